@@ -1,0 +1,38 @@
+# One INTERFACE target that every target of the project links: the language standard,
+# the warnings and the Qt safety defines live here and nowhere else.
+add_library(quendry_common INTERFACE)
+target_compile_features(quendry_common INTERFACE cxx_std_20)
+target_compile_options(quendry_common INTERFACE
+    -Wall -Wextra -Wpedantic -Wold-style-cast -Wnon-virtual-dtor -Woverloaded-virtual)
+target_compile_definitions(quendry_common INTERFACE
+    QT_NO_CAST_FROM_ASCII
+    QT_NO_CAST_TO_ASCII
+    QT_USE_QSTRINGBUILDER
+    QT_STRICT_ITERATORS
+    QT_NO_NARROWING_CONVERSIONS_IN_CONNECT
+    QT_DISABLE_DEPRECATED_BEFORE=0x060400)
+
+if(QUENDRY_WERROR)
+    target_compile_options(quendry_common INTERFACE -Werror)
+    target_compile_definitions(quendry_common INTERFACE _GLIBCXX_ASSERTIONS QT_FORCE_ASSERTS)
+endif()
+
+if(QUENDRY_SANITIZE)
+    target_compile_options(quendry_common INTERFACE
+        -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+    target_link_options(quendry_common INTERFACE -fsanitize=address,undefined)
+endif()
+
+# Layers are static libraries; Qt's moc runs for each target that needs it.
+set(CMAKE_AUTOMOC ON)
+set(CMAKE_AUTORCC ON)
+
+# `cmake --build build --target format` formats every source file with the committed .clang-format.
+find_program(CLANG_FORMAT_EXE NAMES clang-format-14 clang-format)
+if(CLANG_FORMAT_EXE)
+    file(GLOB_RECURSE quendry_format_sources CONFIGURE_DEPENDS
+        ${PROJECT_SOURCE_DIR}/src/*.cpp ${PROJECT_SOURCE_DIR}/src/*.h
+        ${PROJECT_SOURCE_DIR}/tests/*.cpp ${PROJECT_SOURCE_DIR}/tests/*.h
+        ${PROJECT_SOURCE_DIR}/bench/*.cpp ${PROJECT_SOURCE_DIR}/tools/*.cpp ${PROJECT_SOURCE_DIR}/tools/*.h)
+    add_custom_target(format COMMAND ${CLANG_FORMAT_EXE} -i ${quendry_format_sources} VERBATIM)
+endif()
