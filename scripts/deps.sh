@@ -7,7 +7,7 @@ packages=(
     # toolchain
     build-essential cmake ninja-build pkg-config git
     # Qt and the libraries the terminal links
-    qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libqt6opengl6-dev
+    qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libqt6opengl6-dev libxkbcommon-dev
     qt6-webengine-dev qt6-webengine-dev-tools
     qt6-multimedia-dev
     qt6-httpserver-dev qt6-websockets-dev
