@@ -1,0 +1,43 @@
+#pragma once
+
+// Finds the secret that seals the merchant key and pos_key, once at start-up, so that
+// LocalDatabase can then seal and unseal at once. On Linux the 256-bit key lives in the
+// user's keyring (Secret Service through QtKeychain); only when no keyring answers is it kept
+// in a key file that only the user can read. On Windows the user's data protection (DPAPI)
+// seals directly and no key is kept by us. There is never a clear-text fallback.
+
+#include "platform/sealer.h"
+
+#include <QCoroTask>
+#include <QString>
+
+#include <memory>
+
+struct SealingKeyOptions
+{
+    QString keychainService; // the keyring entry's service name
+    QString keychainKey; // the keyring entry's key
+    QString keyFilePath; // where the key is kept when no keyring answers
+
+    // The terminal's own entry and, for the key file, its configuration folder.
+    static SealingKeyOptions defaults();
+};
+
+class SealingKeyLoader
+{
+public:
+    enum class Source {
+        None, // no key could be had: nothing can be sealed or unsealed
+        Keyring, // the user's keyring keeps the key
+        KeyFile, // no keyring answered: the user-only key file keeps it
+        DataProtection, // Windows data protection seals without a key of ours
+    };
+
+    struct Result
+    {
+        std::shared_ptr<const Sealer> sealer; // null with Source::None
+        Source source = Source::None;
+    };
+
+    static QCoro::Task<Result> load(SealingKeyOptions options);
+};
