@@ -1,0 +1,242 @@
+#include "json_reader.h"
+
+#include "number_text.h"
+
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString keyText(std::string_view key)
+{
+    return QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size()));
+}
+
+} // namespace
+
+JsonObjectReader::JsonObjectReader(const boost::json::object& object, const char* recordName)
+    : m_object(object)
+    , m_recordName(recordName)
+{
+}
+
+const boost::json::object& JsonObjectReader::asObject(const boost::json::value& value, const char* what)
+{
+    if (!value.is_object())
+        throw JsonReadError(QString::fromLatin1(what) + u" must be an object, not "_s + jsonKindName(value));
+    return value.get_object();
+}
+
+const boost::json::value* JsonObjectReader::find(std::string_view key) const
+{
+    return m_object.if_contains(boost::json::string_view(key.data(), key.size()));
+}
+
+bool JsonObjectReader::isAbsent(std::string_view key) const
+{
+    const auto* value = find(key);
+    return !value || value->is_null();
+}
+
+QString JsonObjectReader::where(std::string_view key) const
+{
+    return QString::fromLatin1(m_recordName) + u": \""_s + keyText(key) + u'"';
+}
+
+void JsonObjectReader::fail(std::string_view key, const QString& reason) const
+{
+    throw JsonReadError(where(key) + reason);
+}
+
+void JsonObjectReader::failElement(std::string_view key, std::size_t index, const QString& reason) const
+{
+    throw JsonReadError(where(key) + u'[' + QString::number(index) + u']' + reason);
+}
+
+void JsonObjectReader::failKind(std::string_view key, const char* expected, const boost::json::value* value) const
+{
+    if (!value)
+        fail(key, u" is missing"_s);
+    fail(key, u" must be "_s + QString::fromLatin1(expected) + u", not "_s + jsonKindName(*value));
+}
+
+QString JsonObjectReader::requiredText(std::string_view key) const
+{
+    const auto* value = find(key);
+    if (!value || !value->is_string())
+        failKind(key, "a text", value);
+    return toQString(value->get_string());
+}
+
+QString JsonObjectReader::textOr(std::string_view key, const QString& fallback) const
+{
+    const auto* value = find(key);
+    if (!value || value->is_null())
+        return fallback;
+    if (!value->is_string())
+        failKind(key, "a text", value);
+    return toQString(value->get_string());
+}
+
+QString JsonObjectReader::textEmptyWhenMissing(std::string_view key) const
+{
+    const auto* value = find(key);
+    if (!value)
+        return QString();
+    if (!value->is_string())
+        failKind(key, "a text", value);
+    return toQString(value->get_string());
+}
+
+std::optional<QString> JsonObjectReader::optionalText(std::string_view key) const
+{
+    const auto* value = find(key);
+    if (!value || value->is_null())
+        return std::nullopt;
+    if (!value->is_string())
+        failKind(key, "a text", value);
+    return toQString(value->get_string());
+}
+
+QString JsonObjectReader::textForm(std::string_view key) const
+{
+    const auto* value = find(key);
+    return value ? jsonTextForm(*value) : u"null"_s;
+}
+
+double JsonObjectReader::number(std::string_view key) const
+{
+    const auto* value = find(key);
+    if (!value || !value->is_number())
+        failKind(key, "a number", value);
+    return value->to_number<double>();
+}
+
+std::optional<double> JsonObjectReader::optionalNumber(std::string_view key) const
+{
+    if (isAbsent(key))
+        return std::nullopt;
+    return number(key);
+}
+
+qint64 JsonObjectReader::wholeNumber(std::string_view key) const
+{
+    // Integers beyond int64 were already turned into doubles by the parser.
+    const auto* value = find(key);
+    if (!value || !value->is_int64())
+        failKind(key, "a whole number", value);
+    return value->get_int64();
+}
+
+qint64 JsonObjectReader::wholeNumberOr(std::string_view key, qint64 fallback) const
+{
+    if (isAbsent(key))
+        return fallback;
+    return wholeNumber(key);
+}
+
+std::optional<qint64> JsonObjectReader::optionalWholeNumber(std::string_view key) const
+{
+    if (isAbsent(key))
+        return std::nullopt;
+    return wholeNumber(key);
+}
+
+qint64 JsonObjectReader::count(std::string_view key) const
+{
+    const auto* value = find(key);
+    if (value && value->is_int64())
+        return value->get_int64();
+    if (!value || !value->is_string())
+        failKind(key, "a whole number or a text", value);
+
+    const QString text = toQString(value->get_string());
+    if (const auto whole = parseWholeNumber(text))
+        return *whole;
+    const auto decimal = parseDecimal(text);
+    if (!decimal)
+        return 0;
+    if (!std::isfinite(*decimal))
+        fail(key, u" must not spell an infinite value or not-a-number"_s);
+    const double cut = std::trunc(*decimal);
+    // 2^63 is exactly representable; anything at or beyond it does not fit.
+    if (cut >= 9223372036854775808.0 || cut < -9223372036854775808.0)
+        fail(key, u" spells a number too large for a count"_s);
+    return static_cast<qint64>(cut);
+}
+
+qint64 JsonObjectReader::countOr(std::string_view key, qint64 fallback) const
+{
+    if (isAbsent(key))
+        return fallback;
+    return count(key);
+}
+
+std::optional<bool> JsonObjectReader::optionalBool(std::string_view key) const
+{
+    const auto* value = find(key);
+    if (!value || value->is_null())
+        return std::nullopt;
+    if (!value->is_bool())
+        failKind(key, "a bool", value);
+    return value->get_bool();
+}
+
+BoxValue JsonObjectReader::asSent(std::string_view key) const
+{
+    const auto* value = find(key);
+    return value ? toBoxValue(*value) : BoxValue();
+}
+
+const boost::json::object& JsonObjectReader::requiredObject(std::string_view key) const
+{
+    const auto* value = find(key);
+    if (!value || !value->is_object())
+        failKind(key, "an object", value);
+    return value->get_object();
+}
+
+const boost::json::object* JsonObjectReader::optionalObject(std::string_view key) const
+{
+    if (isAbsent(key))
+        return nullptr;
+    return &requiredObject(key);
+}
+
+const boost::json::array& JsonObjectReader::requiredArray(std::string_view key) const
+{
+    const auto* value = find(key);
+    if (!value || !value->is_array())
+        failKind(key, "a list", value);
+    return value->get_array();
+}
+
+const boost::json::array* JsonObjectReader::optionalArray(std::string_view key) const
+{
+    if (isAbsent(key))
+        return nullptr;
+    return &requiredArray(key);
+}
+
+QString jsonTextForm(const boost::json::value& value)
+{
+    switch (value.kind()) {
+    case boost::json::kind::null:
+        return u"null"_s;
+    case boost::json::kind::bool_:
+        return value.get_bool() ? u"true"_s : u"false"_s;
+    case boost::json::kind::int64:
+        return QString::number(value.get_int64());
+    case boost::json::kind::uint64:
+        return QString::number(value.get_uint64());
+    case boost::json::kind::double_:
+        return decimalText(value.get_double());
+    case boost::json::kind::string:
+        return toQString(value.get_string());
+    case boost::json::kind::array:
+    case boost::json::kind::object:
+        return jsonText(value);
+    }
+    return QString();
+}

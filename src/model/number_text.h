@@ -1,0 +1,34 @@
+#pragma once
+
+// Numbers as the terminal writes and reads them in texts: prices, counts and quantities
+// travel as decimal texts in replies, form bodies and line totals.
+
+#include <QString>
+#include <QStringView>
+
+#include <optional>
+
+// The shortest decimal text that reads back as the same double, always with a fraction
+// part: 25 gives "25.0", 12.5 gives "12.5", -0.0 gives "-0.0". Magnitudes from 1e21 up and
+// below 1e-6 use an exponent ("1e+21", "1.5e-7"); not-a-number gives "NaN" and the
+// infinities "Infinity" and "-Infinity".
+QString decimalText(double value);
+
+// A decimal number spelled by the text: surrounding blanks ignored, an optional sign, digits
+// with an optional fraction (".5" and "5." count), an optional exponent; also "NaN",
+// "Infinity" and "-Infinity". A number too large for a double gives an infinity, one too
+// small gives zero. No value when the text spells no number (empty, "12,50", "0x10", "1e").
+std::optional<double> parseDecimal(QStringView text);
+
+// The decimal number a price or count text holds for arithmetic: a text that is missing, not
+// a number, or not finite counts as 0, so a stray text can never poison a sum.
+double decimalOrZero(QStringView text);
+inline double decimalOrZero(const QString& text)
+{
+    return decimalOrZero(QStringView(text));
+}
+double decimalOrZero(const std::optional<QString>& text);
+
+// A whole number spelled by the text: surrounding blanks ignored, an optional sign and
+// decimal digits only, within the range of a 64-bit signed integer.
+std::optional<qint64> parseWholeNumber(QStringView text);
