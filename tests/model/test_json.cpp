@@ -2,6 +2,7 @@
 
 #include "model/json.h"
 #include "model/json_reader.h"
+#include "model/number_text.h"
 
 #include <QTest>
 
@@ -34,6 +35,9 @@ private slots:
     void boxValueRoundTripsToJson();
     void jsonTextWritesDoublesWithFraction();
     void jsonTextEscapes();
+    void readingRules_data();
+    void readingRules();
+    void textFormOfEveryKind();
 };
 
 void TestJson::parseKeepsKeyOrder()
@@ -140,6 +144,183 @@ void TestJson::jsonTextEscapes()
     const auto value = toJsonValue(u"a\"b\\c\nd\te\u0001 é €"_s);
     QCOMPARE(jsonText(value), u"\"a\\\"b\\\\c\\nd\\te\\u0001 é €\""_s);
     QCOMPARE(jsonText(parseJson(jsonText(value).toUtf8())), jsonText(value));
+}
+
+namespace {
+
+const QString fails = u"<fails>"_s;
+const QString none = u"<none>"_s;
+
+template<typename T> QString shown(const std::optional<T>& value);
+QString shown(const QString& text)
+{
+    return u'"' + text + u'"';
+}
+QString shown(double number)
+{
+    return decimalText(number);
+}
+QString shown(qint64 number)
+{
+    return QString::number(number);
+}
+QString shown(bool flag)
+{
+    return flag ? u"true"_s : u"false"_s;
+}
+QString shown(const BoxValue& value)
+{
+    return value.isNull() ? u"null"_s : jsonText(toJsonValue(value));
+}
+template<typename T> QString shown(const std::optional<T>& value)
+{
+    return value ? shown(*value) : none;
+}
+
+// What one rule makes of the key "k" of the object text.
+QString applyRule(const QString& rule, const QByteArray& objectText)
+{
+    const boost::json::value value = parseJson(objectText);
+    const JsonObjectReader r(value.as_object(), "Rec");
+    try {
+        if (rule == u"requiredText")
+            return shown(r.requiredText("k"));
+        if (rule == u"textOr")
+            return shown(r.textOr("k", u"dflt"_s));
+        if (rule == u"textEmptyWhenMissing")
+            return shown(r.textEmptyWhenMissing("k"));
+        if (rule == u"optionalText")
+            return shown(r.optionalText("k"));
+        if (rule == u"textForm")
+            return shown(r.textForm("k"));
+        if (rule == u"number")
+            return shown(r.number("k"));
+        if (rule == u"optionalNumber")
+            return shown(r.optionalNumber("k"));
+        if (rule == u"wholeNumber")
+            return shown(r.wholeNumber("k"));
+        if (rule == u"wholeNumberOr")
+            return shown(r.wholeNumberOr("k", 7));
+        if (rule == u"optionalWholeNumber")
+            return shown(r.optionalWholeNumber("k"));
+        if (rule == u"count")
+            return shown(r.count("k"));
+        if (rule == u"countOr")
+            return shown(r.countOr("k", 0));
+        if (rule == u"optionalBool")
+            return shown(r.optionalBool("k"));
+        if (rule == u"asSent")
+            return shown(r.asSent("k"));
+    } catch (const JsonReadError&) {
+        return fails;
+    }
+    qFatal("unknown rule");
+}
+
+} // namespace
+
+void TestJson::readingRules_data()
+{
+    QTest::addColumn<QString>("rule");
+    QTest::addColumn<QByteArray>("value"); // the JSON text under "k"; empty: the key is missing
+    QTest::addColumn<QString>("result");
+
+    const auto row = [](const char* rule, const char* value, const QString& result) {
+        QTest::addRow("%s %s", rule, *value ? value : "missing")
+            << QString::fromLatin1(rule) << QByteArray(value) << result;
+    };
+    row("requiredText", "\"a\"", u"\"a\""_s);
+    row("requiredText", "", fails);
+    row("requiredText", "null", fails);
+    row("requiredText", "2", fails);
+    row("textOr", "", u"\"dflt\""_s);
+    row("textOr", "null", u"\"dflt\""_s);
+    row("textOr", "\"\"", u"\"\""_s);
+    row("textOr", "2", fails);
+    row("textEmptyWhenMissing", "", u"\"\""_s);
+    row("textEmptyWhenMissing", "null", fails);
+    row("textEmptyWhenMissing", "false", fails);
+    row("optionalText", "", none);
+    row("optionalText", "null", none);
+    row("optionalText", "[]", fails);
+    row("number", "2", u"2.0"_s);
+    row("number", "2.5", u"2.5"_s);
+    row("number", "\"2\"", fails);
+    row("number", "null", fails);
+    row("number", "", fails);
+    row("optionalNumber", "null", none);
+    row("optionalNumber", "3", u"3.0"_s);
+    row("optionalNumber", "true", fails);
+    row("wholeNumber", "2", u"2"_s);
+    row("wholeNumber", "-9223372036854775808", u"-9223372036854775808"_s);
+    row("wholeNumber", "2.0", fails);
+    row("wholeNumber", "2e0", fails);
+    row("wholeNumber", "\"2\"", fails);
+    row("wholeNumber", "9223372036854775808", fails);
+    row("wholeNumber", "", fails);
+    row("wholeNumberOr", "", u"7"_s);
+    row("wholeNumberOr", "null", u"7"_s);
+    row("wholeNumberOr", "0", u"0"_s);
+    row("wholeNumberOr", "1.0", fails);
+    row("optionalWholeNumber", "null", none);
+    row("optionalWholeNumber", "5", u"5"_s);
+    row("optionalWholeNumber", "\"5\"", fails);
+    row("count", "2", u"2"_s);
+    row("count", "\"2\"", u"2"_s);
+    row("count", "\" 3 \"", u"3"_s);
+    row("count", "\"2.7\"", u"2"_s);
+    row("count", "\"-1.5\"", u"-1"_s);
+    row("count", "\"abc\"", u"0"_s);
+    row("count", "\"\"", u"0"_s);
+    row("count", "\"inf\"", u"0"_s); // not a spelling of infinity here: no number at all
+    row("count", "\"Infinity\"", fails);
+    row("count", "\"NaN\"", fails);
+    row("count", "\"1e400\"", fails);
+    row("count", "\"1e30\"", fails);
+    row("count", "2.0", fails);
+    row("count", "2.7", fails);
+    row("count", "true", fails);
+    row("count", "null", fails);
+    row("count", "", fails);
+    row("countOr", "", u"0"_s);
+    row("countOr", "null", u"0"_s);
+    row("countOr", "\"4\"", u"4"_s);
+    row("countOr", "[]", fails);
+    row("optionalBool", "true", u"true"_s);
+    row("optionalBool", "null", none);
+    row("optionalBool", "1", fails);
+    row("asSent", "", u"null"_s);
+    row("asSent", "null", u"null"_s);
+    row("asSent", "2", u"2"_s);
+    row("asSent", "2.0", u"2.0"_s);
+    row("asSent", "\"2\"", u"\"2\""_s);
+    row("asSent", "{\"9\":1,\"10\":[true]}", u"{\"9\":1,\"10\":[true]}"_s);
+}
+
+void TestJson::readingRules()
+{
+    QFETCH(QString, rule);
+    QFETCH(QByteArray, value);
+    QFETCH(QString, result);
+    const QByteArray object = value.isEmpty() ? QByteArray(R"({"other":1})") : "{\"k\":" + value + "}";
+    QCOMPARE(applyRule(rule, object), result);
+}
+
+void TestJson::textFormOfEveryKind()
+{
+    const auto value
+        = parse(R"({"s":"x","i":3,"d":3.0,"f":12.5,"t":true,"b":false,"n":null,"l":[1,2.0],"o":{"a":"b"}})");
+    const JsonObjectReader r(value.as_object(), "Rec");
+    QCOMPARE(r.textForm("s"), u"x"_s);
+    QCOMPARE(r.textForm("i"), u"3"_s);
+    QCOMPARE(r.textForm("d"), u"3.0"_s);
+    QCOMPARE(r.textForm("f"), u"12.5"_s);
+    QCOMPARE(r.textForm("t"), u"true"_s);
+    QCOMPARE(r.textForm("b"), u"false"_s);
+    QCOMPARE(r.textForm("n"), u"null"_s);
+    QCOMPARE(r.textForm("missing"), u"null"_s);
+    QCOMPARE(r.textForm("l"), u"[1,2.0]"_s);
+    QCOMPARE(r.textForm("o"), u"{\"a\":\"b\"}"_s);
 }
 
 QTEST_GUILESS_MAIN(TestJson)
