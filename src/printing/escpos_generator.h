@@ -24,7 +24,7 @@ struct Style
     Align align = Align::Left;
     bool bold = false;
     // Only a style that names a font sends one; there is no command back to "no font".
-    std::optional<Font> font;
+    std::optional<Font> font {};
     int height = 1; // 1 to 8
     int width = 1; // 1 to 8
 };
@@ -38,7 +38,7 @@ struct Column
     // split across rows.
     static Column encoded(QByteArray bytes, int width, const Style& style = {});
 
-    QByteArray bytes;
+    QByteArray bytes {};
     int width = 12;
     Style style;
 };

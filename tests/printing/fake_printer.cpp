@@ -48,12 +48,31 @@ void FakeEscPosPrinter::accept()
         connection->socket = socket;
         Connection* raw = connection.get();
         m_open.push_back(std::move(connection));
-        connect(socket, &QTcpSocket::readyRead, this, [raw] { raw->bytes += raw->socket->readAll(); });
+        if (!m_reading) {
+            // Qt then leaves everything past one byte in the system's buffers.
+            socket->setReadBufferSize(1);
+            continue;
+        }
+        connect(socket, &QTcpSocket::readyRead, this, [this, raw] { receive(*raw); });
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] { finish(socket); });
         // Bytes that came with the connection itself.
-        raw->bytes += socket->readAll();
+        receive(*raw);
         if (socket->state() != QAbstractSocket::ConnectedState)
             finish(socket);
+    }
+}
+
+void FakeEscPosPrinter::receive(Connection& connection)
+{
+    connection.bytes += connection.socket->readAll();
+    if (m_dropAfter >= 0 && connection.bytes.size() >= m_dropAfter) {
+        QTcpSocket* socket = connection.socket;
+        ++m_droppedCount;
+        socket->disconnect(this);
+        m_open.erase(
+            std::find_if(m_open.begin(), m_open.end(), [socket](const auto& c) { return c->socket == socket; }));
+        socket->abort();
+        socket->deleteLater();
     }
 }
 

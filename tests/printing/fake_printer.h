@@ -28,6 +28,12 @@ public:
     // drops later connection requests and a client's connect hangs until its own time-out.
     bool listenWithoutAnswering(const QHostAddress& address = QHostAddress::LocalHost, quint16 port = 0);
 
+    // Faults a real printer shows. Each applies to connections accepted from then on.
+    // Closes a connection at once when it has brought this many bytes, as a printer that resets mid-job.
+    void dropConnectionsAfter(qsizetype bytes) { m_dropAfter = bytes; }
+    // Takes no more bytes, as a printer out of paper: the sender's buffers fill up and it stalls.
+    void stopReading() { m_reading = false; }
+
     QHostAddress address() const { return m_server.serverAddress(); }
     quint16 port() const { return m_server.serverPort(); }
 
@@ -37,6 +43,8 @@ public:
     int connectionCount() const { return m_connectionCount; }
     // Connections accepted and not yet closed by the client.
     int openConnectionCount() const { return static_cast<int>(m_open.size()); }
+    // Connections this printer closed itself (dropConnectionsAfter); they are not jobs.
+    int droppedCount() const { return m_droppedCount; }
 
 signals:
     void jobReceived(const QByteArray& job);
@@ -45,6 +53,7 @@ private:
     struct Connection;
 
     void accept();
+    void receive(Connection& connection);
     void finish(QTcpSocket* socket);
 
     QTcpServer m_server;
@@ -52,4 +61,7 @@ private:
     std::unique_ptr<QTcpSocket> m_queueFiller;
     QList<QByteArray> m_jobs;
     int m_connectionCount = 0;
+    int m_droppedCount = 0;
+    qsizetype m_dropAfter = -1;
+    bool m_reading = true;
 };
