@@ -247,8 +247,7 @@ boost::json::value parseJson(QByteArrayView text)
     if (!error && taken < static_cast<std::size_t>(text.size()))
         error = boost::json::error::extra_data;
     if (error)
-        throw JsonReadError(
-            u"The reply is not valid JSON: %1 at byte %2"_s.arg(QString::fromStdString(error.message())).arg(taken));
+        throw JsonReadError(u"Not valid JSON: %1 at byte %2"_s.arg(QString::fromStdString(error.message())).arg(taken));
     return parser.handler().release();
 }
 
