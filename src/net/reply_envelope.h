@@ -1,0 +1,58 @@
+#pragma once
+
+// The JSON object every status-200 reply carries: an integer `code` (1 success, 2 nothing
+// found or a message for the user), a text `msg` and the payload under `details`.
+
+#include <QByteArray>
+#include <QString>
+
+#include <boost/json/object.hpp>
+#include <boost/json/value.hpp>
+
+#include <exception>
+
+// A failure on the way to an answer (a reply that cannot be read, a wrongly typed member):
+// what the operations handle like an exception. Its text names the fault and never holds
+// the request's url.
+class ApiError : public std::exception
+{
+public:
+    explicit ApiError(QString text);
+    const QString& text() const { return m_text; }
+    const char* what() const noexcept override { return m_utf8.constData(); }
+
+private:
+    QString m_text;
+    QByteArray m_utf8;
+};
+
+class ReplyEnvelope
+{
+public:
+    // Decodes a body as a JSON object; throws ApiError when it is not JSON or not an object.
+    static ReplyEnvelope fromBody(const QByteArray& body);
+
+    const boost::json::object& object() const { return m_object; }
+
+    // `code` as an integer; 1 and "1" and 1.0 differ: anything but a JSON integer within the
+    // signed 64-bit range throws.
+    qint64 code() const;
+    // `msg` where an operation requires it: it must be present and a text, else this throws.
+    QString msg() const;
+    // `msg` where an operation takes it only when present: absent gives "", present but not a
+    // text (null included) throws.
+    QString msgOrEmpty() const;
+    // `details`, or nullptr when the reply has none.
+    const boost::json::value* details() const;
+
+private:
+    explicit ReplyEnvelope(boost::json::object object)
+        : m_object(std::move(object))
+    {
+    }
+
+    boost::json::object m_object;
+};
+
+// A JSON string as a QString.
+QString jsonText(const boost::json::string& text);

@@ -1,0 +1,261 @@
+#pragma once
+
+// A merchant's ordering server on 127.0.0.1 over real TLS, for tests and the demo: it
+// keeps an in-memory merchant, answers the point-of-sale endpoints under /pos/api with
+// literal JSON text, records every request, and plays scripted faults per endpoint.
+// Endpoints are handlers registered by path; each group of endpoints registers its own
+// (see registerSignInEndpoints).
+
+#include "support/test_certificates.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QSslServer>
+#include <QString>
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <optional>
+#include <utility>
+
+class QSslSocket;
+
+using DecodedPairs = QList<std::pair<QString, QString>>;
+
+// One request as the server read it.
+struct RecordedRequest
+{
+    QByteArray method;
+    // The decoded path, "/pos/api/login".
+    QString path;
+    // The part after "/pos/api" ("/login"); empty for a path outside the API.
+    QString endpoint;
+    // The query and body bytes exactly as they came.
+    QByteArray rawQuery;
+    QByteArray rawBody;
+    QByteArray contentType;
+    // Keys and values decoded ("+" and %20 as a blank, %2B as "+"), in the order sent.
+    DecodedPairs query;
+    // The same for a body of content type application/x-www-form-urlencoded.
+    DecodedPairs form;
+    // Header names in lower case, values as sent.
+    QHash<QByteArray, QByteArray> headers;
+
+    // The first value of a key, or nothing when the key is absent.
+    std::optional<QString> queryValue(const QString& key) const;
+    std::optional<QString> formValue(const QString& key) const;
+    QStringList queryKeys() const;
+    QStringList formKeys() const;
+};
+
+struct FakeReply
+{
+    int status = 200;
+    QByteArray body;
+    QByteArray contentType = QByteArrayLiteral("application/json; charset=utf-8");
+
+    static FakeReply json(QByteArray body) { return {200, std::move(body)}; }
+};
+
+// What the server does to the next request(s) to one endpoint instead of answering as it should.
+struct FakeFault
+{
+    enum class Connection {
+        Answer, // send the (possibly altered) reply
+        Drop, // close the connection without a reply
+        Hang, // keep the connection open and never answer
+    };
+
+    std::optional<int> status;
+    std::optional<QByteArray> body;
+    std::chrono::milliseconds delay {0};
+    Connection connection = Connection::Answer;
+    // The endpoint does its work first (the merchant's state changes as for a good request)
+    // and only then is the reply altered, delayed, dropped or kept back. Otherwise a faulted
+    // request changes nothing, unless the fault only delays it.
+    bool handled = false;
+    // How many requests it applies to; 0 means every request until the faults are cleared.
+    int times = 1;
+
+    // Another status, with this body (empty when none given).
+    static FakeFault withStatus(int status, QByteArray body = {});
+    // Status 200 with this literal body: malformed JSON, a wrong type, a missing member.
+    static FakeFault withBody(QByteArray body);
+    static FakeFault delayed(std::chrono::milliseconds delay);
+    static FakeFault dropped();
+    static FakeFault hanging();
+
+    FakeFault& afterHandling()
+    {
+        handled = true;
+        return *this;
+    }
+    FakeFault& repeated(int count)
+    {
+        times = count;
+        return *this;
+    }
+};
+
+// A staff member. `type` is the role the server reports: "cashier" or "waiter".
+struct FakeUser
+{
+    QString username;
+    QString password;
+    QString name;
+    QString type;
+    QString posUserId;
+    QString contactEmail;
+    // The key the user's requests carry as `pos_keys` after sign-in.
+    QString posKey;
+};
+
+struct FakeCategory
+{
+    QString id;
+    QString name;
+};
+
+struct FakeItem
+{
+    QString id;
+    QString categoryId;
+    QString name;
+    // As the server writes it in its replies: "12.50".
+    QString price;
+};
+
+struct FakeTable
+{
+    QString id;
+    QString name;
+    QString dateCreated;
+};
+
+struct FakeCustomer
+{
+    QString clientId;
+    QString firstName;
+    QString lastName;
+    QString emailAddress;
+    QString contactPhone;
+};
+
+struct FakeCartLine
+{
+    QString itemId;
+    QString name;
+    qint64 qty = 1;
+    // JSON number text, kept as written: "12.5".
+    QByteArray price;
+};
+
+// A server cart belongs to a device and a table ("" for the counter).
+struct FakeCartKey
+{
+    QString deviceId;
+    QString tableNumber;
+    friend auto operator<=>(const FakeCartKey&, const FakeCartKey&) = default;
+};
+
+struct FakeCart
+{
+    QList<FakeCartLine> lines;
+};
+
+// Everything the merchant's server knows. Endpoint groups read and change it; a test
+// fills in what its case needs.
+struct FakeMerchant
+{
+    QString merchantId;
+    // The merchant keys that sign-in accepts as `pos_keys`.
+    QStringList merchantKeys;
+    QList<FakeUser> users;
+    QList<FakeCategory> categories;
+    QList<FakeItem> items;
+    QList<FakeTable> tables;
+    QList<FakeCustomer> customers;
+    std::map<FakeCartKey, FakeCart> carts;
+
+    const FakeUser* userByName(const QString& username) const;
+    const FakeUser* userByPosKey(const QString& posKey) const;
+};
+
+// A merchant with one cashier and one waiter whose names and passwords hold the characters
+// an encoding can get wrong, for tests.
+FakeMerchant testMerchant();
+
+class FakeMerchantServer : public QObject
+{
+    Q_OBJECT
+
+public:
+    using Handler = std::function<FakeReply(const RecordedRequest&)>;
+
+    // Listens on 127.0.0.1 (`port` 0: any free port) with a certificate of `certificates`,
+    // by default the test process's shared authority. Every endpoint group is registered.
+    explicit FakeMerchantServer(FakeMerchant merchant = testMerchant(),
+        const TestCertificates& certificates = TestCertificates::shared(), quint16 port = 0, QObject* parent = nullptr);
+    ~FakeMerchantServer() override;
+
+    bool isListening() const { return m_server.isListening(); }
+    quint16 port() const { return m_server.serverPort(); }
+    // "127.0.0.1:port", the value for currentBaseUrl.
+    QString baseUrl() const;
+    const QSslCertificate& caCertificate() const { return m_certificates.caCertificate(); }
+
+    FakeMerchant& merchant() { return m_merchant; }
+    const FakeMerchant& merchant() const { return m_merchant; }
+
+    // Answers `method` ("GET", "POST") on "/pos/api" + endpoint; replaces an earlier handler.
+    void addEndpoint(const QByteArray& method, const QString& endpoint, Handler handler);
+    // The same for a path outside the API ("/paywind.php/").
+    void addRoute(const QByteArray& method, const QString& path, Handler handler);
+
+    // Faults for an endpoint ("/login"), played in the order added.
+    void addFault(const QString& endpoint, FakeFault fault);
+    void clearFaults();
+
+    QList<RecordedRequest> requests() const { return m_requests; }
+    QList<RecordedRequest> requestsTo(const QString& endpoint) const;
+    void clearRequests() { m_requests.clear(); }
+
+    // How many TLS handshakes failed (a client that refused the certificate, for one).
+    int failedHandshakes() const { return m_failedHandshakes; }
+
+signals:
+    void requestRecorded(const RecordedRequest& request);
+
+private:
+    struct Route
+    {
+        QByteArray method;
+        Handler handler;
+    };
+    class Connection;
+
+    void acceptConnections();
+    // Decides the reply to a request read whole from `connection`.
+    void handle(Connection* connection, const RecordedRequest& request);
+    std::optional<FakeFault> takeFault(const QString& path);
+
+    FakeMerchant m_merchant;
+    const TestCertificates& m_certificates;
+    QSslServer m_server;
+    std::map<QString, Route> m_routes;
+    std::map<QString, QList<FakeFault>> m_faults;
+    QList<RecordedRequest> m_requests;
+    int m_failedHandshakes = 0;
+};
+
+// "a+b%20c" as "a b c": "+" and %20 are blanks, %XX a byte, UTF-8 throughout; a "%" not
+// followed by two hex digits stays as it is.
+QString formDecoded(const QByteArray& encoded);
+// "k=v&k=v" into ordered decoded pairs; a pair without "=" has an empty value.
+DecodedPairs decodedPairs(const QByteArray& encoded);
+
+// The endpoint groups. Each registers its handlers on the server.
+void registerSignInEndpoints(FakeMerchantServer& server);

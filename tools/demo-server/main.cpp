@@ -1,0 +1,117 @@
+// The fake merchant server with a small demo merchant, for running the terminal by hand:
+// it listens on 127.0.0.1, prints its port, its CA certificate and the demo credentials,
+// and runs until interrupted.
+
+#include "support/fake_merchant_server.h"
+#include "support/test_certificates.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QSocketNotifier>
+#include <QTextStream>
+
+#include <csignal>
+#include <cstdio>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+FakeMerchant demoMerchant()
+{
+    FakeMerchant merchant;
+    merchant.merchantId = u"1001"_s;
+    merchant.merchantKeys = {u"DEMO-MERCHANT-KEY"_s};
+    merchant.users = {
+        {u"demo.cashier"_s, u"cashier123"_s, u"Demo Cashier"_s, u"cashier"_s, u"1"_s, u"cashier@demo.example"_s,
+            u"DEMO-MERCHANT-KEY"_s},
+        {u"demo.waiter"_s, u"waiter123"_s, u"Demo Waiter"_s, u"waiter"_s, u"2"_s, u"waiter@demo.example"_s,
+            u"DEMO-MERCHANT-KEY"_s},
+    };
+    merchant.categories = {{u"1"_s, u"Pizza"_s}, {u"2"_s, u"Drinks"_s}};
+    merchant.items = {
+        {u"101"_s, u"1"_s, u"Margherita"_s, u"12.50"_s},
+        {u"102"_s, u"1"_s, u"Quattro Formaggi"_s, u"14.00"_s},
+        {u"201"_s, u"2"_s, u"Lemonade"_s, u"3.50"_s},
+        {u"202"_s, u"2"_s, u"Espresso"_s, u"2.20"_s},
+    };
+    merchant.tables = {
+        {u"1"_s, u"Table 1"_s, u"2024-01-01 10:00:00"_s},
+        {u"2"_s, u"Table 2"_s, u"2024-01-01 10:00:00"_s},
+        {u"3"_s, u"Terrace"_s, u"2024-01-01 10:00:00"_s},
+    };
+    return merchant;
+}
+
+#ifdef Q_OS_UNIX
+int signalPipe[2] = {-1, -1};
+
+void onSignal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
+}
+
+// Stops the event loop on SIGINT and SIGTERM, so the certificate folder is removed on the way out.
+void quitOnSignals(QCoreApplication& app)
+{
+    if (::pipe(signalPipe) != 0)
+        return;
+    auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &app);
+    QObject::connect(notifier, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
+    std::signal(SIGINT, onSignal);
+    std::signal(SIGTERM, onSignal);
+}
+#endif
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(u"quendry-demo-server"_s);
+#ifdef Q_OS_UNIX
+    quitOnSignals(app);
+#endif
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(u"Runs a demo merchant server for Quendry POS on 127.0.0.1."_s);
+    parser.addHelpOption();
+    const QCommandLineOption portOption(
+        u"port"_s, u"The port to listen on; 0 takes any free port."_s, u"port"_s, u"8443"_s);
+    const QCommandLineOption folderOption(u"folder"_s,
+        u"Where to write the CA certificate; a temporary folder removed at exit when not given."_s, u"folder"_s);
+    parser.addOption(portOption);
+    parser.addOption(folderOption);
+    parser.process(app);
+
+    bool portOk = false;
+    const uint port = parser.value(portOption).toUInt(&portOk);
+    if (!portOk || port > 65535) {
+        std::fprintf(stderr, "quendry-demo-server: not a port: %s\n", qPrintable(parser.value(portOption)));
+        return 2;
+    }
+
+    const TestCertificates certificates(parser.value(folderOption));
+    FakeMerchantServer server(demoMerchant(), certificates, quint16(port));
+    if (!server.isListening()) {
+        std::fprintf(stderr, "quendry-demo-server: cannot listen on 127.0.0.1:%u (try --port 0)\n", port);
+        return 1;
+    }
+
+    QTextStream out(stdout);
+    const FakeMerchant& merchant = server.merchant();
+    out << "port: " << server.port() << '\n';
+    out << "ca: " << certificates.caPath() << '\n';
+    out << "base url: " << server.baseUrl() << '\n';
+    out << "merchant key: " << merchant.merchantKeys.first() << '\n';
+    for (const FakeUser& user : merchant.users)
+        out << user.type << ": " << user.username << " / " << user.password << '\n';
+    out.flush();
+
+    return app.exec();
+}
