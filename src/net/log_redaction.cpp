@@ -1,6 +1,6 @@
 #include "net/log_redaction.h"
 
-#include <boost/json.hpp>
+#include "model/json.h"
 
 #include <array>
 #include <string_view>
@@ -76,13 +76,14 @@ QString redactedBodyForLog(const QByteArray& body)
 {
     if (body.isEmpty())
         return u"(empty body)"_s;
-    boost::system::error_code error;
-    boost::json::value value = boost::json::parse(std::string_view(body.constData(), std::size_t(body.size())), error);
-    if (error)
+    boost::json::value value;
+    try {
+        value = parseJson(body);
+    } catch (const JsonReadError&) {
         return u"(body of %1 bytes, not JSON)"_s.arg(body.size());
+    }
     maskSecrets(value);
-    const std::string text = boost::json::serialize(value);
-    QString logged = QString::fromUtf8(text.data(), qsizetype(text.size()));
+    QString logged = jsonText(value);
     if (logged.size() > maxLoggedBodyCharacters) {
         const qsizetype rest = logged.size() - maxLoggedBodyCharacters;
         logged.truncate(maxLoggedBodyCharacters);

@@ -1,7 +1,11 @@
 #pragma once
 
 // The JSON object every status-200 reply carries: an integer `code` (1 success, 2 nothing
-// found or a message for the user), a text `msg` and the payload under `details`.
+// found or a message for the user), a text `msg` and the payload under `details`. A reply
+// that breaks these rules throws JsonReadError, which the operations handle like an
+// exception, as they do a record that cannot be read.
+
+#include "model/json.h"
 
 #include <QByteArray>
 #include <QString>
@@ -9,27 +13,10 @@
 #include <boost/json/object.hpp>
 #include <boost/json/value.hpp>
 
-#include <exception>
-
-// A failure on the way to an answer (a reply that cannot be read, a wrongly typed member):
-// what the operations handle like an exception. Its text names the fault and never holds
-// the request's url.
-class ApiError : public std::exception
-{
-public:
-    explicit ApiError(QString text);
-    const QString& text() const { return m_text; }
-    const char* what() const noexcept override { return m_utf8.constData(); }
-
-private:
-    QString m_text;
-    QByteArray m_utf8;
-};
-
 class ReplyEnvelope
 {
 public:
-    // Decodes a body as a JSON object; throws ApiError when it is not JSON or not an object.
+    // Decodes a body as a JSON object; throws when it is not JSON or not an object.
     static ReplyEnvelope fromBody(const QByteArray& body);
 
     const boost::json::object& object() const { return m_object; }
@@ -43,7 +30,7 @@ public:
     // text (null included) throws.
     QString msgOrEmpty() const;
     // `details`, or nullptr when the reply has none.
-    const boost::json::value* details() const;
+    const boost::json::value* details() const { return m_object.if_contains("details"); }
 
 private:
     explicit ReplyEnvelope(boost::json::object object)
@@ -53,6 +40,3 @@ private:
 
     boost::json::object m_object;
 };
-
-// A JSON string as a QString.
-QString jsonText(const boost::json::string& text);

@@ -259,8 +259,8 @@ void TestApiRequest::readsTheEnvelope()
     auto outcome = [](auto read) -> QString {
         try {
             return read();
-        } catch (const ApiError& error) {
-            if (error.text().isEmpty())
+        } catch (const JsonReadError& error) {
+            if (error.message().isEmpty())
                 return u"error without text"_s;
             return u"throws"_s;
         }
@@ -269,7 +269,7 @@ void TestApiRequest::readsTheEnvelope()
     std::optional<ReplyEnvelope> envelope;
     try {
         envelope = ReplyEnvelope::fromBody(body);
-    } catch (const ApiError&) {
+    } catch (const JsonReadError&) {
     }
     QCOMPARE(envelope.has_value(), isObject);
     if (!envelope)

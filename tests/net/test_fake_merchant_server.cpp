@@ -168,10 +168,10 @@ void TestFakeMerchantServer::signsIn()
     }
     const FakeUser* user = server.merchant().userByName(username);
     QVERIFY(user);
-    QCOMPARE(jsonText(details.at("type").as_string()), type);
-    QCOMPARE(jsonText(details.at("pos_key").as_string()), user->posKey);
-    QCOMPARE(jsonText(details.at("pos_user_id").as_string()), user->posUserId);
-    QCOMPARE(jsonText(details.at("merchant_id").as_string()), server.merchant().merchantId);
+    QCOMPARE(toQString(details.at("type").as_string()), type);
+    QCOMPARE(toQString(details.at("pos_key").as_string()), user->posKey);
+    QCOMPARE(toQString(details.at("pos_user_id").as_string()), user->posUserId);
+    QCOMPARE(toQString(details.at("merchant_id").as_string()), server.merchant().merchantId);
 }
 
 void TestFakeMerchantServer::signInReplyIsLiteralJson()
