@@ -8,6 +8,7 @@
 #include "printing/capability_profile.h"
 
 #include <QByteArray>
+#include <QString>
 #include <QStringView>
 
 #include <optional>
@@ -34,6 +35,10 @@ struct Column
 {
     // A text cell, written in the one-byte form of textBytes().
     static Column text(QStringView text, int width, const Style& style = {});
+    static Column text(const QString& text, int width, const Style& style = {})
+    {
+        return Column::text(QStringView(text), width, style);
+    }
     // A cell holding an encoder's bytes as they are; its capacity counts bytes, so a multi-byte character can be
     // split across rows.
     static Column encoded(QByteArray bytes, int width, const Style& style = {});

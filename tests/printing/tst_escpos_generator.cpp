@@ -1,6 +1,7 @@
 // The generator's bytes, compared whole against hand-written hex: geometry, style state, overflow rows, the
 // worked jobs of a receipt, a kitchen ticket and the test page, and the text and character-set encoders.
 
+#include "print_bytes.h"
 #include "printing/escpos_generator.h"
 #include "printing/escpos_text.h"
 
@@ -12,18 +13,6 @@ using namespace escpos;
 Q_DECLARE_METATYPE(escpos::Paper)
 
 namespace {
-
-// Hex text with blanks between bytes; "nn" stands for the code table of the profile "default" ("UTF-8").
-QByteArray hex(const char* text, int codeTable = codeTableUtf8OfDefaultProfile)
-{
-    QByteArray digits(text);
-    digits.replace("nn", QByteArray::number(codeTable, 16).rightJustified(2, '0'));
-    digits.replace(' ', QByteArray());
-    return QByteArray::fromHex(digits);
-}
-
-// Compares as spaced hex so that a failing test shows where two jobs part.
-#define COMPARE_BYTES(actual, expected) QCOMPARE(QByteArray(actual).toHex(' '), QByteArray(expected).toHex(' '))
 
 Generator defaultGenerator(Paper paper)
 {
