@@ -1,0 +1,41 @@
+#pragma once
+
+// The line protocol between the terminal and its payment window process. The window writes one
+// line per event on its standard output; the terminal writes one line per command on the
+// window's standard input. Addresses travel fully percent-encoded, so a line never holds a blank
+// or a line break. The page address goes over the pipe and never on the command line, where
+// every local user could read its "pos_keys" in the process list.
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QUrl>
+
+namespace paymentwindow {
+
+enum class LineKind {
+    Opened, // window -> terminal: the window is on screen
+    Url, // window -> terminal: the window is asked to load `url`
+    Closed, // window -> terminal: the window has closed
+    Load, // terminal -> window: load `url`
+    Close, // terminal -> window: close the window
+    Unknown,
+};
+
+struct Line
+{
+    LineKind kind = LineKind::Unknown;
+    QUrl url;
+};
+
+// One line with its line break.
+QByteArray openedLine();
+QByteArray urlLine(const QUrl& url);
+QByteArray closedLine();
+QByteArray loadLine(const QUrl& url);
+QByteArray closeLine();
+
+// Reads one line, with or without its line break. Anything unexpected, an invalid address
+// included, is Unknown.
+Line parseLine(QByteArrayView line);
+
+} // namespace paymentwindow
