@@ -126,6 +126,9 @@ struct FakeItem
     QString name;
     // As the server writes it in its replies: "12.50".
     QString price;
+    // Taken off each unit's price in the cart, as a text: "0.5".
+    QString discount = QStringLiteral("0");
+    bool outOfStock = false;
 };
 
 struct FakeTable
@@ -144,13 +147,38 @@ struct FakeCustomer
     QString contactPhone;
 };
 
+// One add-on choice on a cart line, as the add form sent it.
+struct FakeCartAddon
+{
+    QString subcatId;
+    QString subItemId;
+    QString name;
+    QString category;
+    // As sent: "1.25".
+    QString price;
+    qint64 qty = 1;
+};
+
 struct FakeCartLine
 {
+    // The server's row of the line, kept while the line lives.
+    QString rowId;
     QString itemId;
+    QString categoryId;
+    QString categoryName;
     QString name;
+    QString sizeWords;
+    qint64 sizeId = 0;
     qint64 qty = 1;
-    // JSON number text, kept as written: "12.5".
-    QByteArray price;
+    // A variable-priced line's quantity as sent; "" for other lines.
+    QString variablePrice;
+    double normalPrice = 0;
+    double discountedPrice = 0;
+    QString discount;
+    QString notes;
+    QString cookingRef;
+    qint64 isPrinted = 0;
+    QList<FakeCartAddon> addons;
 };
 
 // A server cart belongs to a device and a table ("" for the counter).
@@ -158,12 +186,21 @@ struct FakeCartKey
 {
     QString deviceId;
     QString tableNumber;
-    friend auto operator<=>(const FakeCartKey&, const FakeCartKey&) = default;
+    friend bool operator==(const FakeCartKey&, const FakeCartKey&) = default;
+    // Qt 6.4's QString has no three-way comparison.
+    friend bool operator<(const FakeCartKey& a, const FakeCartKey& b)
+    {
+        return std::pair(a.deviceId, a.tableNumber) < std::pair(b.deviceId, b.tableNumber);
+    }
 };
 
 struct FakeCart
 {
     QList<FakeCartLine> lines;
+    qint64 nextRow = 0;
+    // The pos_user_id of the staff member who started it.
+    QString createdBy;
+    QString dateModified;
 };
 
 // Everything the merchant's server knows. Endpoint groups read and change it; a test
@@ -178,7 +215,14 @@ struct FakeMerchant
     QList<FakeItem> items;
     QList<FakeTable> tables;
     QList<FakeCustomer> customers;
+    // A table whose cart has lines is active.
     std::map<FakeCartKey, FakeCart> carts;
+    // How cart replies write the currency sign and an empty cart, and whether they list the
+    // lines as an object keyed by row (else as an array).
+    QString currency = QStringLiteral("&#36;");
+    QString emptyCartText = QStringLiteral("Cart is empty");
+    bool cartLinesAsObject = false;
+    QString cartDate = QStringLiteral("2024-05-01 18:30:00");
 
     const FakeUser* userByName(const QString& username) const;
     const FakeUser* userByPosKey(const QString& posKey) const;
@@ -259,3 +303,5 @@ DecodedPairs decodedPairs(const QByteArray& encoded);
 
 // The endpoint groups. Each registers its handlers on the server.
 void registerSignInEndpoints(FakeMerchantServer& server);
+// Adding to a cart and loading it: "/addToCart", "/loadCart" and their "_cashier" variants.
+void registerCartEndpoints(FakeMerchantServer& server);
