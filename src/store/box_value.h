@@ -16,16 +16,23 @@
 
 // A box key: an unsigned 32-bit integer or a string of at most 255 bytes of UTF-8.
 // Integer keys order before string keys; strings order by their UTF-16 code units.
+// A key may be built from any integer; one outside 0..4294967295, or a string longer than
+// 255 bytes of UTF-8, cannot be stored: Box::put refuses it (see formatError()).
 class BoxKey
 {
 public:
-    BoxKey(quint32 integer) : m_key(integer) {}
+    BoxKey(quint32 integer) : m_key(qint64 {integer}) {}
+    BoxKey(int integer) : m_key(qint64 {integer}) {}
+    BoxKey(qint64 integer) : m_key(integer) {}
     BoxKey(const QString& text) : m_key(text) {}
     BoxKey(const char* text) : m_key(QString::fromUtf8(text)) {}
 
-    bool isInteger() const { return std::holds_alternative<quint32>(m_key); }
-    quint32 integer() const { return std::get<quint32>(m_key); }
+    bool isInteger() const { return std::holds_alternative<qint64>(m_key); }
+    qint64 integer() const { return std::get<qint64>(m_key); }
     const QString& text() const { return std::get<QString>(m_key); }
+
+    // Empty when the box format can hold the key, else why it cannot.
+    QString formatError() const;
 
     friend bool operator==(const BoxKey& a, const BoxKey& b) { return a.m_key == b.m_key; }
     friend std::strong_ordering operator<=>(const BoxKey& a, const BoxKey& b)
@@ -38,7 +45,8 @@ public:
     }
 
 private:
-    std::variant<quint32, QString> m_key;
+    // Any integer, so that a negative or too large one is refused rather than wrapped.
+    std::variant<qint64, QString> m_key;
 };
 
 // Base of every record type that has a box adapter. The adapter registered under
@@ -120,7 +128,12 @@ public:
     BoxValue(const LocalDateTime& dt) : m_value(dt) {}
     BoxValue(const BigInteger& big) : m_value(big) {}
     BoxValue(const DateTime& dt) : m_value(dt) {}
-    BoxValue(std::shared_ptr<BoxRecord> record) : m_value(std::move(record)) {}
+    // A null record pointer is no value at all, so it stores as null.
+    BoxValue(std::shared_ptr<BoxRecord> record)
+    {
+        if (record)
+            m_value = std::move(record);
+    }
 
     Kind kind() const { return static_cast<Kind>(m_value.index()); }
     bool isNull() const { return kind() == Kind::Null; }

@@ -1,0 +1,354 @@
+#include "store/box.h"
+
+#include "store/box_store.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QtEndian>
+
+#include <algorithm>
+#include <vector>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Compaction moves frames through buffers of this size.
+constexpr qint64 compactionBufferSize = 64000;
+
+} // namespace
+
+Box::Box(BoxStore* store, const BoxAdapterRegistry& adapters, std::shared_ptr<BoxFileSystem> fileSystem,
+    const QString& folder, const QString& name)
+    : m_store(store)
+    , m_adapters(adapters)
+    , m_fileSystem(std::move(fileSystem))
+    , m_name(name)
+    , m_writer(adapters)
+{
+    const QString stem = folder + QDir::separator() + name;
+    m_dataPath = stem + u".box"_s;
+    m_compactionPath = stem + u".boxc"_s;
+    m_lockPath = stem + u".lock"_s;
+}
+
+Box::~Box()
+{
+    closeFiles();
+}
+
+void Box::open()
+{
+    const QString folder = QDir::toNativeSeparators(m_store->folder());
+    if (!m_fileSystem->makeFolder(m_store->folder()))
+        throw BoxError(u"Cannot open box \"%1\": the folder %2 cannot be created."_s.arg(m_name, folder));
+
+    // The lock comes first, so an opener that is refused never touches the files of a box
+    // that another process holds open (its compaction file included).
+    QString error;
+    if (!m_lock.acquire(m_lockPath, &error))
+        throw BoxError(u"Cannot open box \"%1\": %2."_s.arg(m_name, error));
+
+    // A compaction file beside the data file is an unfinished compaction: the data file is
+    // whole. Alone, it is a finished compaction whose rename did not happen.
+    if (m_fileSystem->exists(m_compactionPath)) {
+        if (m_fileSystem->exists(m_dataPath)) {
+            m_fileSystem->remove(m_compactionPath);
+        } else {
+            qDebug().noquote() << u"Restoring compacted file."_s;
+            if (!m_fileSystem->rename(m_compactionPath, m_dataPath, &error))
+                throw BoxError(u"Cannot open box \"%1\": %2"_s.arg(m_name, error));
+        }
+    }
+
+    m_file = m_fileSystem->open(m_dataPath, BoxFileSystem::OpenMode::ReadWrite, &error);
+    if (!m_file)
+        throw BoxError(u"Cannot open box \"%1\": %2"_s.arg(m_name, error));
+    const qint64 size = m_file->size();
+    if (size < 0 || size > std::numeric_limits<qsizetype>::max() / 2)
+        throw BoxError(u"Cannot open box \"%1\": %2"_s.arg(m_name, m_file->errorString()));
+    QByteArray data(static_cast<qsizetype>(size), Qt::Uninitialized);
+    if (m_file->readAt(0, data.data(), size) != size)
+        throw BoxError(u"Cannot open box \"%1\": %2"_s.arg(m_name, m_file->errorString()));
+
+    decode(data);
+    m_open = true;
+}
+
+void Box::decode(const QByteArray& data)
+{
+    const char* base = data.constData();
+    const qint64 size = data.size();
+    qint64 p = 0;
+    while (p < size) {
+        if (size - p < 4)
+            break;
+        const quint32 length = qFromLittleEndian<quint32>(base + p);
+        if (length < 8 || length > size - p)
+            break;
+        if (boxCrc32(base + p, length - 4) != qFromLittleEndian<quint32>(base + p + length - 4))
+            break;
+
+        // A frame whose checksum holds but whose contents do not decode fails the open and
+        // leaves the file as it is.
+        BoxReader reader(m_adapters, base + p + 4, length - 8);
+        BoxKey key = reader.readKey();
+        if (reader.remaining() == 0) {
+            if (m_entries.erase(key) > 0)
+                ++m_deadFrames;
+        } else {
+            BoxValue value = reader.readValue();
+            const auto [it, inserted] = m_entries.insert_or_assign(std::move(key), Entry {std::move(value), p, length});
+            if (!inserted)
+                ++m_deadFrames;
+        }
+        p += length;
+    }
+
+    if (p < size) {
+        // The end was cut short or damaged (a crash during a write): drop it and all after it.
+        qDebug().noquote() << u"Recovering corrupted box."_s;
+        if (!m_file->truncate(p))
+            throw BoxError(
+                u"Cannot open box \"%1\": its damaged end cannot be cut off: %2"_s.arg(m_name, m_file->errorString()));
+    }
+    m_writeOffset = p;
+}
+
+void Box::checkOpen() const
+{
+    if (!m_open)
+        throw BoxError(u"Box has already been closed."_s);
+}
+
+void Box::checkWritable() const
+{
+    if (!m_writeBlocked.isEmpty())
+        throw BoxError(m_writeBlocked);
+}
+
+BoxValue Box::get(const BoxKey& key, const BoxValue& defaultValue) const
+{
+    checkOpen();
+    const auto it = m_entries.find(key);
+    return it == m_entries.end() ? defaultValue : it->second.value;
+}
+
+void Box::writeFrame(const BoxKey& key, const BoxValue* value)
+{
+    // Encoding throws before anything is written.
+    m_writer.clear();
+    m_writer.writeFrame(key, value);
+    const QByteArray& bytes = m_writer.bytes();
+    if (!m_file->writeAt(m_writeOffset, bytes.constData(), bytes.size())) {
+        const QString reason = m_file->errorString();
+        // Part of the frame may be on disk; cut it off before anything else, or the next
+        // frame would follow garbage and every later frame would be lost at the next open.
+        if (!m_file->truncate(m_writeOffset)) {
+            m_writeBlocked
+                = u"Box \"%1\" refuses writes: a failed write could not be undone (%2). Reopen the box."_s.arg(
+                    m_name, m_file->errorString());
+        }
+        throw BoxError(u"Could not write to box \"%1\": %2"_s.arg(m_name, reason));
+    }
+}
+
+void Box::put(const BoxKey& key, const BoxValue& value)
+{
+    checkOpen();
+    checkWritable();
+    const qint64 offset = m_writeOffset;
+    writeFrame(key, &value);
+    const auto length = static_cast<quint32>(m_writer.bytes().size());
+    // Memory changes only once the frame is written, so a failed write changes nothing.
+    const auto [it, inserted] = m_entries.insert_or_assign(key, Entry {value, offset, length});
+    if (!inserted)
+        ++m_deadFrames;
+    m_writeOffset += length;
+    compactIfDue();
+}
+
+void Box::remove(const BoxKey& key)
+{
+    checkOpen();
+    const auto it = m_entries.find(key);
+    if (it == m_entries.end())
+        return;
+    checkWritable();
+    writeFrame(key, nullptr);
+    m_entries.erase(it);
+    ++m_deadFrames;
+    m_writeOffset += m_writer.bytes().size();
+    compactIfDue();
+}
+
+int Box::clear()
+{
+    checkOpen();
+    if (!m_file)
+        throw BoxError(m_writeBlocked);
+    if (!m_file->truncate(0))
+        throw BoxError(u"Could not clear box \"%1\": %2"_s.arg(m_name, m_file->errorString()));
+    const int removed = count();
+    m_entries.clear();
+    m_deadFrames = 0;
+    m_writeOffset = 0;
+    m_writeBlocked.clear();
+    return removed;
+}
+
+int Box::count() const
+{
+    checkOpen();
+    return static_cast<int>(m_entries.size());
+}
+
+QMap<BoxKey, BoxValue> Box::snapshot() const
+{
+    checkOpen();
+    QMap<BoxKey, BoxValue> map;
+    for (const auto& [key, entry] : m_entries)
+        map.insert(map.cend(), key, entry.value);
+    return map;
+}
+
+QList<BoxValue> Box::values() const
+{
+    checkOpen();
+    QList<BoxValue> list;
+    list.reserve(static_cast<qsizetype>(m_entries.size()));
+    for (const auto& [key, entry] : m_entries)
+        list.append(entry.value);
+    return list;
+}
+
+int Box::deadFrameCount() const
+{
+    return m_deadFrames;
+}
+
+qint64 Box::writeOffset() const
+{
+    return m_writeOffset;
+}
+
+void Box::compactIfDue()
+{
+    if (m_deadFrames <= compactionDeadFrames)
+        return;
+    if (!m_entries.empty()
+        && static_cast<double>(m_deadFrames) / static_cast<double>(m_entries.size()) <= compactionRatio)
+        return;
+    // The write that got here is on disk and stays a success. A failed compaction changes
+    // nothing and is tried again after a later write.
+    try {
+        compact();
+    } catch (const BoxError& e) {
+        qDebug().noquote() << u"Box \"%1\": %2"_s.arg(m_name, e.message());
+    }
+}
+
+void Box::compact()
+{
+    if (m_deadFrames == 0)
+        return;
+
+    std::vector<Entry*> live;
+    live.reserve(m_entries.size());
+    for (auto& [key, entry] : m_entries) {
+        if (entry.offset >= 0)
+            live.push_back(&entry);
+    }
+    std::sort(live.begin(), live.end(), [](const Entry* a, const Entry* b) { return a->offset < b->offset; });
+
+    QString error;
+    std::unique_ptr<BoxFile> out = m_fileSystem->open(m_compactionPath, BoxFileSystem::OpenMode::Truncate, &error);
+    if (!out)
+        throw BoxError(u"Could not compact box: "_s + error);
+
+    const auto abandon = [&](const QString& message) {
+        out.reset();
+        m_fileSystem->remove(m_compactionPath);
+        throw BoxError(message);
+    };
+
+    QByteArray readBuffer;
+    qint64 readStart = 0;
+    qint64 readSize = 0;
+    QByteArray writeBuffer;
+    writeBuffer.reserve(compactionBufferSize + 4096);
+    qint64 outOffset = 0;
+    const auto flushOut = [&] {
+        if (!out->writeAt(outOffset, writeBuffer.constData(), writeBuffer.size()))
+            abandon(u"Could not compact box: "_s + out->errorString());
+        outOffset += writeBuffer.size();
+        writeBuffer.resize(0);
+    };
+
+    for (const Entry* entry : live) {
+        if (entry->offset < readStart || entry->offset + entry->length > readStart + readSize) {
+            const qint64 want = std::max<qint64>(compactionBufferSize, entry->length);
+            readBuffer.resize(want);
+            readStart = entry->offset;
+            readSize = m_file->readAt(readStart, readBuffer.data(), want);
+            if (readSize < 0)
+                abandon(u"Could not compact box: "_s + m_file->errorString());
+            if (readSize < entry->length)
+                abandon(u"Could not compact box: Unexpected EOF."_s);
+        }
+        writeBuffer.append(readBuffer.constData() + (entry->offset - readStart), entry->length);
+        if (writeBuffer.size() >= compactionBufferSize)
+            flushOut();
+    }
+    if (!writeBuffer.isEmpty())
+        flushOut();
+    // The compacted file must be on the device before it replaces the data file.
+    if (!out->sync())
+        abandon(u"Could not compact box: "_s + out->errorString());
+    out.reset();
+
+    m_file.reset();
+    if (!m_fileSystem->rename(m_compactionPath, m_dataPath, &error)) {
+        // The old data file is still whole: keep working on it, offsets and counts unchanged.
+        m_fileSystem->remove(m_compactionPath);
+        reopenDataFile();
+        throw BoxError(u"Could not compact box: "_s + error);
+    }
+
+    qint64 offset = 0;
+    for (Entry* entry : live) {
+        entry->offset = offset;
+        offset += entry->length;
+    }
+    m_writeOffset = offset;
+    m_deadFrames = 0;
+    reopenDataFile();
+}
+
+void Box::reopenDataFile()
+{
+    QString error;
+    m_file = m_fileSystem->open(m_dataPath, BoxFileSystem::OpenMode::ReadWrite, &error);
+    if (!m_file) {
+        m_writeBlocked
+            = u"Box \"%1\" refuses writes: its data file cannot be reopened (%2). Reopen the box."_s.arg(m_name, error);
+        throw BoxError(m_writeBlocked);
+    }
+}
+
+void Box::closeFiles()
+{
+    m_file.reset();
+    m_lock.release();
+}
+
+void Box::close()
+{
+    checkOpen();
+    closeFiles();
+    m_entries.clear();
+    m_open = false;
+    // Last: forgetting may drop the store's reference to this box.
+    if (BoxStore* store = std::exchange(m_store, nullptr))
+        store->forget(m_name);
+}

@@ -1,0 +1,129 @@
+#pragma once
+
+// Record adapters and the encoder and decoder they work through. A record value is stored
+// as the type byte (type id + 32) and a body that the record's adapter writes. Most bodies
+// are a field count and (index, complete value) pairs, which writeFieldCount/writeField and
+// readFields give; an adapter may also write and read single bytes (an enumeration's body).
+//
+// Both sides throw BoxError: the writer when a value has no encoding ("Cannot write, unknown
+// type: ..."), the reader when the bytes cannot be decoded. An adapter rejecting a body
+// throws BoxError with its own text; the box being opened then fails to open.
+
+#include "store/box_error.h"
+#include "store/box_value.h"
+
+#include <QByteArray>
+#include <QMap>
+
+#include <array>
+#include <memory>
+
+class BoxWriter;
+class BoxReader;
+
+class BoxAdapter
+{
+public:
+    virtual ~BoxAdapter() = default;
+    // 0 to 223; values are stored under type byte typeId() + 32.
+    virtual int typeId() const = 0;
+    // Appends the record's body; record is always of this adapter's type.
+    virtual void write(BoxWriter& writer, const BoxRecord& record) const = 0;
+    // Takes one body and returns the record; throws BoxError when the body does not fit.
+    virtual std::shared_ptr<BoxRecord> read(BoxReader& reader) const = 0;
+};
+
+// Adapters by type id. Owned by BoxStore; writers and readers look records up in it.
+class BoxAdapterRegistry
+{
+public:
+    static constexpr int maxTypeId = 223;
+
+    // Throws "TypeId N not allowed." or "There is already a TypeAdapter for typeId N.".
+    void registerAdapter(std::shared_ptr<const BoxAdapter> adapter);
+    const BoxAdapter* adapter(int typeId) const
+    {
+        return typeId >= 0 && typeId <= maxTypeId ? m_adapters[static_cast<size_t>(typeId)].get() : nullptr;
+    }
+
+private:
+    std::array<std::shared_ptr<const BoxAdapter>, maxTypeId + 1> m_adapters;
+};
+
+// Values nested deeper than this (lists, maps and records inside each other) are refused
+// by the writer and the reader alike, so whatever is written can be read back.
+inline constexpr int maxBoxValueDepth = 64;
+
+// Encodes values, keys and frames into a byte buffer, little-endian throughout.
+class BoxWriter
+{
+public:
+    explicit BoxWriter(const BoxAdapterRegistry& adapters)
+        : m_adapters(adapters)
+    {
+    }
+
+    // For adapters.
+    void writeByte(quint8 byte) { m_bytes.append(static_cast<char>(byte)); }
+    void writeFieldCount(int count);
+    // The index byte, then the value as a complete value (its own type byte and body).
+    void writeField(int index, const BoxValue& value);
+    // A complete value: type byte and body.
+    void writeValue(const BoxValue& value);
+
+    // For the store.
+    void writeUInt32(quint32 value);
+    void writeDouble(double value);
+    void writeKey(const BoxKey& key);
+    // A whole frame: length, key, value (none for a deletion) and CRC.
+    void writeFrame(const BoxKey& key, const BoxValue* value);
+
+    const QByteArray& bytes() const { return m_bytes; }
+    void clear() { m_bytes.resize(0); }
+
+private:
+    void writeUtf8(const QString& text);
+
+    const BoxAdapterRegistry& m_adapters;
+    QByteArray m_bytes;
+    int m_depth = 0;
+};
+
+// Decodes from a byte range; no read goes past its end ("Not enough bytes available.").
+class BoxReader
+{
+public:
+    BoxReader(const BoxAdapterRegistry& adapters, const char* data, qsizetype size)
+        : m_adapters(adapters)
+        , m_pos(data)
+        , m_end(data + size)
+    {
+    }
+
+    // For adapters.
+    quint8 readByte();
+    // The field count N, then N pairs of index byte and complete value; a later pair with an
+    // index seen before replaces the earlier one.
+    QMap<int, BoxValue> readFields();
+    BoxValue readValue();
+
+    // For the store.
+    quint32 readUInt32();
+    double readDouble();
+    BoxKey readKey();
+    qsizetype remaining() const { return m_end - m_pos; }
+
+private:
+    void need(qint64 bytes) const;
+    qint64 readIntegerBody();
+    QString readUtf8(qsizetype size);
+    BoxValue readValueBody(quint8 typeByte);
+
+    const BoxAdapterRegistry& m_adapters;
+    const char* m_pos;
+    const char* m_end;
+    int m_depth = 0;
+};
+
+// CRC-32 of IEEE 802.3 and zlib.
+quint32 boxCrc32(const char* data, qsizetype size);

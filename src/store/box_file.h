@@ -1,0 +1,47 @@
+#pragma once
+
+// The files a box works with, behind a small seam so that tests can make writes, reads,
+// truncations or renames fail. The standard file system is the real one (QFile, unbuffered:
+// a write has reached the operating system when it returns).
+
+#include <QString>
+
+#include <memory>
+
+// One open file, read and written at explicit offsets.
+class BoxFile
+{
+public:
+    virtual ~BoxFile() = default;
+    // -1 when the size cannot be had.
+    virtual qint64 size() = 0;
+    // Reads up to maxSize bytes at offset; answers the count read (less at the end), -1 on error.
+    virtual qint64 readAt(qint64 offset, char* data, qint64 maxSize) = 0;
+    // Writes all of data at offset, or fails (some bytes may then have been written).
+    virtual bool writeAt(qint64 offset, const char* data, qint64 size) = 0;
+    virtual bool truncate(qint64 size) = 0;
+    // Asks the device to keep what was written (fsync).
+    virtual bool sync() = 0;
+    virtual QString errorString() const = 0;
+};
+
+class BoxFileSystem
+{
+public:
+    enum class OpenMode {
+        ReadWrite, // created when missing, contents kept
+        Truncate, // created when missing, emptied
+    };
+
+    virtual ~BoxFileSystem() = default;
+    // Null on failure, with the reason in error.
+    virtual std::unique_ptr<BoxFile> open(const QString& path, OpenMode mode, QString* error) = 0;
+    virtual bool exists(const QString& path) = 0;
+    virtual bool remove(const QString& path) = 0;
+    // Replaces to when it exists; durable once it returns true.
+    virtual bool rename(const QString& from, const QString& to, QString* error) = 0;
+    // Creates the folder and its parents when missing.
+    virtual bool makeFolder(const QString& path) = 0;
+
+    static std::shared_ptr<BoxFileSystem> standard();
+};

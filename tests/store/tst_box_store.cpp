@@ -1,0 +1,1199 @@
+// The box store against real files in a temporary folder: byte-exact frames, every value
+// kind, recovery of damaged ends, settling, compaction, write failures, the lock across
+// processes and the store's error texts.
+
+#include "failing_file_system.h"
+
+#include "store/box_store.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtEndian>
+
+#include <cmath>
+#include <functional>
+#include <iostream>
+#include <limits>
+#include <string>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// ---- records for the tests: one with a field list, one with a one-byte body
+
+class Dish : public BoxRecord
+{
+public:
+    QString name;
+    std::optional<qint64> price;
+    std::shared_ptr<Dish> side;
+
+    int typeId() const override { return 5; }
+    QString typeName() const override { return u"Dish"_s; }
+};
+
+class DishAdapter : public BoxAdapter
+{
+public:
+    int typeId() const override { return 5; }
+    void write(BoxWriter& writer, const BoxRecord& record) const override
+    {
+        const auto& dish = static_cast<const Dish&>(record);
+        writer.writeFieldCount(3);
+        writer.writeField(0, dish.name);
+        writer.writeField(1, dish.price ? BoxValue(*dish.price) : BoxValue());
+        writer.writeField(2, BoxValue(std::static_pointer_cast<BoxRecord>(dish.side)));
+    }
+    std::shared_ptr<BoxRecord> read(BoxReader& reader) const override
+    {
+        const QMap<int, BoxValue> fields = reader.readFields();
+        auto dish = std::make_shared<Dish>();
+        const BoxValue name = fields.value(0);
+        if (!name.holds<QString>())
+            throw BoxError(u"A dish needs a name."_s);
+        dish->name = name.get<QString>();
+        const BoxValue price = fields.value(1);
+        if (const auto* integer = price.getIf<qint64>())
+            dish->price = *integer;
+        dish->side = fields.value(2).record<Dish>();
+        return dish;
+    }
+};
+
+class Paper : public BoxRecord
+{
+public:
+    quint8 width = 0;
+    int typeId() const override { return 18; }
+    QString typeName() const override { return u"Paper"_s; }
+};
+
+class PaperAdapter : public BoxAdapter
+{
+public:
+    int typeId() const override { return 18; }
+    void write(BoxWriter& writer, const BoxRecord& record) const override
+    {
+        writer.writeByte(static_cast<const Paper&>(record).width);
+    }
+    std::shared_ptr<BoxRecord> read(BoxReader& reader) const override
+    {
+        auto paper = std::make_shared<Paper>();
+        paper->width = reader.readByte();
+        return paper;
+    }
+};
+
+class Unregistered : public BoxRecord
+{
+public:
+    int typeId() const override { return 40; }
+    QString typeName() const override { return u"Unregistered"_s; }
+};
+
+class AdapterWithId : public BoxAdapter
+{
+public:
+    explicit AdapterWithId(int id)
+        : m_id(id)
+    {
+    }
+    int typeId() const override { return m_id; }
+    void write(BoxWriter&, const BoxRecord&) const override { }
+    std::shared_ptr<BoxRecord> read(BoxReader&) const override { return nullptr; }
+
+private:
+    int m_id;
+};
+
+std::shared_ptr<Dish> dish(const QString& name, std::optional<qint64> price = {}, std::shared_ptr<Dish> side = {})
+{
+    auto d = std::make_shared<Dish>();
+    d->name = name;
+    d->price = price;
+    d->side = std::move(side);
+    return d;
+}
+
+void registerTestAdapters(BoxStore& store)
+{
+    store.registerAdapter(std::make_shared<DishAdapter>());
+    store.registerAdapter(std::make_shared<PaperAdapter>());
+}
+
+// ---- files
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+QByteArray hex(const char* text)
+{
+    return QByteArray::fromHex(QByteArray(text).replace(' ', "").replace('|', ""));
+}
+
+// A frame around raw key and value bytes, with a valid length and CRC.
+QByteArray frame(const QByteArray& keyAndValue)
+{
+    QByteArray bytes(4, '\0');
+    bytes += keyAndValue;
+    qToLittleEndian(static_cast<quint32>(bytes.size() + 4), bytes.data());
+    const quint32 crc = qToLittleEndian(boxCrc32(bytes.constData(), bytes.size()));
+    bytes.append(reinterpret_cast<const char*>(&crc), 4);
+    return bytes;
+}
+
+QByteArray encodedFrame(const BoxKey& key, const BoxValue* value)
+{
+    BoxAdapterRegistry adapters;
+    adapters.registerAdapter(std::make_shared<DishAdapter>());
+    adapters.registerAdapter(std::make_shared<PaperAdapter>());
+    BoxWriter writer(adapters);
+    writer.writeFrame(key, value);
+    return writer.bytes();
+}
+
+QByteArray stringKey(const QByteArray& utf8)
+{
+    return QByteArray(1, '\x01') + QByteArray(1, static_cast<char>(utf8.size())) + utf8;
+}
+
+QByteArray doubleBytes(double d)
+{
+    QByteArray bytes(8, '\0');
+    qToLittleEndian(std::bit_cast<quint64>(d), bytes.data());
+    return bytes;
+}
+
+// Collects the store's debug log lines while alive.
+class LogCapture
+{
+public:
+    LogCapture()
+    {
+        s_lines.clear();
+        m_previous = qInstallMessageHandler(
+            [](QtMsgType, const QMessageLogContext&, const QString& message) { s_lines.append(message); });
+    }
+    ~LogCapture() { qInstallMessageHandler(m_previous); }
+    const QStringList& lines() const { return s_lines; }
+
+private:
+    static inline QStringList s_lines;
+    QtMessageHandler m_previous;
+};
+
+// Expect a BoxError with exactly this text.
+#define QCOMPARE_BOX_ERROR(statement, text)                                                                            \
+    do {                                                                                                               \
+        QString caught_;                                                                                               \
+        try {                                                                                                          \
+            statement;                                                                                                 \
+        } catch (const BoxError& e_) {                                                                                 \
+            caught_ = e_.message();                                                                                    \
+        }                                                                                                              \
+        QCOMPARE(caught_, QString(text));                                                                              \
+    } while (false)
+
+// Child process mode: opens a box, says so, and holds it until its standard input ends.
+int holdBox(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    BoxStore store(QString::fromLocal8Bit(argv[2]));
+    try {
+        store.openBox(QString::fromLocal8Bit(argv[3]));
+    } catch (const BoxError& e) {
+        std::cout << "refused: " << e.what() << std::endl;
+        return 3;
+    }
+    std::cout << "opened" << std::endl;
+    std::string line;
+    std::getline(std::cin, line);
+    return 0;
+}
+
+using ErrorCase = std::function<void(BoxStore&, const QString& folder)>;
+
+} // namespace
+
+Q_DECLARE_METATYPE(BoxValue)
+Q_DECLARE_METATYPE(ErrorCase)
+
+class TestBoxStore : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    QString folder() const { return m_dir.path(); }
+    QString path(const QString& file) const { return m_dir.filePath(file); }
+
+private slots:
+    void init()
+    {
+        for (const QString& name : QDir(folder()).entryList(QDir::Files))
+            QFile::remove(path(name));
+    }
+
+    void exampleFramesByteForByte()
+    {
+        {
+            BoxStore store(folder());
+            auto box = store.openBox(u"Printer"_s);
+            box->put(u"paperSize"_s, 80);
+            QCOMPARE(readFile(path(u"printer.box"_s)),
+                hex("1C 00 00 00 | 01 09 70 61 70 65 72 53 69 7A 65 | 01 00 00 00 00 00 00 54 40 | 1D 83 F8 D1"));
+        }
+        BoxStore store(folder());
+        auto box = store.openBox(u"Printer"_s);
+        QCOMPARE(box->get(u"paperSize"_s), BoxValue(80));
+        box->remove(u"paperSize"_s);
+        QCOMPARE(readFile(path(u"printer.box"_s)).mid(28),
+            hex("13 00 00 00 | 01 09 70 61 70 65 72 53 69 7A 65 | 0E C8 40 12"));
+        QCOMPARE(box->count(), 0);
+    }
+
+    void valueKindsRoundTrip_data()
+    {
+        QTest::addColumn<BoxValue>("value");
+        QTest::addColumn<int>("typeByte");
+        QTest::addColumn<BoxValue>("readBack");
+
+        const auto row = [](const char* name, const BoxValue& value, int typeByte, const BoxValue& readBack) {
+            QTest::newRow(name) << value << typeByte << readBack;
+        };
+        const BoxValue::Map map {{BoxValue(u"size"_s), BoxValue(u"L"_s)}, {BoxValue(u"extra"_s), BoxValue()},
+            {BoxValue(2), BoxValue(BoxValue::List {1, 2.5})}};
+        row("null", BoxValue(), 0, BoxValue());
+        row("integer", 80, 1, 80);
+        row("negative integer", qint64 {-123456789012}, 1, qint64 {-123456789012});
+        row("integer beyond 2^53 reads back as the nearest double", qint64 {9007199254740993}, 1,
+            qint64 {9007199254740992});
+        row("double", 12.5, 2, 12.5);
+        row("double without fraction stays a double", 2.0, 2, 2.0);
+        row("true", true, 3, true);
+        row("false", false, 3, false);
+        row("empty string", u""_s, 4, u""_s);
+        row("string with non-ASCII", u"Crème brûlée 🍮"_s, 4, u"Crème brûlée 🍮"_s);
+        row("byte list", QByteArray("\x00\x01\xff", 3), 5, QByteArray("\x00\x01\xff", 3));
+        row("integer list", QList<qint64> {1, -2, 3}, 6, QList<qint64> {1, -2, 3});
+        row("double list", QList<double> {0.5, -1.25}, 7, QList<double> {0.5, -1.25});
+        row("bool list", QList<bool> {true, false}, 8, QList<bool> {true, false});
+        row("string list", QStringList {u"a"_s, u"ü"_s}, 9, QStringList {u"a"_s, u"ü"_s});
+        row("empty list of any kind", BoxValue::List {}, 10, BoxValue::List {});
+        row("list with a null", BoxValue::List {u"x"_s, BoxValue(), 3}, 10, BoxValue::List {u"x"_s, BoxValue(), 3});
+        row("map in written order", map, 11, map);
+        row("date and time in UTC", BoxValue::DateTime {1700000000123, true}, 18,
+            BoxValue::DateTime {1700000000123, true});
+        row("local date and time", BoxValue::DateTime {-5000, false}, 18, BoxValue::DateTime {-5000, false});
+        row("date without zone is written with its zone flag", BoxValue::LocalDateTime {42}, 18,
+            BoxValue::DateTime {42, false});
+        row("one-byte record", BoxValue(std::make_shared<Paper>()), 50, BoxValue());
+    }
+
+    void valueKindsRoundTrip()
+    {
+        QFETCH(BoxValue, value);
+        QFETCH(int, typeByte);
+        QFETCH(BoxValue, readBack);
+        {
+            BoxStore store(folder());
+            registerTestAdapters(store);
+            store.openBox(u"kinds"_s)->put(u"k"_s, value);
+        }
+        const QByteArray bytes = readFile(path(u"kinds.box"_s));
+        QCOMPARE(static_cast<quint8>(bytes.at(4 + 3)), typeByte);
+
+        BoxStore store(folder());
+        registerTestAdapters(store);
+        const BoxValue got = store.openBox(u"kinds"_s)->get(u"k"_s);
+        if (typeByte == 50)
+            QCOMPARE(got.record<Paper>()->width, quint8 {0});
+        else
+            QCOMPARE(got, readBack);
+    }
+
+    void recordsRoundTripNested()
+    {
+        const auto soup = dish(u"Soup"_s, 450, dish(u"Bread"_s));
+        {
+            BoxStore store(folder());
+            registerTestAdapters(store);
+            auto box = store.openBox(u"menu"_s);
+            box->put(u"soup"_s, BoxValue(soup));
+            box->put(u"list"_s, BoxValue::List {BoxValue(dish(u"Tea"_s)), BoxValue()});
+            // A get answers the stored object itself.
+            QCOMPARE(box->get(u"soup"_s).record<Dish>(), soup);
+        }
+        BoxStore store(folder());
+        registerTestAdapters(store);
+        auto box = store.openBox(u"menu"_s);
+        const auto read = box->get(u"soup"_s).record<Dish>();
+        QVERIFY(read);
+        QCOMPARE(read->name, u"Soup"_s);
+        QCOMPARE(read->price, std::optional<qint64>(450));
+        QVERIFY(read->side);
+        QCOMPARE(read->side->name, u"Bread"_s);
+        QVERIFY(!read->side->price);
+        QVERIFY(!read->side->side);
+        const auto list = box->get(u"list"_s).get<BoxValue::List>();
+        QCOMPARE(list.size(), 2);
+        QCOMPARE(list.at(0).record<Dish>()->name, u"Tea"_s);
+        QVERIFY(list.at(1).isNull());
+    }
+
+    void readerOnlyKinds_data()
+    {
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<BoxValue>("expected");
+        QByteArray refs = hex("0C 02000000 05") + "items" + hex("00 07000000") + stringKey("ab");
+        QTest::newRow("references into another box")
+            << refs << BoxValue(BoxValue::ReferenceList {u"items"_s, {BoxKey(7u), BoxKey(u"ab"_s)}});
+        QTest::newRow("date without zone")
+            << hex("10") + doubleBytes(1500.9) << BoxValue(BoxValue::LocalDateTime {1500});
+        QTest::newRow("big integer") << hex("11 15") + "-12345678901234567890"
+                                     << BoxValue(BoxValue::BigInteger {u"-12345678901234567890"_s});
+        QTest::newRow("integer body truncates toward zero") << hex("01") + doubleBytes(-2.9) << BoxValue(-2);
+        QTest::newRow("bool byte other than 1 is true") << hex("03 07") << BoxValue(true);
+        QTest::newRow("bytes after the value are skipped") << hex("03 01 FF FF") << BoxValue(true);
+    }
+
+    void readerOnlyKinds()
+    {
+        QFETCH(QByteArray, value);
+        QFETCH(BoxValue, expected);
+        writeFile(path(u"reader.box"_s), frame(stringKey("k") + value));
+        BoxStore store(folder());
+        QCOMPARE(store.openBox(u"reader"_s)->get(u"k"_s), expected);
+    }
+
+    void nullValueVersusDeletionFrame()
+    {
+        {
+            BoxStore store(folder());
+            auto box = store.openBox(u"nulls"_s);
+            box->put(u"a"_s, BoxValue());
+            QCOMPARE(readFile(path(u"nulls.box"_s)), frame(stringKey("a") + hex("00")));
+            QCOMPARE(box->count(), 1);
+            QCOMPARE(box->get(u"a"_s, u"default"_s), BoxValue());
+            box->put(u"b"_s, 1);
+            box->remove(u"b"_s);
+            QCOMPARE(readFile(path(u"nulls.box"_s)).right(11), frame(stringKey("b")));
+            // Removing an absent key writes nothing and counts nothing.
+            const qint64 size = box->writeOffset();
+            const int dead = box->deadFrameCount();
+            box->remove(u"absent"_s);
+            QCOMPARE(QFileInfo(path(u"nulls.box"_s)).size(), size);
+            QCOMPARE(box->deadFrameCount(), dead);
+        }
+        BoxStore store(folder());
+        auto box = store.openBox(u"nulls"_s);
+        QCOMPARE(box->count(), 1);
+        QCOMPARE(box->get(u"a"_s, u"default"_s), BoxValue());
+        QCOMPARE(box->get(u"b"_s, u"default"_s), BoxValue(u"default"_s));
+        QCOMPARE(box->deadFrameCount(), 1);
+    }
+
+    void keyOrder()
+    {
+        {
+            BoxStore store(folder());
+            auto box = store.openBox(u"order"_s);
+            for (const BoxKey& key : {BoxKey(u"9"_s), BoxKey(u"a"_s), BoxKey(3), BoxKey(u"10"_s), BoxKey(u"Z"_s),
+                     BoxKey(0u), BoxKey(u"é"_s), BoxKey(u"😀"_s), BoxKey(u"\uFFFD"_s)})
+                box->put(key, key.isInteger() ? BoxValue(key.integer()) : BoxValue(key.text()));
+        }
+        BoxStore store(folder());
+        auto box = store.openBox(u"order"_s);
+        // UTF-16 code units: the surrogate pair of 😀 (D83D) sorts before U+FFFD.
+        const QList<BoxKey> expected {BoxKey(0u), BoxKey(3), BoxKey(u"10"_s), BoxKey(u"9"_s), BoxKey(u"Z"_s),
+            BoxKey(u"a"_s), BoxKey(u"é"_s), BoxKey(u"😀"_s), BoxKey(u"\uFFFD"_s)};
+        QCOMPARE(box->snapshot().keys(), expected);
+        const QList<BoxValue> values = box->values();
+        QCOMPARE(values.size(), expected.size());
+        QCOMPARE(values.at(2), BoxValue(u"10"_s));
+        QCOMPARE(values.at(0), BoxValue(0));
+    }
+
+    void keysOutOfRangeAreRefused_data()
+    {
+        QTest::addColumn<bool>("isInteger");
+        QTest::addColumn<qint64>("integer");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("allowed");
+        QTest::newRow("integer 0") << true << qint64 {0} << QString() << true;
+        QTest::newRow("integer 4294967295") << true << qint64 {4294967295} << QString() << true;
+        QTest::newRow("integer -1") << true << qint64 {-1} << QString() << false;
+        QTest::newRow("integer 4294967296") << true << qint64 {4294967296} << QString() << false;
+        QTest::newRow("255 bytes of UTF-8") << false << qint64 {0} << QString(QString(127, u'é') + u'a') << true;
+        QTest::newRow("256 bytes of UTF-8") << false << qint64 {0} << QString(128, u'é') << false;
+        QTest::newRow("lone surrogate") << false << qint64 {0} << QString(QChar(0xD800)) << false;
+        QTest::newRow("empty string") << false << qint64 {0} << u""_s << true;
+    }
+
+    void keysOutOfRangeAreRefused()
+    {
+        QFETCH(bool, isInteger);
+        QFETCH(qint64, integer);
+        QFETCH(QString, text);
+        QFETCH(bool, allowed);
+        const BoxKey key = isInteger ? BoxKey(integer) : BoxKey(text);
+        BoxStore store(folder());
+        auto box = store.openBox(u"keys"_s);
+        bool refused = false;
+        try {
+            box->put(key, 1);
+        } catch (const BoxError& e) {
+            refused = true;
+            QVERIFY(!e.message().isEmpty());
+        }
+        QCOMPARE(refused, !allowed);
+        QCOMPARE(box->count(), allowed ? 1 : 0);
+        QCOMPARE(QFileInfo(path(u"keys.box"_s)).size() > 0, allowed);
+        if (allowed) {
+            box->close();
+            QCOMPARE(store.openBox(u"keys"_s)->get(key), BoxValue(1));
+        }
+    }
+
+    void recoveryAtEveryCut()
+    {
+        // Frames of different sizes; `ends` holds the offset after each complete frame.
+        QList<qint64> ends;
+        {
+            BoxStore store(folder());
+            registerTestAdapters(store);
+            auto box = store.openBox(u"source"_s);
+            for (int i = 0; i < 12; ++i) {
+                if (i % 4 == 3)
+                    box->remove(i - 1);
+                else
+                    box->put(i, i % 2 ? BoxValue(QString(i * 3, u'x')) : BoxValue(dish(u"d"_s, i)));
+                ends.append(box->writeOffset());
+            }
+        }
+        const QByteArray full = readFile(path(u"source.box"_s));
+        QCOMPARE(full.size(), ends.last());
+
+        // The expected state after the first n frames, from the very same frames.
+        const auto expectedAfter = [&](qsizetype end) {
+            BoxStore store(folder());
+            registerTestAdapters(store);
+            writeFile(path(u"expected.box"_s), full.left(end));
+            auto box = store.openBox(u"expected"_s);
+            return box->snapshot().keys();
+        };
+
+        for (qsizetype cut = 0; cut <= full.size(); ++cut) {
+            qint64 whole = 0;
+            for (qint64 end : ends) {
+                if (end <= cut)
+                    whole = end;
+            }
+            const QList<BoxKey> expectedKeys = expectedAfter(whole);
+            writeFile(path(u"cut.box"_s), full.left(cut));
+            {
+                LogCapture log;
+                BoxStore store(folder());
+                registerTestAdapters(store);
+                auto box = store.openBox(u"cut"_s);
+                QCOMPARE(log.lines().contains(u"Recovering corrupted box."_s), whole != cut);
+                QCOMPARE(box->snapshot().keys(), expectedKeys);
+                QCOMPARE(box->writeOffset(), whole);
+                QCOMPARE(QFileInfo(path(u"cut.box"_s)).size(), whole);
+                const BoxValue after(u"cut"_s);
+                box->put(u"after"_s, after);
+                QCOMPARE(readFile(path(u"cut.box"_s)).mid(whole), encodedFrame(u"after"_s, &after));
+            }
+            BoxStore store(folder());
+            registerTestAdapters(store);
+            auto box = store.openBox(u"cut"_s);
+            QCOMPARE(box->get(u"after"_s), BoxValue(u"cut"_s));
+            QCOMPARE(box->count(), expectedKeys.size() + 1);
+        }
+    }
+
+    void recoveryAtEveryFlippedByte()
+    {
+        QList<qint64> ends;
+        {
+            BoxStore store(folder());
+            auto box = store.openBox(u"source"_s);
+            for (int i = 0; i < 8; ++i) {
+                box->put(u"key%1"_s.arg(i), BoxValue::List {i, u"v"_s});
+                ends.append(box->writeOffset());
+            }
+        }
+        const QByteArray full = readFile(path(u"source.box"_s));
+        for (qsizetype at = 0; at < full.size(); ++at) {
+            int framesBefore = 0;
+            qint64 frameStart = 0;
+            for (qint64 end : ends) {
+                if (end <= at) {
+                    ++framesBefore;
+                    frameStart = end;
+                }
+            }
+            QByteArray damaged = full;
+            damaged[at] = static_cast<char>(damaged.at(at) ^ (1 << (at % 8)));
+            writeFile(path(u"flipped.box"_s), damaged);
+            LogCapture log;
+            BoxStore store(folder());
+            auto box = store.openBox(u"flipped"_s);
+            QCOMPARE(log.lines(), QStringList {u"Recovering corrupted box."_s});
+            QCOMPARE(box->count(), framesBefore);
+            QCOMPARE(QFileInfo(path(u"flipped.box"_s)).size(), frameStart);
+            if (framesBefore > 0)
+                QCOMPARE(
+                    box->get(u"key%1"_s.arg(framesBefore - 1)), BoxValue(BoxValue::List {framesBefore - 1, u"v"_s}));
+        }
+    }
+
+    void undecodableFrameFailsOpen_data()
+    {
+        QTest::addColumn<QByteArray>("keyAndValue");
+        QTest::addColumn<QString>("error");
+        const QString notEnough = u"Not enough bytes available."_s;
+        const QString outOfRange = u"Integer value out of range."_s;
+        const QString badUtf8 = u"Invalid UTF-8 text."_s;
+        QTest::newRow("key type 2") << hex("02 00000000 00") << u"Unsupported key type. Frame might be corrupted."_s;
+        QTest::newRow("frame too short for its key") << QByteArray() << notEnough;
+        QTest::newRow("string key runs past the frame") << hex("01 05 61") << notEnough;
+        QTest::newRow("type byte 13") << stringKey("k") + hex("0D")
+                                      << u"Cannot read, unknown typeId: 13. Did you forget to register an adapter?"_s;
+        QTest::newRow("type byte 19") << stringKey("k") + hex("13")
+                                      << u"Cannot read, unknown typeId: 19. Did you forget to register an adapter?"_s;
+        QTest::newRow("record with no adapter") << stringKey("k")
+                + hex("24 00") << u"Cannot read, unknown typeId: 36. Did you forget to register an adapter?"_s;
+        QTest::newRow("string count past the frame") << stringKey("k") + hex("04 0A000000 61") << notEnough;
+        QTest::newRow("huge list count") << stringKey("k") + hex("0A FFFFFFFF 00") << notEnough;
+        QTest::newRow("huge integer list count") << stringKey("k") + hex("06 00000020") + doubleBytes(1) << notEnough;
+        QTest::newRow("huge map count") << stringKey("k") + hex("0B FFFFFF7F 00 00") << notEnough;
+        QTest::newRow("huge reference count") << stringKey("k") + hex("0C FFFFFFFF 00") << notEnough;
+        QTest::newRow("double cut short") << stringKey("k") + hex("02 00 00") << notEnough;
+        QTest::newRow("integer NaN") << stringKey("k") + hex("01") + doubleBytes(std::nan("")) << outOfRange;
+        QTest::newRow("integer infinity") << stringKey("k") + hex("01") + doubleBytes(INFINITY) << outOfRange;
+        QTest::newRow("integer 2^63") << stringKey("k") + hex("01") + doubleBytes(9223372036854775808.0) << outOfRange;
+        QTest::newRow("integer list element 1e300")
+            << stringKey("k") + hex("06 01000000") + doubleBytes(1e300) << outOfRange;
+        QTest::newRow("date NaN") << stringKey("k") + hex("12") + doubleBytes(-std::nan("")) + hex("01") << outOfRange;
+        QTest::newRow("invalid UTF-8 in a value") << stringKey("k") + hex("04 02000000 C3 28") << badUtf8;
+        QTest::newRow("overlong UTF-8") << stringKey("k") + hex("04 02000000 C0 80") << badUtf8;
+        QTest::newRow("UTF-8 of a surrogate") << stringKey("k") + hex("04 03000000 ED A0 80") << badUtf8;
+        QTest::newRow("invalid UTF-8 in a key") << stringKey("\xff") + hex("00") << badUtf8;
+        QTest::newRow("invalid UTF-8 in a string list") << stringKey("k") + hex("09 01000000 01000000 80") << badUtf8;
+        QTest::newRow("big integer that is no number")
+            << stringKey("k") + hex("11 02 31 61") << u"Invalid big integer."_s;
+        QByteArray deep = stringKey("k");
+        for (int i = 0; i < 64; ++i)
+            deep += hex("0A 01000000");
+        QTest::newRow("lists nested 65 deep") << deep + hex("00") << u"Value nested too deeply."_s;
+        QTest::newRow("record rejected by its adapter")
+            << stringKey("k") + hex("25 01 01 00") << u"A dish needs a name."_s;
+        QTest::newRow("record body cut short") << stringKey("k") + hex("25 03 00 04 01000000 61 01") << notEnough;
+    }
+
+    void undecodableFrameFailsOpen()
+    {
+        QFETCH(QByteArray, keyAndValue);
+        QFETCH(QString, error);
+        // A good frame before the bad one and a bad end after it: nothing is cut off.
+        const QByteArray bytes = frame(stringKey("good") + hex("03 01")) + frame(keyAndValue) + hex("FF FF");
+        writeFile(path(u"bad.box"_s), bytes);
+        BoxStore store(folder());
+        registerTestAdapters(store);
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            QCOMPARE_BOX_ERROR(store.openBox(u"Bad"_s), error);
+            QVERIFY(!store.isBoxOpen(u"bad"_s));
+            QCOMPARE(readFile(path(u"bad.box"_s)), bytes);
+            QVERIFY(!QFile::exists(path(u"bad.lock"_s)));
+        }
+    }
+
+    void listsNested64DeepAreWrittenAndRead()
+    {
+        BoxValue value = BoxValue();
+        for (int i = 0; i < 63; ++i)
+            value = BoxValue(BoxValue::List {value});
+        {
+            BoxStore store(folder());
+            auto box = store.openBox(u"deep"_s);
+            box->put(u"ok"_s, value);
+            QCOMPARE_BOX_ERROR(box->put(u"too deep"_s, BoxValue::List {value}), u"Value nested too deeply."_s);
+            QCOMPARE(box->count(), 1);
+        }
+        BoxStore store(folder());
+        QCOMPARE(store.openBox(u"deep"_s)->get(u"ok"_s), value);
+    }
+
+    void badInputNeverCrashes()
+    {
+        // Random files, and valid encodings with random bytes changed under a valid CRC: the
+        // open either recovers or fails with a BoxError; nothing else may happen.
+        QRandomGenerator random(20240601);
+        BoxValue sample
+            = BoxValue::List {BoxValue(dish(u"Soup"_s, 3, dish(u"Bread"_s))), BoxValue(QStringList {u"a"_s, u"b"_s}),
+                BoxValue(BoxValue::Map {{BoxValue(u"x"_s), BoxValue(QList<qint64> {1, 2})}}),
+                BoxValue(BoxValue::DateTime {5, true}), BoxValue(QByteArray("zz")), BoxValue(QList<bool> {true}),
+                BoxValue(QList<double> {1.5}), BoxValue(u"ü"_s)};
+        const QByteArray good = encodedFrame(u"sample"_s, &sample);
+        const QByteArray body = good.mid(4, good.size() - 8);
+        int opened = 0;
+        int failed = 0;
+        LogCapture quiet;
+        for (int round = 0; round < 3000; ++round) {
+            QByteArray bytes;
+            switch (round % 3) {
+            case 0: {
+                bytes.resize(random.bounded(64));
+                for (char& c : bytes)
+                    c = static_cast<char>(random.bounded(256));
+                break;
+            }
+            case 1: {
+                QByteArray changed = body;
+                const int changes = 1 + random.bounded(4);
+                for (int i = 0; i < changes; ++i)
+                    changed[random.bounded(changed.size())] = static_cast<char>(random.bounded(256));
+                bytes = frame(changed);
+                break;
+            }
+            case 2: {
+                QByteArray cut = body.left(random.bounded(body.size()));
+                for (int i = 0; i < 8; ++i)
+                    cut.append(static_cast<char>(random.bounded(256)));
+                bytes = frame(cut);
+                break;
+            }
+            }
+            writeFile(path(u"fuzz.box"_s), bytes);
+            BoxStore store(folder());
+            registerTestAdapters(store);
+            try {
+                auto box = store.openBox(u"fuzz"_s);
+                box->snapshot();
+                ++opened;
+            } catch (const BoxError&) {
+                ++failed;
+            }
+        }
+        // Both outcomes occur, so the inputs reach the decoder.
+        QVERIFY(opened > 100);
+        QVERIFY(failed > 100);
+    }
+
+    void settlingAtOpen_data()
+    {
+        QTest::addColumn<bool>("dataFile");
+        QTest::addColumn<bool>("compactionFile");
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<QString>("log");
+        QTest::newRow("both: compaction file deleted") << true << true << u"from data"_s << QString();
+        QTest::newRow("compaction file alone becomes the data file")
+            << false << true << u"from compaction"_s << u"Restoring compacted file."_s;
+        QTest::newRow("data file alone") << true << false << u"from data"_s << QString();
+        QTest::newRow("neither: empty data file created") << false << false << QString() << QString();
+    }
+
+    void settlingAtOpen()
+    {
+        QFETCH(bool, dataFile);
+        QFETCH(bool, compactionFile);
+        QFETCH(QString, expected);
+        QFETCH(QString, log);
+        const BoxValue fromData(u"from data"_s);
+        const BoxValue fromCompaction(u"from compaction"_s);
+        if (dataFile)
+            writeFile(path(u"settle.box"_s), encodedFrame(u"k"_s, &fromData));
+        if (compactionFile)
+            writeFile(path(u"settle.boxc"_s), encodedFrame(u"k"_s, &fromCompaction));
+        LogCapture capture;
+        BoxStore store(folder() + QDir::separator());
+        auto box = store.openBox(u"Settle"_s);
+        QCOMPARE(capture.lines(), log.isEmpty() ? QStringList() : QStringList {log});
+        QCOMPARE(box->count(), expected.isEmpty() ? 0 : 1);
+        if (!expected.isEmpty())
+            QCOMPARE(box->get(u"k"_s), BoxValue(expected));
+        QVERIFY(QFile::exists(path(u"settle.box"_s)));
+        QVERIFY(!QFile::exists(path(u"settle.boxc"_s)));
+        QVERIFY(QFile::exists(path(u"settle.lock"_s)));
+    }
+
+    void compactionThresholds_data()
+    {
+        QTest::addColumn<int>("entries");
+        QTest::addColumn<int>("overwrites");
+        QTest::addColumn<bool>("compacts");
+        QTest::newRow("61 dead, 400 entries: compacts") << 400 << 61 << true;
+        QTest::newRow("61 dead, 407 entries: does not") << 407 << 61 << false;
+        QTest::newRow("60 dead, 1 entry: never") << 1 << 60 << false;
+        QTest::newRow("61 dead, 1 entry: compacts") << 1 << 61 << true;
+    }
+
+    void compactionThresholds()
+    {
+        QFETCH(int, entries);
+        QFETCH(int, overwrites);
+        QFETCH(bool, compacts);
+        BoxStore store(folder());
+        auto box = store.openBox(u"thresholds"_s);
+        for (int i = 0; i < entries; ++i)
+            box->put(i, i);
+        const qint64 liveSize = box->writeOffset();
+        for (int i = 0; i < overwrites; ++i) {
+            box->put(i % entries, i % entries);
+            if (i < overwrites - 1)
+                QCOMPARE(box->deadFrameCount(), i + 1);
+        }
+        QCOMPARE(box->deadFrameCount(), compacts ? 0 : overwrites);
+        const qint64 fileSize = QFileInfo(path(u"thresholds.box"_s)).size();
+        QCOMPARE(fileSize, box->writeOffset());
+        QCOMPARE(fileSize == liveSize, compacts);
+        QVERIFY(!QFile::exists(path(u"thresholds.boxc"_s)));
+    }
+
+    void compactionOfAnEmptiedBox()
+    {
+        BoxStore store(folder());
+        auto box = store.openBox(u"emptied"_s);
+        for (int i = 0; i < 60; ++i) {
+            box->put(u"k"_s, i);
+            box->remove(u"k"_s);
+        }
+        QCOMPARE(box->deadFrameCount(), 60);
+        box->put(u"k"_s, 1);
+        box->remove(u"k"_s);
+        QCOMPARE(box->deadFrameCount(), 0);
+        QCOMPARE(QFileInfo(path(u"emptied.box"_s)).size(), 0);
+    }
+
+    void noCompactionAtOpen()
+    {
+        QByteArray bytes;
+        for (int i = 0; i < 100; ++i) {
+            const BoxValue value(i);
+            bytes += encodedFrame(u"same"_s, &value);
+        }
+        writeFile(path(u"open.box"_s), bytes);
+        BoxStore store(folder());
+        auto box = store.openBox(u"open"_s);
+        QCOMPARE(box->deadFrameCount(), 99);
+        QCOMPARE(readFile(path(u"open.box"_s)), bytes);
+        box->put(u"other"_s, 1);
+        QCOMPARE(box->deadFrameCount(), 0);
+        QCOMPARE(box->get(u"same"_s), BoxValue(99));
+    }
+
+    void compactionKeepsOneFramePerEntryInLastWriteOrder()
+    {
+        QByteArray expected;
+        {
+            BoxStore store(folder());
+            registerTestAdapters(store);
+            auto box = store.openBox(u"compact"_s);
+            box->put(u"b"_s, u"first b"_s);
+            box->put(u"a"_s, BoxValue(dish(u"Soup"_s, 1)));
+            box->put(u"c"_s, QList<qint64> {1, 2});
+            box->put(u"b"_s, u"second b"_s);
+            box->remove(u"c"_s);
+            box->put(7, true);
+            for (int i = 0; i < 60; ++i)
+                box->put(u"counter"_s, i);
+            QCOMPARE(box->deadFrameCount(), 0);
+            // a, b (last written after a), 7, counter: the order of their last frames.
+            const BoxValue soup = box->get(u"a"_s);
+            const BoxValue secondB(u"second b"_s);
+            const BoxValue yes(true);
+            const BoxValue last(59);
+            expected = encodedFrame(u"a"_s, &soup) + encodedFrame(u"b"_s, &secondB) + encodedFrame(7, &yes)
+                + encodedFrame(u"counter"_s, &last);
+            QCOMPARE(readFile(path(u"compact.box"_s)), expected);
+            QCOMPARE(box->writeOffset(), expected.size());
+            box->put(u"after"_s, 1);
+        }
+        BoxStore store(folder());
+        registerTestAdapters(store);
+        auto box = store.openBox(u"compact"_s);
+        QCOMPARE(box->count(), 5);
+        QCOMPARE(box->deadFrameCount(), 0);
+        QCOMPARE(box->get(u"a"_s).record<Dish>()->name, u"Soup"_s);
+        QCOMPARE(box->get(u"counter"_s), BoxValue(59));
+        QCOMPARE(box->get(u"after"_s), BoxValue(1));
+        QCOMPARE(readFile(path(u"compact.box"_s)).left(expected.size()), expected);
+    }
+
+    void compactionCopiesThroughItsBuffers()
+    {
+        // Frames larger than the copy buffers, and many small ones across buffer edges.
+        QMap<int, QString> latest;
+        {
+            BoxStore store(folder());
+            auto box = store.openBox(u"large"_s);
+            for (int i = 0; i < 130; ++i) {
+                const QString text = QString((i % 10 == 0) ? 70000 + i : 500 + i, QChar(u'a' + i % 26));
+                latest[i % 40] = text;
+                box->put(i % 40, text);
+            }
+            QCOMPARE(box->deadFrameCount(), 90 - 61);
+        }
+        BoxStore store(folder());
+        auto box = store.openBox(u"large"_s);
+        QCOMPARE(box->count(), 40);
+        for (auto it = latest.cbegin(); it != latest.cend(); ++it)
+            QCOMPARE(box->get(it.key()), BoxValue(it.value()));
+    }
+
+    void failedWriteLeavesMemoryAndFileAsBefore_data()
+    {
+        QTest::addColumn<int>("operation");
+        QTest::addColumn<qint64>("budget");
+        QTest::newRow("new key, nothing written") << 0 << qint64 {0};
+        QTest::newRow("new key, part of the frame written") << 0 << qint64 {7};
+        QTest::newRow("existing key, part written") << 1 << qint64 {12};
+        QTest::newRow("remove, part written") << 2 << qint64 {3};
+    }
+
+    void failedWriteLeavesMemoryAndFileAsBefore()
+    {
+        QFETCH(int, operation);
+        QFETCH(qint64, budget);
+        auto fileSystem = std::make_shared<FailingFileSystem>();
+        {
+            BoxStore store(folder(), fileSystem);
+            auto box = store.openBox(u"fail"_s);
+            box->put(u"kept"_s, u"old"_s);
+            box->put(u"other"_s, 1);
+            const QByteArray before = readFile(path(u"fail.box"_s));
+            const auto snapshot = box->snapshot();
+            const int dead = box->deadFrameCount();
+            const qint64 offset = box->writeOffset();
+
+            fileSystem->faults.writeBudget = budget;
+            bool failed = false;
+            try {
+                if (operation == 0)
+                    box->put(u"new"_s, u"a fairly long value"_s);
+                else if (operation == 1)
+                    box->put(u"kept"_s, u"new value"_s);
+                else
+                    box->remove(u"kept"_s);
+            } catch (const BoxError& e) {
+                failed = true;
+                QCOMPARE(e.message(), u"Could not write to box \"fail\": No space left on device"_s);
+            }
+            QVERIFY(failed);
+            QCOMPARE(box->snapshot(), snapshot);
+            QCOMPARE(box->deadFrameCount(), dead);
+            QCOMPARE(box->writeOffset(), offset);
+            QCOMPARE(readFile(path(u"fail.box"_s)), before);
+
+            fileSystem->faults.writeBudget = -1;
+            box->put(u"next"_s, u"sound"_s);
+            QCOMPARE(readFile(path(u"fail.box"_s)).left(before.size()), before);
+        }
+        LogCapture log;
+        BoxStore store(folder());
+        auto box = store.openBox(u"fail"_s);
+        QVERIFY(log.lines().isEmpty());
+        QCOMPARE(box->count(), 3);
+        QCOMPARE(box->get(u"kept"_s), BoxValue(u"old"_s));
+        QCOMPARE(box->get(u"next"_s), BoxValue(u"sound"_s));
+    }
+
+    void failedWriteThatCannotBeUndoneBlocksWrites()
+    {
+        auto fileSystem = std::make_shared<FailingFileSystem>();
+        {
+            BoxStore store(folder(), fileSystem);
+            auto box = store.openBox(u"stuck"_s);
+            box->put(u"a"_s, 1);
+            fileSystem->faults.writeBudget = 5;
+            fileSystem->faults.failTruncate = true;
+            QVERIFY_THROWS_EXCEPTION(BoxError, box->put(u"b"_s, 2));
+            fileSystem->faults = {};
+            const QString blocked
+                = u"Box \"stuck\" refuses writes: a failed write could not be undone (No space left on device). Reopen the box."_s;
+            QCOMPARE_BOX_ERROR(box->put(u"c"_s, 3), blocked);
+            QCOMPARE_BOX_ERROR(box->remove(u"a"_s), blocked);
+            QCOMPARE(box->get(u"a"_s), BoxValue(1));
+            QCOMPARE(box->count(), 1);
+        }
+        // The partial frame is cut off at the next open.
+        LogCapture log;
+        BoxStore store(folder());
+        auto box = store.openBox(u"stuck"_s);
+        QCOMPARE(log.lines(), QStringList {u"Recovering corrupted box."_s});
+        QCOMPARE(box->count(), 1);
+        box->put(u"c"_s, 3);
+        QCOMPARE(box->count(), 2);
+    }
+
+    void failedCompactionKeepsTheWriteAndRetries_data()
+    {
+        QTest::addColumn<int>("fault");
+        QTest::addColumn<QString>("logged");
+        QTest::newRow("data file cannot be read whole")
+            << 0 << u"Box \"retry\": Could not compact box: Unexpected EOF."_s;
+        QTest::newRow("compaction file cannot be written")
+            << 1 << u"Box \"retry\": Could not compact box: No space left on device"_s;
+        QTest::newRow("rename fails") << 2 << u"Box \"retry\": Could not compact box: injected rename failure"_s;
+    }
+
+    void failedCompactionKeepsTheWriteAndRetries()
+    {
+        QFETCH(int, fault);
+        QFETCH(QString, logged);
+        auto fileSystem = std::make_shared<FailingFileSystem>();
+        {
+            BoxStore store(folder(), fileSystem);
+            auto box = store.openBox(u"retry"_s);
+            box->put(u"steady"_s, u"s"_s);
+            for (int i = 0; i < 61; ++i)
+                box->put(u"k"_s, i);
+            QCOMPARE(box->deadFrameCount(), 60);
+            const QByteArray before = readFile(path(u"retry.box"_s));
+
+            if (fault == 0) {
+                fileSystem->faults.failReads = true;
+            } else if (fault == 1) {
+                fileSystem->faults.suffix = u".boxc"_s;
+                fileSystem->faults.writeBudget = 10;
+            } else {
+                fileSystem->faults.failRename = true;
+            }
+            {
+                LogCapture log;
+                box->put(u"k"_s, 61); // the write itself succeeds
+                QCOMPARE(log.lines(), QStringList {logged});
+            }
+            QCOMPARE(box->get(u"k"_s), BoxValue(61));
+            QCOMPARE(box->deadFrameCount(), 61);
+            const QByteArray after = readFile(path(u"retry.box"_s));
+            QCOMPARE(after.left(before.size()), before);
+            QCOMPARE(after.size(), box->writeOffset());
+            QVERIFY(!QFile::exists(path(u"retry.boxc"_s)));
+
+            fileSystem->faults = {};
+            box->put(u"k"_s, 62);
+            QCOMPARE(box->deadFrameCount(), 0);
+            const BoxValue s(u"s"_s);
+            const BoxValue last(62);
+            QCOMPARE(readFile(path(u"retry.box"_s)), encodedFrame(u"steady"_s, &s) + encodedFrame(u"k"_s, &last));
+        }
+        BoxStore store(folder());
+        auto box = store.openBox(u"retry"_s);
+        QCOMPARE(box->get(u"k"_s), BoxValue(62));
+        QCOMPARE(box->count(), 2);
+    }
+
+    void clearEmptiesBoxAndFile()
+    {
+        BoxStore store(folder());
+        auto box = store.openBox(u"clear"_s);
+        for (int i = 0; i < 5; ++i)
+            box->put(i, i);
+        box->put(0, 9);
+        QCOMPARE(box->clear(), 5);
+        QCOMPARE(box->count(), 0);
+        QCOMPARE(box->deadFrameCount(), 0);
+        QCOMPARE(QFileInfo(path(u"clear.box"_s)).size(), 0);
+        box->put(u"x"_s, 1);
+        const BoxValue one(1);
+        QCOMPARE(readFile(path(u"clear.box"_s)), encodedFrame(u"x"_s, &one));
+        QCOMPARE(box->clear(), 1);
+        QCOMPARE(box->clear(), 0);
+    }
+
+    void openCloseAndNames()
+    {
+        BoxStore store(folder() + u"/nested/deeper"_s);
+        auto box = store.openBox(u"UserDetails"_s);
+        QCOMPARE(box->name(), u"userdetails"_s);
+        QCOMPARE(store.openBox(u"userdetails"_s), box);
+        QCOMPARE(store.box(u"USERDETAILS"_s), box);
+        box->put(u"k"_s, 1);
+        const QString stem = folder() + u"/nested/deeper/userdetails"_s;
+        QVERIFY(QFile::exists(stem + u".box"_s));
+        QVERIFY(QFile::exists(stem + u".lock"_s));
+#ifdef Q_OS_UNIX
+        QCOMPARE(QFile::permissions(stem + u".box"_s) & 0x0077, QFileDevice::Permissions());
+#endif
+
+        box->close();
+        QVERIFY(!QFile::exists(stem + u".lock"_s));
+        QVERIFY(!store.isBoxOpen(u"UserDetails"_s));
+        QVERIFY(!box->isOpen());
+
+        auto reopened = store.openBox(u"UserDetails"_s);
+        QVERIFY(reopened != box);
+        QCOMPARE(reopened->get(u"k"_s), BoxValue(1));
+    }
+
+    void errorTexts_data()
+    {
+        QTest::addColumn<ErrorCase>("run");
+        QTest::addColumn<QString>("error");
+        const QString closed = u"Box has already been closed."_s;
+        const auto closedBox = [](BoxStore& store) {
+            auto box = store.openBox(u"gone"_s);
+            box->close();
+            return box;
+        };
+        QTest::newRow("get on a closed box") << ErrorCase([=](BoxStore& s, auto&) { closedBox(s)->get(1); }) << closed;
+        QTest::newRow("put on a closed box")
+            << ErrorCase([=](BoxStore& s, auto&) { closedBox(s)->put(1, 1); }) << closed;
+        QTest::newRow("remove on a closed box")
+            << ErrorCase([=](BoxStore& s, auto&) { closedBox(s)->remove(1); }) << closed;
+        QTest::newRow("clear on a closed box")
+            << ErrorCase([=](BoxStore& s, auto&) { closedBox(s)->clear(); }) << closed;
+        QTest::newRow("count on a closed box")
+            << ErrorCase([=](BoxStore& s, auto&) { closedBox(s)->count(); }) << closed;
+        QTest::newRow("snapshot of a closed box")
+            << ErrorCase([=](BoxStore& s, auto&) { closedBox(s)->snapshot(); }) << closed;
+        QTest::newRow("close of a closed box")
+            << ErrorCase([=](BoxStore& s, auto&) { closedBox(s)->close(); }) << closed;
+        QTest::newRow("box closed with its store") << ErrorCase([](BoxStore&, const QString& folder) {
+            std::shared_ptr<Box> box;
+            {
+                BoxStore other(folder);
+                box = other.openBox(u"other"_s);
+            }
+            box->get(1);
+        }) << closed;
+        QTest::newRow("type id 224") << ErrorCase([](BoxStore& s, auto&) {
+            s.registerAdapter(std::make_shared<AdapterWithId>(224));
+        }) << u"TypeId 224 not allowed."_s;
+        QTest::newRow("type id -1") << ErrorCase([](BoxStore& s, auto&) {
+            s.registerAdapter(std::make_shared<AdapterWithId>(-1));
+        }) << u"TypeId -1 not allowed."_s;
+        QTest::newRow("type id 223 is allowed")
+            << ErrorCase([](BoxStore& s, auto&) { s.registerAdapter(std::make_shared<AdapterWithId>(223)); })
+            << QString();
+        QTest::newRow("second adapter for a type id") << ErrorCase([](BoxStore& s, auto&) {
+            s.registerAdapter(std::make_shared<AdapterWithId>(0));
+            s.registerAdapter(std::make_shared<AdapterWithId>(0));
+        }) << u"There is already a TypeAdapter for typeId 0."_s;
+        QTest::newRow("record without adapter") << ErrorCase([](BoxStore& s, auto&) {
+            s.openBox(u"w"_s)->put(1, BoxValue(std::make_shared<Unregistered>()));
+        }) << u"Cannot write, unknown type: Unregistered. Did you forget to register an adapter?"_s;
+        QTest::newRow("record without adapter inside a list") << ErrorCase([](BoxStore& s, auto&) {
+            s.openBox(u"w"_s)->put(1, BoxValue::List {1, BoxValue(std::make_shared<Unregistered>())});
+        }) << u"Cannot write, unknown type: Unregistered. Did you forget to register an adapter?"_s;
+        QTest::newRow("big integer is never written")
+            << ErrorCase([](BoxStore& s, auto&) { s.openBox(u"w"_s)->put(1, BoxValue::BigInteger {u"1"_s}); })
+            << u"Cannot write, unknown type: BigInteger. Did you forget to register an adapter?"_s;
+        QTest::newRow("references are never written") << ErrorCase([](BoxStore& s, auto&) {
+            s.openBox(u"w"_s)->put(1, BoxValue::ReferenceList {u"items"_s, {}});
+        }) << u"Cannot write, unknown type: ReferenceList. Did you forget to register an adapter?"_s;
+        QTest::newRow("text with a lone surrogate")
+            << ErrorCase([](BoxStore& s, auto&) { s.openBox(u"w"_s)->put(1, QString(QChar(0xDC00))); })
+            << u"Cannot write text that is not valid Unicode (a lone surrogate)."_s;
+        QTest::newRow("integer key out of range")
+            << ErrorCase([](BoxStore& s, auto&) { s.openBox(u"w"_s)->put(qint64 {-5}, 1); })
+            << u"Integer key -5 is out of range: keys run from 0 to 4294967295."_s;
+        QTest::newRow("string key too long")
+            << ErrorCase([](BoxStore& s, auto&) { s.openBox(u"w"_s)->put(QString(256, u'k'), 1); })
+            << u"String key is longer than 255 bytes of UTF-8."_s;
+        QTest::newRow("box not open") << ErrorCase([](BoxStore& s, auto&) { s.box(u"Printer"_s); })
+                                      << u"Box \"Printer\" is not open."_s;
+        QTest::newRow("box name with a path")
+            << ErrorCase([](BoxStore& s, auto&) { s.openBox(u"../up"_s); }) << u"Box name \"../up\" not allowed."_s;
+    }
+
+    void errorTexts()
+    {
+        QFETCH(ErrorCase, run);
+        QFETCH(QString, error);
+        BoxStore store(folder());
+        QCOMPARE_BOX_ERROR(run(store, folder()), error);
+        // A refused put writes nothing.
+        if (store.isBoxOpen(u"w"_s)) {
+            QCOMPARE(store.box(u"w"_s)->count(), 0);
+            QCOMPARE(QFileInfo(path(u"w.box"_s)).size(), 0);
+        }
+    }
+
+    void lockRefusesSecondOpenerInThisProcess()
+    {
+        BoxStore first(folder());
+        auto box = first.openBox(u"Printer"_s);
+        BoxStore second(folder());
+        QCOMPARE_BOX_ERROR(
+            second.openBox(u"printer"_s), u"Cannot open box \"printer\": the lock file is held by another opener."_s);
+        QVERIFY(!second.isBoxOpen(u"printer"_s));
+        // The refused opener leaves the holder's lock file alone.
+        QVERIFY(QFile::exists(path(u"printer.lock"_s)));
+        box->close();
+        QCOMPARE(second.openBox(u"printer"_s)->count(), 0);
+    }
+
+    void lockRefusesSecondProcess()
+    {
+        const QString self = QCoreApplication::applicationFilePath();
+        // Another process holds the box: this one is refused until it lets go.
+        {
+            QProcess holder;
+            holder.start(self, {u"--hold-box"_s, folder(), u"Printer"_s});
+            QVERIFY(holder.waitForReadyRead(10000));
+            QCOMPARE(holder.readLine().trimmed(), QByteArray("opened"));
+            BoxStore store(folder());
+            QCOMPARE_BOX_ERROR(store.openBox(u"Printer"_s),
+                u"Cannot open box \"printer\": the lock file is held by another opener."_s);
+            holder.closeWriteChannel();
+            QVERIFY(holder.waitForFinished(10000));
+            QCOMPARE(holder.exitCode(), 0);
+            QVERIFY(!QFile::exists(path(u"printer.lock"_s)));
+            store.openBox(u"Printer"_s)->put(u"paperSize"_s, 58);
+        }
+        // This process holds it: the other process is refused.
+        {
+            BoxStore store(folder());
+            auto box = store.openBox(u"Printer"_s);
+            QProcess other;
+            other.start(self, {u"--hold-box"_s, folder(), u"printer"_s});
+            QVERIFY(other.waitForFinished(10000));
+            QCOMPARE(other.exitCode(), 3);
+            QVERIFY(other.readAll().startsWith("refused: Cannot open box \"printer\""));
+            QCOMPARE(box->get(u"paperSize"_s), BoxValue(58));
+        }
+        // A holder that dies leaves a stale lock file but no lock.
+        {
+            QProcess holder;
+            holder.start(self, {u"--hold-box"_s, folder(), u"Printer"_s});
+            QVERIFY(holder.waitForReadyRead(10000));
+            holder.kill();
+            QVERIFY(holder.waitForFinished(10000));
+            QVERIFY(QFile::exists(path(u"printer.lock"_s)));
+            BoxStore store(folder());
+            QCOMPARE(store.openBox(u"Printer"_s)->get(u"paperSize"_s), BoxValue(58));
+        }
+    }
+};
+
+int main(int argc, char** argv)
+{
+    if (argc == 4 && qstrcmp(argv[1], "--hold-box") == 0)
+        return holdBox(argc, argv);
+    QCoreApplication app(argc, argv);
+    TestBoxStore test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_box_store.moc"
