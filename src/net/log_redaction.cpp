@@ -66,7 +66,10 @@ QString redactedPairs(const ParamPairs& pairs)
 
 QString redactedRequestLine(const QString& baseUrl, const ApiRequest& request)
 {
-    QString line = QString::fromLatin1(request.methodName()) + u" https://"_s + baseUrl + u"/pos/api"_s + request.path;
+    // A base url that is not a plain host may hold user info, a password included.
+    const QString authority = serverUrl(baseUrl, QString()).isValid() ? baseUrl : u"(not a plain host name)"_s;
+    QString line
+        = QString::fromLatin1(request.methodName()) + u" https://"_s + authority + u"/pos/api"_s + request.path;
     if (!request.query.isEmpty())
         line += u'?' + redactedPairs(request.query);
     return line;

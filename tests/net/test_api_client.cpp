@@ -181,14 +181,14 @@ void TestApiClient::hangingEndpointTimesOut()
     server.addFault(u"/login"_s, FakeFault::hanging());
     ApiClient client;
     client.addCaCertificates({server.caCertificate()});
-    client.setTransferTimeout(400ms);
+    client.setTransferTimeout(800ms);
 
     QElapsedTimer elapsed;
     elapsed.start();
     const ApiReply reply = awaitTask(client.send(loginRequest(u"k"_s, u"u"_s, u"p"_s), server.baseUrl()));
     QVERIFY(reply.transportFailed);
     QCOMPARE(reply.failure, u"The server did not answer in time"_s);
-    QVERIFY(elapsed.elapsed() >= 350); // timers may fire a little early
+    QVERIFY(elapsed.elapsed() >= 700); // timers may fire a little early
     QCOMPARE(server.requestsTo(u"/login"_s).size(), 1);
 }
 

@@ -194,6 +194,8 @@ void TestApiRequest::masksSecretsInPairs()
         u"POST https://shop.example/pos/api/login?pos_keys=***&device_id=till-1&username=amy%20b&password=***"
         "&code_version=2.3"_s);
     QCOMPARE(redactedPairs({{u"token"_s, u"t0k"_s}, {u"name"_s, u"***"_s}}), u"token=***&name=%2A%2A%2A"_s);
+    // A password typed into the base url as user info.
+    QVERIFY(!redactedRequestLine(u"amy:hunter2@shop.example"_s, request).contains(u"hunter2"_s));
 }
 
 void TestApiRequest::masksSecretsInJsonBodies()

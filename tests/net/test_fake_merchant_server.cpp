@@ -251,7 +251,7 @@ void TestFakeMerchantServer::handledFaultChangesStateButAltersTheReply()
     QCOMPARE(altered.body, R"({"code":1,"msg":"Counted"})"_ba);
     QCOMPARE(handled, 1);
 
-    m_client->setTransferTimeout(400ms);
+    m_client->setTransferTimeout(800ms);
     server.addFault(u"/count"_s, FakeFault::hanging().afterHandling());
     QVERIFY(awaitTask(send(server, request)).transportFailed);
     QCOMPARE(handled, 2);

@@ -3,8 +3,10 @@
 // A merchant's ordering server on 127.0.0.1 over real TLS, for tests and the demo: it
 // keeps an in-memory merchant, answers the point-of-sale endpoints under /pos/api with
 // literal JSON text, records every request, and plays scripted faults per endpoint.
-// Endpoints are handlers registered by path; each group of endpoints registers its own
-// (see registerSignInEndpoints).
+// Endpoints are handlers registered by path. A group of endpoints lives in its own file,
+// fake_<group>_endpoints.cpp, with a register<Group>Endpoints(FakeMerchantServer&) declared
+// at the end of this header and called by the constructor; the state it needs goes into
+// FakeMerchant.
 
 #include "support/test_certificates.h"
 
