@@ -307,3 +307,6 @@ DecodedPairs decodedPairs(const QByteArray& encoded);
 void registerSignInEndpoints(FakeMerchantServer& server);
 // Adding to a cart and loading it: "/addToCart", "/loadCart" and their "_cashier" variants.
 void registerCartEndpoints(FakeMerchantServer& server);
+// The free and active tables (a table is active while a cart on it has lines), saving,
+// deleting and moving an open order to another table.
+void registerTableEndpoints(FakeMerchantServer& server);
