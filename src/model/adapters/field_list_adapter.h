@@ -1,0 +1,265 @@
+#pragma once
+
+// The one way every stored record is laid out: a field count, then each field's index and
+// its value as a complete box value, all fields always written in index order (a field
+// without a value as null). A record's adapter is its table of fields; the field kinds below
+// fix what each field writes and which stored values its read accepts.
+
+#include "model/account_records.h"
+#include "store/box_adapter.h"
+#include "store/box_error.h"
+#include "store/box_value.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace boxfield {
+
+// A stored value that does not fit its field; the adapter turns it into the BoxError that
+// fails the open of the box holding it.
+struct Mismatch
+{
+    QString found; // what the field holds: "null", "a bool", ... or "nothing" when missing
+};
+
+QString kindName(const BoxValue& value);
+
+template<typename R> struct Field
+{
+    const char* name;
+    std::function<BoxValue(const R&)> write;
+    // value is null when the body has no pair with the field's index.
+    std::function<void(R&, const BoxValue* value)> read;
+    const char* expected; // the kind it takes, for error texts
+};
+
+inline bool isAbsent(const BoxValue* value)
+{
+    return !value || value->isNull();
+}
+
+[[noreturn]] inline void mismatch(const BoxValue* value)
+{
+    throw Mismatch {value ? kindName(*value) : QStringLiteral("nothing")};
+}
+
+template<typename T> const T& expect(const BoxValue* value)
+{
+    if (value) {
+        if (const T* p = value->getIf<T>())
+            return *p;
+    }
+    mismatch(value);
+}
+
+template<typename E> E expectRecord(const BoxValue* value)
+{
+    if (value) {
+        if (auto record = value->record<E>())
+            return *record;
+    }
+    mismatch(value);
+}
+
+template<typename E> BoxValue recordValue(const E& record)
+{
+    return BoxValue(std::shared_ptr<BoxRecord>(std::make_shared<E>(record)));
+}
+
+template<typename E> BoxValue recordListValue(const QList<E>& records)
+{
+    BoxValue::List list;
+    list.reserve(records.size());
+    for (const E& record : records)
+        list.append(recordValue(record));
+    return BoxValue(list);
+}
+
+// Every element must be a record of E: a stored list is taken whole or not at all.
+template<typename E> QList<E> expectRecordList(const BoxValue* value)
+{
+    const auto& list = expect<BoxValue::List>(value);
+    QList<E> records;
+    records.reserve(list.size());
+    for (const BoxValue& element : list)
+        records.append(expectRecord<E>(&element));
+    return records;
+}
+
+// Optional kinds: an absent value writes null, and null or a missing index reads as absent.
+template<typename R, typename T, typename ToBox, typename FromBox>
+Field<R> optionalField(
+    const char* name, std::optional<T> R::*member, const char* expected, ToBox toBox, FromBox fromBox)
+{
+    return {name, [member, toBox](const R& r) { return (r.*member) ? toBox(*(r.*member)) : BoxValue(); },
+        [member, fromBox](R& r, const BoxValue* value) {
+            if (isAbsent(value))
+                r.*member = std::nullopt;
+            else
+                r.*member = fromBox(value);
+        },
+        expected};
+}
+
+// Required text: written as it is; null or a missing index fails the read.
+template<typename R> Field<R> text(const char* name, QString R::*member)
+{
+    return {name, [member](const R& r) { return BoxValue(r.*member); },
+        [member](R& r, const BoxValue* value) { r.*member = expect<QString>(value); }, "a text"};
+}
+
+// A secret the terminal never keeps: always written as "", read as what is stored.
+template<typename R> Field<R> secretText(const char* name, QString R::*member)
+{
+    return {name, [](const R&) { return BoxValue(QString()); },
+        [member](R& r, const BoxValue* value) { r.*member = expect<QString>(value); }, "a text"};
+}
+
+template<typename R> Field<R> optionalText(const char* name, std::optional<QString> R::*member)
+{
+    return optionalField(
+        name, member, "a text", [](const QString& s) { return BoxValue(s); },
+        [](const BoxValue* v) { return expect<QString>(v); });
+}
+
+template<typename R> Field<R> optionalInteger(const char* name, std::optional<qint64> R::*member)
+{
+    return optionalField(
+        name, member, "an integer", [](qint64 i) { return BoxValue(i); },
+        [](const BoxValue* v) { return expect<qint64>(v); });
+}
+
+template<typename R> Field<R> optionalReal(const char* name, std::optional<double> R::*member)
+{
+    return optionalField(
+        name, member, "a double", [](double d) { return BoxValue(d); },
+        [](const BoxValue* v) { return expect<double>(v); });
+}
+
+template<typename R> Field<R> optionalBool(const char* name, std::optional<bool> R::*member)
+{
+    return optionalField(
+        name, member, "a bool", [](bool b) { return BoxValue(b); }, [](const BoxValue* v) { return expect<bool>(v); });
+}
+
+template<typename R> Field<R> optionalMap(const char* name, std::optional<BoxValue::Map> R::*member)
+{
+    return optionalField(
+        name, member, "a map with text keys", [](const BoxValue::Map& m) { return BoxValue(m); },
+        [](const BoxValue* v) {
+            const auto& map = expect<BoxValue::Map>(v);
+            for (const auto& entry : map) {
+                if (!entry.first.holds<QString>())
+                    mismatch(v);
+            }
+            return map;
+        });
+}
+
+template<typename R> Field<R> optionalList(const char* name, std::optional<BoxValue::List> R::*member)
+{
+    return optionalField(
+        name, member, "a list", [](const BoxValue::List& l) { return BoxValue(l); },
+        [](const BoxValue* v) { return expect<BoxValue::List>(v); });
+}
+
+template<typename R> Field<R> optionalDateTime(const char* name, std::optional<QDateTime> R::*member)
+{
+    return optionalField(
+        name, member, "a date and time",
+        [](const QDateTime& dt) {
+            return BoxValue(BoxValue::DateTime {dt.toMSecsSinceEpoch(), dt.timeSpec() == Qt::UTC});
+        },
+        [](const BoxValue* v) {
+            if (const auto* local = v->getIf<BoxValue::LocalDateTime>())
+                return QDateTime::fromMSecsSinceEpoch(local->msecsSinceEpoch, Qt::LocalTime);
+            const auto& dt = expect<BoxValue::DateTime>(v);
+            return QDateTime::fromMSecsSinceEpoch(dt.msecsSinceEpoch, dt.isUtc ? Qt::UTC : Qt::LocalTime);
+        });
+}
+
+template<typename R, typename E> Field<R> optionalRecord(const char* name, std::optional<E> R::*member)
+{
+    return optionalField(
+        name, member, "a record", [](const E& e) { return recordValue(e); },
+        [](const BoxValue* v) { return expectRecord<E>(v); });
+}
+
+template<typename R, typename E> Field<R> optionalRecordList(const char* name, std::optional<QList<E>> R::*member)
+{
+    return optionalField(
+        name, member, "a list of records", [](const QList<E>& l) { return recordListValue(l); },
+        [](const BoxValue* v) { return expectRecordList<E>(v); });
+}
+
+// Required list of records: null or a missing index fails the read.
+template<typename R, typename E> Field<R> recordList(const char* name, QList<E> R::*member)
+{
+    return {name, [member](const R& r) { return recordListValue(r.*member); },
+        [member](R& r, const BoxValue* value) { r.*member = expectRecordList<E>(value); }, "a list of records"};
+}
+
+// Required: the printer type's own one-byte record.
+template<typename R> Field<R> printerType(const char* name, MyPrinterType R::*member)
+{
+    return {name,
+        [member](const R& r) {
+            MyPrinterTypeRecord type;
+            type.value = r.*member;
+            return recordValue(type);
+        },
+        [member](R& r, const BoxValue* value) { r.*member = expectRecord<MyPrinterTypeRecord>(value).value; },
+        "a printer type"};
+}
+
+} // namespace boxfield
+
+template<typename R> class FieldListAdapter : public BoxAdapter
+{
+public:
+    int typeId() const final { return R::TypeId; }
+
+    void write(BoxWriter& writer, const BoxRecord& record) const final
+    {
+        const R& r = static_cast<const R&>(record);
+        writer.writeFieldCount(int(m_fields.size()));
+        for (size_t index = 0; index < m_fields.size(); ++index)
+            writer.writeField(int(index), m_fields[index].write(r));
+    }
+
+    std::shared_ptr<BoxRecord> read(BoxReader& reader) const final
+    {
+        const QMap<int, BoxValue> values = reader.readFields();
+        auto record = std::make_shared<R>();
+        for (size_t index = 0; index < m_fields.size(); ++index) {
+            const auto found = values.constFind(int(index));
+            const BoxValue* value = found == values.cend() ? nullptr : &found.value();
+            try {
+                m_fields[index].read(*record, value);
+            } catch (const boxfield::Mismatch& m) {
+                throw BoxError(
+                    QStringLiteral("Cannot read %1: field %2 (%3) holds %4, not %5.")
+                        .arg(QLatin1String(R::TypeName))
+                        .arg(index)
+                        .arg(QLatin1String(m_fields[index].name), m.found, QLatin1String(m_fields[index].expected)));
+            }
+        }
+        return record;
+    }
+
+protected:
+    explicit FieldListAdapter(std::vector<boxfield::Field<R>> fields)
+        : m_fields(std::move(fields))
+    {
+    }
+
+private:
+    std::vector<boxfield::Field<R>> m_fields;
+};
