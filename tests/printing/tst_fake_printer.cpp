@@ -1,7 +1,7 @@
 // The fake printer itself: what a client writes over a real socket arrives whole, one job per connection, at the
 // address it was sent to; a listener that does not answer leaves the connect hanging.
 
-#include "fake_printer.h"
+#include "support/fake_printer.h"
 
 #include <QSignalSpy>
 #include <QTcpSocket>

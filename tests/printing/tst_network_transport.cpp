@@ -1,7 +1,7 @@
 // Raw TCP printing against the fake printer on loopback: the exact job arrives, one connection per job, at its own
 // printer only; refusals, silent printers, stalls and resets are reported as not sent.
 
-#include "fake_printer.h"
+#include "support/fake_printer.h"
 #include "printing/escpos_generator.h"
 #include "printing/transport/network_transport.h"
 
