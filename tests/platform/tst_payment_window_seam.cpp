@@ -1,7 +1,7 @@
 // The terminal's side of the payment window: the line protocol, the process seam against
 // stand-in window programs that misbehave as a real one might, and the fake for later tests.
 
-#include "platform/fake_payment_window.h"
+#include "support/fake_payment_window.h"
 #include "platform/payment_window.h"
 #include "platform/payment_window_protocol.h"
 

@@ -1,5 +1,6 @@
 // The payment window's widget in this process: what the window is, and what it reports.
 
+#include "support/log_capture.h"
 #include "webview/page_server.h"
 #include "webview/payment_page.h"
 #include "webview/payment_web_window.h"
@@ -16,15 +17,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr int engineTimeout = 60000;
-
-QStringList g_messages;
-QtMessageHandler g_previousHandler = nullptr;
-
-void recordMessage(QtMsgType type, const QMessageLogContext& context, const QString& message)
-{
-    g_messages.append(message);
-    g_previousHandler(type, context, message);
-}
 
 } // namespace
 
@@ -93,15 +85,12 @@ private slots:
         PaymentWebWindow window;
         QSignalSpy urls(&window, &PaymentWebWindow::urlRequested);
         window.show();
-        g_messages.clear();
-        g_previousHandler = qInstallMessageHandler(recordMessage);
+        LogCapture log;
         window.load(server.url(u"/console/?pos_keys=secret-key"_s));
         QTRY_COMPARE_WITH_TIMEOUT(urls.size(), 2, engineTimeout);
         QTRY_COMPARE_WITH_TIMEOUT(server.targets().size(), 2, engineTimeout);
         QTest::qWait(300);
-        qInstallMessageHandler(g_previousHandler);
-        for (const QString& message : std::as_const(g_messages))
-            QVERIFY2(!message.contains(u"secret-key"_s), qPrintable(message));
+        QCOMPARE(log.linesContaining(u"secret-key"_s), QStringList());
     }
 };
 

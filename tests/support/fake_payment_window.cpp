@@ -1,4 +1,4 @@
-#include "platform/fake_payment_window.h"
+#include "support/fake_payment_window.h"
 
 #include <QTimer>
 
