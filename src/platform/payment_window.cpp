@@ -18,11 +18,11 @@ PaymentWindowProcess::PaymentWindowProcess(const QString& program, QObject* pare
     m_process.setStandardErrorFile(QProcess::nullDevice());
     connect(&m_process, &QProcess::started, this, &PaymentWindowProcess::onStarted);
     connect(&m_process, &QProcess::readyReadStandardOutput, this, &PaymentWindowProcess::onOutput);
-    connect(&m_process, &QProcess::finished, this, [this] { onEnded("ended before its window closed"); });
+    connect(&m_process, &QProcess::finished, this, &PaymentWindowProcess::onEnded);
     connect(&m_process, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
         // Every other error is followed by finished().
         if (error == QProcess::FailedToStart)
-            onEnded("could not be started");
+            onEnded();
     });
 }
 
@@ -99,6 +99,8 @@ void PaymentWindowProcess::onOutput()
         // Unknown lines are not ours; they are dropped unread, as they may quote the address.
         if (line.kind == paymentwindow::LineKind::Url)
             emit urlRequested(line.url);
+        else if (line.kind == paymentwindow::LineKind::Opened)
+            m_windowShown = true;
         else if (line.kind == paymentwindow::LineKind::Closed)
             finish();
         if (!alive)
@@ -107,18 +109,23 @@ void PaymentWindowProcess::onOutput()
     }
 }
 
-void PaymentWindowProcess::onEnded(const char* why)
+void PaymentWindowProcess::onEnded()
 {
     const QPointer<PaymentWindowProcess> alive(this);
     onOutput();
     if (!alive || m_state == State::Closed)
         return;
-    if (m_process.error() == QProcess::FailedToStart)
-        qWarning().noquote() << "Payment window" << why << "-" << m_process.errorString();
-    else if (m_process.exitStatus() == QProcess::CrashExit)
-        qWarning().noquote() << "Payment window" << why << "- it crashed";
-    else
-        qWarning().noquote() << "Payment window" << why << "- exit code" << m_process.exitCode();
+    if (m_process.error() == QProcess::FailedToStart) {
+        qWarning().noquote() << "Payment window could not be started -" << m_process.errorString();
+    } else {
+        const QString end = m_process.exitStatus() == QProcess::CrashExit
+            ? u"it crashed"_s
+            : u"exit code "_s + QString::number(m_process.exitCode());
+        if (m_windowShown)
+            qWarning().noquote() << "Payment window ended before it closed -" << end;
+        else
+            qWarning().noquote() << "Payment window could not be opened -" << end;
+    }
     finish();
 }
 

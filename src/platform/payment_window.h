@@ -60,7 +60,7 @@ private:
 
     void onStarted();
     void onOutput();
-    void onEnded(const char* why);
+    void onEnded();
     void send(const QByteArray& line);
     void finish();
 
@@ -69,5 +69,6 @@ private:
     State m_state = State::Idle;
     QUrl m_url;
     bool m_closeAsked = false;
+    bool m_windowShown = false;
     QByteArray m_partialLine;
 };

@@ -49,6 +49,8 @@ PaymentWebWindow::~PaymentWebWindow()
 
 void PaymentWebWindow::load(const QUrl& url)
 {
+    if (m_closed)
+        return;
     m_page->load(url);
 }
 

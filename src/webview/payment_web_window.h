@@ -23,6 +23,7 @@ public:
     explicit PaymentWebWindow(QWidget* parent = nullptr);
     ~PaymentWebWindow() override;
 
+    // Ignored once the window has closed.
     void load(const QUrl& url);
 
     QWebEngineProfile* profile() const { return m_profile; }

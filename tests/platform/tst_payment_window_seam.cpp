@@ -1,9 +1,9 @@
 // The terminal's side of the payment window: the line protocol, the process seam against
 // stand-in window programs that misbehave as a real one might, and the fake for later tests.
 
-#include "support/fake_payment_window.h"
 #include "platform/payment_window.h"
 #include "platform/payment_window_protocol.h"
+#include "support/fake_payment_window.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -119,7 +119,7 @@ private slots:
         PaymentWindowProcess window(program);
         QSignalSpy urls(&window, &PaymentWindow::urlRequested);
         QSignalSpy closed(&window, &PaymentWindow::closed);
-        QTest::ignoreMessage(QtWarningMsg, "Payment window ended before its window closed - exit code 3");
+        QTest::ignoreMessage(QtWarningMsg, "Payment window ended before it closed - exit code 3");
 
         const QUrl page = QUrl::fromEncoded("https://shop.example.com/paywind.php/?pos_keys=k%2B1&order_id=9");
         window.launch(page);
@@ -172,7 +172,18 @@ private slots:
         QCOMPARE(closed.size(), 1);
     }
 
-    void aWindowThatCannotOpenReportsClosed()
+    void aWindowThatEndsBeforeShowingReportsClosed()
+    {
+        // As the real window does when no display can be reached.
+        const QString program = standIn(u"no-display"_s, "echo 'could not connect to display' >&2\nexit 1\n");
+        PaymentWindowProcess window(program);
+        QSignalSpy closed(&window, &PaymentWindow::closed);
+        QTest::ignoreMessage(QtWarningMsg, "Payment window could not be opened - exit code 1");
+        window.launch(QUrl(u"https://shop.example.com/paywind.php/?pos_keys=secret"_s));
+        QTRY_COMPARE(closed.size(), 1);
+    }
+
+    void aWindowThatCannotStartReportsClosed()
     {
         PaymentWindowProcess window(m_dir.filePath(u"no-such-program"_s));
         QSignalSpy urls(&window, &PaymentWindow::urlRequested);

@@ -3,9 +3,11 @@
 
 #include "platform/payment_window.h"
 #include "platform/payment_window_protocol.h"
+#include "support/log_capture.h"
 #include "webview/page_server.h"
 
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -51,6 +53,7 @@ private slots:
     {
         PageServer server;
         QVERIFY(server.isListening());
+        LogCapture log;
         PaymentWindowProcess window(QStringLiteral(QUENDRY_PAYMENT_WINDOW_PROGRAM));
         QSignalSpy urls(&window, &PaymentWindow::urlRequested);
         QSignalSpy closed(&window, &PaymentWindow::closed);
@@ -79,6 +82,7 @@ private slots:
         QTest::qWait(300);
         QCOMPARE(closed.size(), 1);
         QCOMPARE(urls.size(), 3);
+        QCOMPARE(log.linesContaining(u"pos_keys"_s), QStringList());
     }
 
     void framesInsideThePageAreNotReported()
@@ -108,6 +112,26 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(closed.size(), 1, engineTimeout);
         QCOMPARE(urls.size(), 0);
         QCOMPARE(server.targets().size(), 0);
+    }
+
+    void aWindowWithoutDisplayIsLoggedAndReportsClosed()
+    {
+        const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+        const QByteArray display = qgetenv("DISPLAY");
+        qputenv("QT_QPA_PLATFORM", "xcb");
+        qunsetenv("DISPLAY");
+        LogCapture log;
+        PaymentWindowProcess window(QStringLiteral(QUENDRY_PAYMENT_WINDOW_PROGRAM));
+        QSignalSpy urls(&window, &PaymentWindow::urlRequested);
+        QSignalSpy closed(&window, &PaymentWindow::closed);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"^Payment window could not be opened - "_s));
+        window.launch(QUrl(u"http://127.0.0.1:9/paywind.php/?pos_keys=secret"_s));
+        qputenv("QT_QPA_PLATFORM", platform);
+        if (!display.isNull())
+            qputenv("DISPLAY", display);
+        QTRY_COMPARE_WITH_TIMEOUT(closed.size(), 1, engineTimeout);
+        QCOMPARE(urls.size(), 0);
+        QCOMPARE(log.linesContaining(u"secret"_s), QStringList());
     }
 
     // The executable's own protocol: "opened" first, "closed" when the window closes, and the
