@@ -1,0 +1,287 @@
+#include "view/main_window.h"
+
+#include "view/loading.h"
+#include "view/message_bar.h"
+#include "view/responsive.h"
+#include "view/text_label.h"
+
+#include <QApplication>
+#include <QDebug>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QResizeEvent>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int barMargin = 8;
+
+// Covers the whole window under a popup: dims the pages and takes every press, so nothing under it
+// can be reached.
+class PopupCover : public QWidget
+{
+public:
+    PopupCover(QWidget* content, std::function<void()> onOutsideTap, QWidget* parent)
+        : QWidget(parent)
+        , m_content(content)
+        , m_onOutsideTap(std::move(onOutsideTap))
+    {
+        setObjectName(u"popupCover"_s);
+        setFocusPolicy(Qt::StrongFocus);
+        auto* layout = new QVBoxLayout(this);
+        layout->addWidget(content, 0, Qt::AlignCenter);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), QColor::fromRgba(0x8A000000));
+    }
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        event->accept();
+        if (m_onOutsideTap && !m_content->geometry().contains(event->position().toPoint()))
+            m_onOutsideTap();
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override { event->accept(); }
+    void wheelEvent(QWheelEvent* event) override { event->accept(); }
+    // Escape does not close a popup: only its handle does.
+    void keyPressEvent(QKeyEvent* event) override { event->accept(); }
+
+private:
+    QWidget* m_content;
+    std::function<void()> m_onOutsideTap;
+};
+
+// Stands for a screen that no factory builds.
+QWidget* namedPage(const Route& route)
+{
+    auto* page = new QWidget;
+    auto* layout = new QVBoxLayout(page);
+    auto* name = new TextLabel(route.name, page);
+    name->setAlignment(Qt::AlignHCenter);
+    layout->addWidget(name, 0, Qt::AlignCenter);
+    return page;
+}
+
+} // namespace
+
+MainWindow::MainWindow(QWidget* parent)
+    : QWidget(parent)
+    , m_pages(new QStackedWidget(this))
+{
+    setWindowTitle(u"Quendry POS"_s);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_pages);
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::registerScreen(const QString& name, ScreenFactory factory)
+{
+    m_factories.insert(name, std::move(factory));
+}
+
+QWidget* MainWindow::makePage(const Route& route)
+{
+    const auto factory = m_factories.constFind(route.name);
+    if (factory == m_factories.cend()) {
+        qDebug().noquote() << "no screen is registered for" << routeText(route);
+        return namedPage(route);
+    }
+    return (*factory)(route);
+}
+
+void MainWindow::push(const Route& route)
+{
+    qDebug().noquote() << "push" << routeText(route);
+    QWidget* page = makePage(route);
+    m_routes.append(route);
+    m_pages->addWidget(page);
+    m_pages->setCurrentWidget(page);
+    emit routesChanged();
+}
+
+void MainWindow::replace(const Route& route)
+{
+    qDebug().noquote() << "replace with" << routeText(route);
+    if (m_routes.isEmpty()) {
+        push(route);
+        return;
+    }
+    QWidget* old = currentPage();
+    QWidget* page = makePage(route);
+    m_routes.last() = route;
+    m_pages->addWidget(page);
+    m_pages->setCurrentWidget(page);
+    m_pages->removeWidget(old);
+    // The old page may be the one whose handler is running now.
+    old->deleteLater();
+    emit routesChanged();
+}
+
+void MainWindow::pop()
+{
+    if (m_routes.size() < 2) {
+        qDebug() << "pop: no page under the first one; nothing popped";
+        return;
+    }
+    qDebug().noquote() << "pop" << routeText(m_routes.last());
+    QWidget* old = currentPage();
+    m_routes.removeLast();
+    m_pages->removeWidget(old);
+    m_pages->setCurrentIndex(m_pages->count() - 1);
+    old->deleteLater();
+    emit routesChanged();
+}
+
+QWidget* MainWindow::currentPage() const
+{
+    return m_pages->currentWidget();
+}
+
+bool MainWindow::isMobile() const
+{
+    return Responsive::isMobile(this);
+}
+
+PopupHandle MainWindow::loadingPopup()
+{
+    return openPopup(loading());
+}
+
+PopupHandle MainWindow::openPopup(QWidget* content, bool closeOnOutsideTap)
+{
+    const PopupHandle handle(++m_lastPopupId);
+    std::function<void()> onOutsideTap;
+    if (closeOnOutsideTap)
+        onOutsideTap = [this, handle] { closePopup(handle); };
+    if (m_popups.isEmpty())
+        m_focusBeforePopup = QApplication::focusWidget();
+    auto* cover = new PopupCover(content, std::move(onOutsideTap), this);
+    m_popups.append({handle, cover, content});
+    layoutOverlays();
+    cover->show();
+    updateModality();
+    cover->setFocus();
+    qDebug() << "popup" << handle.id() << "open";
+    return handle;
+}
+
+void MainWindow::closePopup(PopupHandle handle)
+{
+    const auto it = std::find_if(
+        m_popups.begin(), m_popups.end(), [handle](const Popup& popup) { return popup.handle == handle; });
+    if (it == m_popups.end()) {
+        qDebug() << "popup" << handle.id() << "is not open; nothing closed";
+        return;
+    }
+    QPointer<QWidget> cover = it->cover;
+    m_popups.erase(it);
+    if (cover) {
+        cover->hide();
+        cover->deleteLater();
+    }
+    updateModality();
+    if (m_popups.isEmpty() && m_focusBeforePopup)
+        m_focusBeforePopup->setFocus();
+    qDebug() << "popup" << handle.id() << "closed";
+    emit popupClosed(handle);
+}
+
+bool MainWindow::isPopupOpen(PopupHandle handle) const
+{
+    return std::any_of(
+        m_popups.cbegin(), m_popups.cend(), [handle](const Popup& popup) { return popup.handle == handle; });
+}
+
+QWidget* MainWindow::popupContent(PopupHandle handle) const
+{
+    for (const Popup& popup : m_popups) {
+        if (popup.handle == handle)
+            return popup.content;
+    }
+    return nullptr;
+}
+
+void MainWindow::updateModality()
+{
+    // Only the top popup takes input; the pages take it again once the last popup is gone.
+    m_pages->setEnabled(m_popups.isEmpty());
+    for (qsizetype i = 0; i < m_popups.size(); ++i) {
+        if (m_popups[i].cover)
+            m_popups[i].cover->setEnabled(i == m_popups.size() - 1);
+    }
+}
+
+QList<MessageBar*> MainWindow::messageBars() const
+{
+    QList<MessageBar*> bars;
+    for (const auto& bar : m_bars) {
+        if (bar && !bar->isClosing())
+            bars.append(bar);
+    }
+    return bars;
+}
+
+void MainWindow::doShowMsg(const QString& message, const QColor& bgColor, std::chrono::milliseconds time)
+{
+    showBar({}, message, bgColor, time);
+}
+
+void MainWindow::doShowTitledMsg(const QString& title, const QString& message)
+{
+    showBar(title, message, QColor::fromRgba(messageBarRed), messageBarTime);
+}
+
+void MainWindow::showBar(
+    const QString& title, const QString& message, const QColor& color, std::chrono::milliseconds time)
+{
+    qDebug().noquote() << "message bar:" << (title.isEmpty() ? message : title + u": "_s + message);
+    auto* bar = new MessageBar(title, message, color, time, this);
+    m_bars.append(bar);
+    connect(bar, &MessageBar::slideChanged, this, &MainWindow::layoutOverlays);
+    connect(bar, &MessageBar::closed, this, [this, bar] {
+        m_bars.removeIf([bar](const QPointer<MessageBar>& held) { return !held || held == bar; });
+        layoutOverlays();
+    });
+    layoutOverlays();
+    bar->show();
+    bar->raise();
+    bar->start();
+}
+
+void MainWindow::layoutOverlays()
+{
+    for (const Popup& popup : std::as_const(m_popups)) {
+        if (popup.cover) {
+            popup.cover->setGeometry(rect());
+            popup.cover->raise();
+        }
+    }
+    // Bars stand over the popups, stacked from the top, each sliding in and out of its own place.
+    const int width = std::max(0, this->width() - 2 * barMargin);
+    int top = barMargin;
+    for (const auto& bar : std::as_const(m_bars)) {
+        if (!bar)
+            continue;
+        const int height = bar->heightForWidth(width) > 0 ? bar->heightForWidth(width) : bar->sizeHint().height();
+        const int hidden = int(std::lround((1.0 - bar->slide()) * (top + height)));
+        bar->setGeometry(barMargin, top - hidden, width, height);
+        bar->raise();
+        top += int(std::lround(bar->slide() * (height + barMargin)));
+    }
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    layoutOverlays();
+}

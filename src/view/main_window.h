@@ -1,0 +1,77 @@
+#pragma once
+
+#include "providers/ui.h"
+
+#include <QHash>
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+class MessageBar;
+class QStackedWidget;
+
+// The terminal's window. It holds the pages as a stack of routes, the modal popups over them and the
+// message bars over everything, and it is the Ui that operations talk to.
+class MainWindow : public QWidget, public Ui
+{
+    Q_OBJECT
+public:
+    // Builds the page a route names.
+    using ScreenFactory = std::function<QWidget*(const Route&)>;
+
+    explicit MainWindow(QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    void registerScreen(const QString& name, ScreenFactory factory);
+
+    PopupHandle loadingPopup() override;
+    void closePopup(PopupHandle handle) override;
+    void push(const Route& route) override;
+    void replace(const Route& route) override;
+    void pop() override;
+    bool isMobile() const override;
+
+    // Puts content up as a modal popup over the pages, centred on a dimmed cover. With closeOnOutsideTap
+    // a press on the cover beside the content closes it. The window owns content from here on.
+    PopupHandle openPopup(QWidget* content, bool closeOnOutsideTap = false);
+    bool isPopupOpen(PopupHandle handle) const;
+    QWidget* popupContent(PopupHandle handle) const;
+    int popupCount() const { return int(m_popups.size()); }
+
+    // The bars on screen and not yet leaving, oldest first.
+    QList<MessageBar*> messageBars() const;
+    QList<Route> routes() const { return m_routes; }
+    QWidget* currentPage() const;
+
+signals:
+    void popupClosed(PopupHandle handle);
+    void routesChanged();
+
+protected:
+    void doShowMsg(const QString& message, const QColor& bgColor, std::chrono::milliseconds time) override;
+    void doShowTitledMsg(const QString& title, const QString& message) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    struct Popup
+    {
+        PopupHandle handle;
+        QPointer<QWidget> cover;
+        QPointer<QWidget> content;
+    };
+
+    QWidget* makePage(const Route& route);
+    void showBar(const QString& title, const QString& message, const QColor& color, std::chrono::milliseconds time);
+    void layoutOverlays();
+    void updateModality();
+
+    QStackedWidget* m_pages;
+    QList<Route> m_routes;
+    QHash<QString, ScreenFactory> m_factories;
+    QList<Popup> m_popups;
+    QList<QPointer<MessageBar>> m_bars;
+    QPointer<QWidget> m_focusBeforePopup;
+    quint64 m_lastPopupId = 0;
+};

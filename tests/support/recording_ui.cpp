@@ -1,0 +1,90 @@
+#include "recording_ui.h"
+
+#include "providers/audio_feedback.h"
+
+#include <QFileInfo>
+
+using namespace Qt::StringLiterals;
+
+QString RecordingUi::colorName(const QColor& color)
+{
+    if (color.rgba() == messageBarRed)
+        return u"red"_s;
+    if (color.rgba() == messageBarGreen)
+        return u"green"_s;
+    return color.name(QColor::HexArgb);
+}
+
+void RecordingUi::doShowMsg(const QString& message, const QColor& bgColor, std::chrono::milliseconds time)
+{
+    bars.append({{}, message, bgColor, time});
+    events << u"bar %1 %2ms: %3"_s.arg(colorName(bgColor)).arg(time.count()).arg(message);
+}
+
+void RecordingUi::doShowTitledMsg(const QString& title, const QString& message)
+{
+    const QColor red = QColor::fromRgba(messageBarRed);
+    bars.append({title, message, red, messageBarTime});
+    events << u"bar red %1ms: %2 | %3"_s.arg(messageBarTime.count()).arg(title, message);
+}
+
+PopupHandle RecordingUi::loadingPopup()
+{
+    const PopupHandle handle(++m_lastPopup);
+    openPopups.insert(handle.id());
+    events << u"popup %1 open"_s.arg(handle.id());
+    return handle;
+}
+
+void RecordingUi::closePopup(PopupHandle handle)
+{
+    if (openPopups.remove(handle.id()))
+        events << u"popup %1 closed"_s.arg(handle.id());
+    else
+        events << u"popup %1 not open"_s.arg(handle.id());
+}
+
+void RecordingUi::push(const Route& route)
+{
+    pages.append(route);
+    events << u"push "_s + routeText(route);
+}
+
+void RecordingUi::replace(const Route& route)
+{
+    if (pages.isEmpty())
+        pages.append(route);
+    else
+        pages.last() = route;
+    events << u"replace "_s + routeText(route);
+}
+
+void RecordingUi::pop()
+{
+    if (pages.size() > 1)
+        pages.removeLast();
+    events << u"pop"_s;
+}
+
+RecordingSoundPlayer* RecordingSoundPlayer::install(QStringList* events)
+{
+    auto player = std::make_unique<RecordingSoundPlayer>(events);
+    auto* held = player.get();
+    AudioFeedback::setAudioPlayer(std::move(player));
+    return held;
+}
+
+void RecordingSoundPlayer::stop()
+{
+    calls << u"stop"_s;
+    playing.clear();
+}
+
+void RecordingSoundPlayer::play(const QUrl& source)
+{
+    const QString sound = QFileInfo(source.path()).completeBaseName();
+    calls << u"play "_s + sound;
+    playing = sound;
+    if (m_events)
+        *m_events << u"sound "_s + sound;
+}
