@@ -4,10 +4,12 @@
 #include "platform/await_within.h"
 #include "store/box.h"
 #include "store/box_store.h"
+#include "store/failing_file_system.h"
 
 #include <QDir>
 #include <QFile>
 #include <QLoggingCategory>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -103,6 +105,7 @@ private slots:
 
     void search_data();
     void search();
+    void searchSeesEveryChange();
     void lookup_data();
     void lookup();
     void itemCountsPairByPosition();
@@ -115,6 +118,8 @@ private slots:
 
     void tablesCustomersAndPaymentOptions();
     void signOutKeepsAndDrops();
+    void failedWrites();
+    void signOutStopsAtTheFirstFailure();
 
 private:
     void open();
@@ -127,11 +132,12 @@ private:
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<BoxStore> m_store;
     std::shared_ptr<const Sealer> m_sealer;
+    std::shared_ptr<FailingFileSystem> m_files;
 };
 
 void TestLocalDatabase::open()
 {
-    m_store = std::make_unique<BoxStore>(m_dir->path());
+    m_store = std::make_unique<BoxStore>(m_dir->path(), m_files);
     registerBoxAdapters(*m_store);
     for (const QString& name : LocalDatabase::boxNames())
         m_store->openBox(name);
@@ -153,6 +159,7 @@ void TestLocalDatabase::init()
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
     m_sealer = sealerOf('k');
+    m_files = std::make_shared<FailingFileSystem>();
     open();
 }
 
@@ -412,6 +419,26 @@ void TestLocalDatabase::search()
     QStringList got = ids(*result);
     got.replaceInStrings(u"(none)"_s, QString());
     QCOMPARE(got, expected);
+}
+
+void TestLocalDatabase::searchSeesEveryChange()
+{
+    auto search = [](const QString& query) {
+        const auto found = awaitWithin(LocalDatabase::getFilteredItemsFromBox(query, false));
+        return found ? ids(*found) : QStringList {u"(unfinished)"_s};
+    };
+    storeCatalogue();
+    QCOMPARE(search(u"cola"_s), QStringList {u"3"_s});
+
+    run(LocalDatabase::saveItems(u"9"_s, {item("30", "Cola Zero")}));
+    QCOMPARE(search(u"cola"_s), QStringList {u"30"_s});
+
+    // A list put by other means than saveItems is seen as well.
+    box(u"Items"_s).put(u"2"_s, boxfield::recordListValue(QList<ItemModel> {item("31", "Cola Light")}));
+    QCOMPARE(search(u"cola"_s), (QStringList {u"31"_s, u"30"_s}));
+
+    LocalDatabase::deleteItems();
+    QCOMPARE(search(QString()), QStringList {});
 }
 
 void TestLocalDatabase::lookup_data()
@@ -698,6 +725,44 @@ void TestLocalDatabase::signOutKeepsAndDrops()
         {"Items", "ItemsDetails", "Customers", "Tables", "CartItems", "Orders", "Categories", "ReviewList"})
         QCOMPARE(box(QString::fromLatin1(name)).count(), 0);
     QCOMPARE(awaitWithin(LocalDatabase::getAllItemsLengthFromBox()), std::optional<int>(0));
+}
+
+void TestLocalDatabase::failedWrites()
+{
+    run(LocalDatabase::saveMerchantKey(u"Old-Key"_s));
+    LocalDatabase::savePaperSize(58);
+    m_files->faults.suffix = u"userdetails.box"_s;
+    m_files->faults.writeBudget = 0;
+
+    // A written operation carries the failure to its caller; the box is as before.
+    QVERIFY_THROWS_EXCEPTION(BoxError, finishedWithin(LocalDatabase::saveMerchantKey(u"New-Key"_s)));
+    QCOMPARE(LocalDatabase::getMerchantKeyWithoutAsync(), u"Old-Key"_s);
+
+    // A started one has already returned: its failure is only logged.
+    m_files->faults.suffix = u"printer.box"_s;
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"savePaperSize failed"_s));
+    LocalDatabase::savePaperSize(80);
+    QCOMPARE(LocalDatabase::getPaperSize(), 58);
+
+    m_files->faults.writeBudget = -1;
+    reopen(m_sealer);
+    QCOMPARE(LocalDatabase::getMerchantKeyWithoutAsync(), u"Old-Key"_s);
+    QCOMPARE(LocalDatabase::getPaperSize(), 58);
+}
+
+void TestLocalDatabase::signOutStopsAtTheFirstFailure()
+{
+    run(LocalDatabase::saveDeviceId(u"till-1"_s));
+    run(LocalDatabase::saveUserDetails(cashier()));
+    storeCatalogue();
+    m_files->faults.suffix = u"userdetails.box"_s;
+    m_files->faults.writeBudget = 0;
+
+    QVERIFY_THROWS_EXCEPTION(BoxError, finishedWithin(LocalDatabase::signOut()));
+    // The first step failed, so neither the user nor the catalogue went.
+    QCOMPARE(LocalDatabase::getUserDetailsWithoutAsync(), cashier());
+    QCOMPARE(box(u"Items"_s).count(), 3);
+    QCOMPARE(LocalDatabase::getCategoriesFromBox().size(), 3);
 }
 
 QTEST_GUILESS_MAIN(TestLocalDatabase)
