@@ -7,6 +7,7 @@
 
 #include <QLoggingCategory>
 #include <QSet>
+#include <QStringMatcher>
 
 #include <algorithm>
 #include <array>
@@ -47,6 +48,9 @@ struct SearchableItem
     bool hasField = false;
     QString barcode; // lower-cased
     bool hasBarcode = false;
+    // The place, over all lists in key order, of the nearest earlier item with the same
+    // non-empty item_id; -1 when there is none.
+    qsizetype earlierSameId = -1;
 };
 
 struct SearchableList
@@ -63,6 +67,7 @@ struct State
     std::shared_ptr<const Sealer> sealer;
     std::array<std::shared_ptr<Box>, BoxCount> handles;
     std::vector<SearchableList> searchable; // one per "Items" entry, in key order
+    qsizetype searchableCount = 0; // items over all lists
 };
 
 State& state()
@@ -258,7 +263,7 @@ SearchableList searchableList(const BoxValue& list)
     searchable.items.reserve(size_t(items.size()));
     for (const BoxValue& value : items) {
         const ItemModel& item = itemIn(value);
-        SearchableItem entry {&item, {}, false, {}, false};
+        SearchableItem entry {&item, {}, false, {}, false, -1};
         for (const auto* field : {&item.item_id, &item.item_name, &item.barcode, &item.item_name_trans,
                  &item.item_description, &item.item_description_trans}) {
             if (*field) {
@@ -280,6 +285,12 @@ const std::vector<SearchableList>& searchableItems(Box& items)
 {
     std::vector<SearchableList>& cache = state().searchable;
     const QList<BoxValue> lists = items.values();
+    bool unchanged = qsizetype(cache.size()) == lists.size();
+    for (qsizetype i = 0; unchanged && i < lists.size(); ++i)
+        unchanged = sameList(cache[size_t(i)].list, lists[i]);
+    if (unchanged)
+        return cache;
+
     std::vector<SearchableList> current;
     current.reserve(size_t(lists.size()));
     for (qsizetype i = 0; i < lists.size(); ++i) {
@@ -290,8 +301,38 @@ const std::vector<SearchableList>& searchableItems(Box& items)
         else
             current.push_back(searchableList(lists[i]));
     }
+    // Link each item to the nearest earlier one of its id, so a search needs no set of ids.
+    QHash<QStringView, qsizetype> lastOfId;
+    qsizetype place = 0;
+    for (SearchableList& list : current) {
+        for (SearchableItem& entry : list.items) {
+            entry.earlierSameId = -1;
+            if (entry.item->item_id && !entry.item->item_id->isEmpty()) {
+                auto last = lastOfId.find(*entry.item->item_id);
+                if (last == lastOfId.end()) {
+                    lastOfId.insert(*entry.item->item_id, place);
+                } else {
+                    entry.earlierSameId = last.value();
+                    last.value() = place;
+                }
+            }
+            ++place;
+        }
+    }
     cache = std::move(current);
+    state().searchableCount = place;
     return cache;
+}
+
+// The item at a place over all lists; only the rare repeated ids are looked up so.
+const SearchableItem& searchableAt(const std::vector<SearchableList>& lists, qsizetype place)
+{
+    for (const SearchableList& list : lists) {
+        if (place < qsizetype(list.items.size()))
+            return list.items[size_t(place)];
+        place -= qsizetype(list.items.size());
+    }
+    Q_UNREACHABLE();
 }
 
 bool containsLowered(const std::optional<QString>& field, const QString& loweredQuery)
@@ -300,12 +341,13 @@ bool containsLowered(const std::optional<QString>& field, const QString& lowered
 }
 
 // Text mode: the lower-cased query occurs in one of the six lower-cased fields.
-bool matchesText(const SearchableItem& entry, const QString& loweredQuery, bool queryHasNul)
+bool matchesText(
+    const SearchableItem& entry, const QString& loweredQuery, const QStringMatcher& matcher, bool queryHasNul)
 {
     if (loweredQuery.isEmpty())
         return entry.hasField;
     if (!queryHasNul)
-        return entry.fields.contains(loweredQuery);
+        return matcher.indexIn(entry.fields) >= 0;
     const ItemModel& item = *entry.item;
     return containsLowered(item.item_id, loweredQuery) || containsLowered(item.item_name, loweredQuery)
         || containsLowered(item.barcode, loweredQuery) || containsLowered(item.item_name_trans, loweredQuery)
@@ -341,6 +383,7 @@ void LocalDatabase::attach(BoxStore* store, std::shared_ptr<const Sealer> sealer
     s.sealer = std::move(sealer);
     s.handles = {};
     s.searchable.clear();
+    s.searchableCount = 0;
 }
 
 Box& LocalDatabase::itemBox()
@@ -739,24 +782,29 @@ QCoro::Task<QList<ItemModel>> LocalDatabase::getFilteredItemsFromBox(QString que
 {
     const QString lowered = query.toLower();
     const bool queryHasNul = lowered.contains(QChar(0));
+    const QStringMatcher matcher(lowered);
     const std::vector<SearchableList>& lists = searchableItems(itemBox());
     QList<const ItemModel*> kept;
-    QSet<QStringView> seen;
+    // Whether the item at each place went into the result: a later item of the same id is
+    // left out when an earlier one did.
+    std::vector<char> taken(size_t(state().searchableCount), 0);
+    qsizetype place = 0;
     // Category lists in the box's key order, items in stored order; the first of an id wins.
     for (const SearchableList& list : lists) {
         for (const SearchableItem& entry : list.items) {
+            const qsizetype here = place++;
             const bool matches = isBarcode ? entry.hasBarcode && entry.barcode.contains(lowered)
-                                           : matchesText(entry, lowered, queryHasNul);
+                                           : matchesText(entry, lowered, matcher, queryHasNul);
             if (!matches)
                 continue;
-            const ItemModel& item = *entry.item;
-            if (item.item_id && !item.item_id->isEmpty()) {
-                const qsizetype before = seen.size();
-                seen.insert(*item.item_id);
-                if (seen.size() == before)
-                    continue;
-            }
-            kept.append(&item);
+            bool repeat = false;
+            for (qsizetype earlier = entry.earlierSameId; earlier >= 0 && !repeat;
+                 earlier = searchableAt(lists, earlier).earlierSameId)
+                repeat = taken[size_t(earlier)];
+            if (repeat)
+                continue;
+            taken[size_t(here)] = 1;
+            kept.append(entry.item);
         }
     }
     QList<ItemModel> result;

@@ -381,7 +381,7 @@ void TestLocalDatabase::storeCatalogue()
     run(LocalDatabase::saveCategories({category("9"), category("10"), category("2")}));
     run(LocalDatabase::saveItems(u"9"_s, {item("3", "Cola", "500"), burger, noId}));
     run(LocalDatabase::saveItems(u"10"_s, {item("1", "Burger (copy)", "111"), noBarcode, upper}));
-    run(LocalDatabase::saveItems(u"2"_s, {item("6", "Ice tea", "5001"), noIdAgain}));
+    run(LocalDatabase::saveItems(u"2"_s, {item("6", "Ice tea", "5001"), item("1", "Third burger"), noIdAgain}));
 }
 
 void TestLocalDatabase::search_data()
@@ -395,6 +395,8 @@ void TestLocalDatabase::search_data()
         << u"BEEF"_s << false << QStringList {u"1"_s};
     QTest::newRow("text: an id stored twice is answered from the first key")
         << u"burger"_s << false << QStringList {u"1"_s};
+    QTest::newRow("text: only a matching item keeps a later one of its id out")
+        << u"third"_s << false << QStringList {u"1"_s};
     QTest::newRow("text: empty query answers every item, each id once")
         << QString() << false << QStringList {u"1"_s, u"4"_s, u"5"_s, u"6"_s, u""_s, u"3"_s, u""_s};
     QTest::newRow("text: query is not trimmed") << u" cola"_s << false << QStringList {};
