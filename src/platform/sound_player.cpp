@@ -1,10 +1,28 @@
 #include "platform/sound_player.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QSoundEffect>
+
+#include <algorithm>
 
 SoundEffectPlayer::SoundEffectPlayer() = default;
 
-SoundEffectPlayer::~SoundEffectPlayer() = default;
+SoundEffectPlayer::~SoundEffectPlayer()
+{
+    // Qt's shared sample cache decodes files on its own thread and deadlocks (or crashes) when it
+    // is torn down, or an effect deleted, while a decode is still running. Let every load finish,
+    // for a bounded time, before the effects go.
+    stop();
+    const auto loading = [this] {
+        return std::ranges::any_of(m_effects, [](const auto& entry) {
+            return entry.second->status() == QSoundEffect::Loading;
+        });
+    };
+    const QDeadlineTimer deadline(3000);
+    while (loading() && !deadline.hasExpired() && QCoreApplication::instance())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
 
 void SoundEffectPlayer::stop()
 {
