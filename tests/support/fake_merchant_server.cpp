@@ -350,6 +350,7 @@ FakeMerchantServer::FakeMerchantServer(
     registerSignInEndpoints(*this);
     registerCartEndpoints(*this);
     registerTableEndpoints(*this);
+    registerPrintedItemEndpoints(*this);
 
     if (!m_server.listen(QHostAddress::LocalHost, port))
         qWarning("fake merchant server: cannot listen on 127.0.0.1:%u: %s", unsigned(port),

@@ -310,3 +310,5 @@ void registerCartEndpoints(FakeMerchantServer& server);
 // The free and active tables (a table is active while a cart on it has lines), saving,
 // deleting and moving an open order to another table.
 void registerTableEndpoints(FakeMerchantServer& server);
+// The printed-item report "/UpdatePrintedItem": marks a line of a table's cart as printed.
+void registerPrintedItemEndpoints(FakeMerchantServer& server);

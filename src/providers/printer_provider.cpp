@@ -1,0 +1,374 @@
+#include "providers/printer_provider.h"
+
+#include "data/local_database.h"
+#include "net/api_client.h"
+#include "net/reply_envelope.h"
+#include "platform/device_info.h"
+#include "platform/platform_profile.h"
+#include "printing/kitchen_ticket_composer.h"
+#include "providers/audio_feedback.h"
+#include "providers/ui.h"
+
+#include <QDateTime>
+#include <QLoggingCategory>
+#include <QTimer>
+
+#include <exception>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+Q_LOGGING_CATEGORY(printerLog, "quendry.printer")
+
+const QString codeVersion = u"2.3"_s;
+
+// The screen a job reports to, held across its waits: a Ui that is a QObject (the main window) is watched, so a job
+// that ends after its screen has gone touches nothing.
+class ScreenRef
+{
+public:
+    explicit ScreenRef(Ui& ui)
+        : m_ui(&ui)
+        , m_object(dynamic_cast<QObject*>(&ui))
+        , m_watched(!m_object.isNull())
+    {
+    }
+
+    void showMsg(const QString& message, QRgb color) const
+    {
+        if (!(m_watched && m_object.isNull()))
+            m_ui->showMsg(message, QColor::fromRgba(color));
+    }
+
+private:
+    Ui* m_ui;
+    QPointer<QObject> m_object;
+    bool m_watched;
+};
+
+// A step that runs on without anyone waiting for it; what escapes it is logged, not lost.
+void runDetached(QCoro::Task<void> task, const char* what)
+{
+    task.then([] {}, [what](const std::exception& error) { qCWarning(printerLog) << what << "failed:" << error.what(); });
+}
+
+QString printerLabel(const PrinterDataModel& printer)
+{
+    return printer.deviceName.value_or(printer.address.value_or(u"the printer"_s));
+}
+
+// The previously selected printer must be let go of before another is used: another address, or for a USB
+// printer another vendor.
+bool differs(const PrinterDataModel& previous, const PrinterDataModel& next)
+{
+    return previous.address != next.address
+        || (next.typePrinter == MyPrinterType::usb && previous.vendorId != next.vendorId);
+}
+
+QByteArray feedAndCut()
+{
+    return QByteArray::fromHex("1b6402") + QByteArray(5, '\n') + QByteArray::fromHex("1d5630");
+}
+
+QByteArray cutOnly()
+{
+    return QByteArray(5, '\n') + QByteArray::fromHex("1d5630");
+}
+
+} // namespace
+
+ReceiptSections storedReceiptSections()
+{
+    ReceiptSections s;
+    s.orderDetailsHeading = LocalDatabase::getIsOrderDetailsHeadingToBePrintedForCashier();
+    s.paidNotPaid = LocalDatabase::getIsPaidNotPaidToBePrintedForCashier();
+    s.transactionDate = LocalDatabase::getIsTransactionDateToBePrintedForCashier();
+    s.orderId = LocalDatabase::getIsOrderIdToBePrintedForCashier();
+    s.customerDetails = LocalDatabase::getIsCustomerDetailsToBePrintedForCashier();
+    s.orderType = LocalDatabase::getIsOrderTypeToBePrintedForCashier();
+    s.paymentType = LocalDatabase::getIsPaymentTypeToBePrintedForCashier();
+    s.lessVoucher = LocalDatabase::getIsLessVoucherToBePrintedForCashier();
+    s.points = LocalDatabase::getIsPointsToBePrintedForCashier();
+    s.subTotal = LocalDatabase::getIsSubTotalToBePrintedForCashier();
+    s.deliveryFee = LocalDatabase::getIsDeliveryFeeToBePrintedForCashier();
+    s.packagingFee = LocalDatabase::getIsPackagingFeeToBePrintedForCashier();
+    s.tax = LocalDatabase::getIsTaxToBePrintedForCashier();
+    s.total = LocalDatabase::getIsTotalToBePrintedForCashier();
+    s.merchantDetails = LocalDatabase::getIsMerchantDetailsToBePrintedForCashier();
+    s.thankYou = LocalDatabase::getIsThankYouToBePrintedForCashier();
+    return s;
+}
+
+PrinterProvider::PrinterProvider(QObject* parent)
+    : QObject(parent)
+    , m_ownConnection(std::make_unique<PrinterConnection>())
+    , m_connection(m_ownConnection.get())
+{
+}
+
+PrinterProvider::~PrinterProvider() = default;
+
+void PrinterProvider::attach(ApiClient* api)
+{
+    m_api = api;
+}
+
+void PrinterProvider::setPrinterConnection(PrinterConnection* connection)
+{
+    QObject::disconnect(bluetoothStatusSubscription);
+    QObject::disconnect(usbStatusSubscription);
+    m_connection = connection ? connection : m_ownConnection.get();
+}
+
+QCoro::Task<bool> PrinterProvider::printEscPos(QByteArray job, Ui& context)
+{
+    const ScreenRef screen(context);
+    if (!selectedPrinter)
+        co_return false;
+    // The job stays bound to this printer whatever is selected while it is being sent.
+    const PrinterDataModel printer = *selectedPrinter;
+    const QPointer<PrinterConnection> connection = m_connection;
+    const bool android = currentPlatformProfile() == PlatformProfile::Android;
+
+    PrintSendResult result;
+    switch (printer.typePrinter) {
+    case MyPrinterType::usb:
+        job += feedAndCut();
+        pendingPrintBytes.reset();
+        result = co_await connection->print(printer, job);
+        break;
+    case MyPrinterType::network:
+        job += feedAndCut();
+        result = co_await connection->print(printer, job);
+        break;
+    case MyPrinterType::bluetooth: {
+        job += cutOnly();
+        result = co_await connection->connectBluetooth(printer, reconnect);
+        pendingPrintBytes.reset();
+        if (!result.sent || !connection)
+            break;
+        if (android && bluetoothStatus != PrinterConnectionState::connected) {
+            // Sent by the status handler once the printer reports connected.
+            pendingPrintBytes = job;
+            m_pendingPrinter = printer;
+            co_return false;
+        }
+        result = co_await connection->sendBluetooth(job);
+        break;
+    }
+    }
+
+    if (result.sent) {
+        screen.showMsg(QString::fromUtf16(printSent), Ui::messageBarGreen);
+        co_return true;
+    }
+    qCWarning(printerLog).noquote() << result.error;
+    AudioFeedback::playFailureSound();
+    screen.showMsg(u"Could not print to %1. Please check your printer."_s.arg(printerLabel(printer)),
+        Ui::messageBarRed);
+    co_return false;
+}
+
+void PrinterProvider::scan()
+{
+    foundPrinters.clear();
+    discoverySubscription.reset();
+    const MyPrinterType type = defaultPrinterType;
+    const bool ble = isBle;
+    discoverySubscription = m_connection->discovery(type, ble);
+    connect(discoverySubscription.get(), &PrinterDiscovery::deviceFound, this,
+        [this, type, ble](const DiscoveredPrinter& device) {
+            PrinterDataModel printer;
+            printer.id.reset();
+            printer.deviceName = device.name;
+            printer.address = device.address;
+            printer.vendorId = device.vendorId;
+            printer.productId = device.productId;
+            printer.typePrinter = type;
+            printer.isBle = ble;
+            foundPrinters.append(printer);
+            notifyListeners();
+        });
+}
+
+QCoro::Task<void> PrinterProvider::selectDevice(PrinterDataModel printer)
+{
+    if (selectedPrinter && differs(*selectedPrinter, printer))
+        co_await m_connection->disconnect(selectedPrinter->typePrinter);
+    selectedPrinter = printer;
+    runDetached(LocalDatabase::savePrinterForASpecificUser(LocalDatabase::getUserDetailsWithoutAsync().pos_user_id,
+                    std::move(printer)),
+        "saving the selected printer");
+    notifyListeners();
+}
+
+void PrinterProvider::getAllSavedPrinters()
+{
+    savedPrinters = LocalDatabase::getPrintersListForASpecificUser(LocalDatabase::getUserDetailsWithoutAsync().pos_user_id);
+    notifyListeners();
+}
+
+void PrinterProvider::deleteAPrinter(const PrinterDataModel& printer)
+{
+    savedPrinters.removeIf([&](const PrinterDataModel& saved) {
+        const bool sameDevice = saved.deviceName == printer.deviceName && saved.typePrinter == printer.typePrinter;
+        const bool sameVendor
+            = printer.vendorId && saved.typePrinter == MyPrinterType::usb && saved.vendorId == printer.vendorId;
+        return sameDevice || sameVendor;
+    });
+    notifyListeners();
+}
+
+void PrinterProvider::bluetoothStreamInitializer()
+{
+    // One listener is enough: each screen that opens would otherwise add one more.
+    QObject::disconnect(bluetoothStatusSubscription);
+    bluetoothStatusSubscription
+        = connect(m_connection, &PrinterConnection::bluetoothStatus, this, [this](PrinterConnectionState state) {
+              bluetoothStatus = state;
+              if (state == PrinterConnectionState::connected)
+                  sendHeldJob(MyPrinterType::bluetooth);
+          });
+}
+
+void PrinterProvider::usbStreamInitializer()
+{
+    QObject::disconnect(usbStatusSubscription);
+    usbStatusSubscription
+        = connect(m_connection, &PrinterConnection::usbStatus, this, [this](PrinterConnectionState state) {
+              if (state == PrinterConnectionState::connected)
+                  sendHeldJob(MyPrinterType::usb);
+          });
+}
+
+void PrinterProvider::sendHeldJob(MyPrinterType type)
+{
+    // Only a job held for this transport: a Bluetooth printer's job never goes to a USB printer.
+    if (!pendingPrintBytes || m_pendingPrinter.typePrinter != type)
+        return;
+    const auto send = [this, type] {
+        if (!pendingPrintBytes || m_pendingPrinter.typePrinter != type)
+            return;
+        // Taken before sending, so that a second report of the state cannot send it twice.
+        QByteArray job = *std::exchange(pendingPrintBytes, std::nullopt);
+        const QPointer<PrinterConnection> connection = m_connection;
+        runDetached(
+            [](QPointer<PrinterConnection> connection, PrinterDataModel printer, QByteArray job) -> QCoro::Task<void> {
+                if (!connection)
+                    co_return;
+                const PrintSendResult result = printer.typePrinter == MyPrinterType::bluetooth
+                    ? co_await connection->sendBluetooth(std::move(job))
+                    : co_await connection->print(std::move(printer), std::move(job));
+                if (!result.sent)
+                    qCWarning(printerLog).noquote() << "a held job was not printed:" << result.error;
+            }(connection, m_pendingPrinter, std::move(job)),
+            "sending a held job");
+    };
+    if (currentPlatformProfile() == PlatformProfile::Ios && type == MyPrinterType::bluetooth)
+        send();
+    else
+        QTimer::singleShot(heldJobDelay, this, send);
+}
+
+void PrinterProvider::printReceiveTest(Ui& context)
+{
+    const ComposedJob job = composeTestPage(LocalDatabase::getPaperSize());
+    if (job.outcome != ComposedJob::Outcome::Composed) {
+        qCWarning(printerLog).noquote() << "the test page was not composed:" << job.error;
+        return;
+    }
+    runDetached(
+        [](PrinterProvider* self, QByteArray bytes, Ui& ui) -> QCoro::Task<void> {
+            co_await self->printEscPos(std::move(bytes), ui);
+        }(this, job.bytes, context),
+        "printing the test page");
+}
+
+QCoro::Task<std::optional<QString>> PrinterProvider::printOrderDetails(OrderDataModel order, Ui& context)
+{
+    if (!order.order_data || order.order_data->order_id.isEmpty())
+        co_return std::nullopt;
+    paperSize = paperForStoredSize(LocalDatabase::getPaperSize());
+    const ComposedJob job = composeReceipt(order, storedReceiptSections(), paperSize, QDateTime::currentDateTime());
+    if (job.outcome == ComposedJob::Outcome::Failed)
+        co_return job.error;
+    if (job.outcome == ComposedJob::Outcome::Composed)
+        runDetached(
+            [](PrinterProvider* self, QByteArray bytes, Ui& ui) -> QCoro::Task<void> {
+                co_await self->printEscPos(std::move(bytes), ui);
+            }(this, job.bytes, context),
+            "printing a receipt");
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<QString>> PrinterProvider::printWaiterOrderDetails(
+    QList<OnlineCartItem> lines, OnlineCartTotal totals, OnlineCartDetails details, Ui& context)
+{
+    Q_UNUSED(totals)
+    paperSize = paperForStoredSize(LocalDatabase::getPaperSize());
+    const KitchenTicket ticket = composeKitchenTicket(lines, details, paperSize, QDateTime::currentDateTime());
+    if (ticket.job.outcome == ComposedJob::Outcome::Failed)
+        co_return ticket.job.error;
+    runDetached(printTicketThenReport(ticket.job.bytes, ticket.printedRows, details.table_number, context),
+        "printing a kitchen ticket");
+    co_return std::nullopt;
+}
+
+QCoro::Task<void> PrinterProvider::printTicketThenReport(
+    QByteArray job, QList<QString> rows, QString tableNumber, Ui& context)
+{
+    // A line reported printed is left off the next ticket, so it is reported only once this ticket is on paper.
+    if (!co_await printEscPos(std::move(job), context))
+        co_return;
+    for (const QString& row : rows)
+        runDetached(setIsPrinterForAnItem(context, row, tableNumber), "reporting a printed item");
+}
+
+QCoro::Task<void> PrinterProvider::setIsPrinterForAnItem(Ui& context, QString row, QString tableNumber)
+{
+    const ScreenRef screen(context);
+    const QPointer<ApiClient> api = m_api;
+    try {
+        const UserDetailsModel user = co_await LocalDatabase::getUserDetails();
+        const QString device = deviceIdentifier() + u'_' + user.pos_user_id;
+        ApiRequest request;
+        request.method = ApiRequest::Method::Post;
+        request.path = u"/UpdatePrintedItem"_s;
+        request.query = {
+            {u"pos_keys"_s, user.pos_key},
+            {u"merchant_id"_s, user.merchant_id},
+            {u"pos_user_id"_s, user.pos_user_id},
+            {u"table_number"_s, tableNumber},
+            {u"device_id"_s, device},
+            {u"device_uiid"_s, device},
+            {u"device_platform"_s, platformword::androidElseIos(currentPlatformProfile())},
+            {u"code_version"_s, codeVersion},
+            {u"row"_s, row},
+        };
+        if (!api)
+            throw std::runtime_error("no server connection is set up");
+        const ApiReply reply = co_await api->send(std::move(request));
+        if (reply.transportFailed)
+            throw std::runtime_error(reply.failure.toStdString());
+        if (reply.status != 200) {
+            qCWarning(printerLog) << "the printed-item report of row" << row << "got status" << reply.status;
+            AudioFeedback::playFailureSound();
+            screen.showMsg(QString::fromUtf16(reportStatusFailure), Ui::messageBarRed);
+        } else {
+            const ReplyEnvelope envelope = ReplyEnvelope::fromBody(reply.body);
+            const QString msg = envelope.msg();
+            if (envelope.code() == 1) {
+                screen.showMsg(msg, Ui::messageBarGreen);
+            } else {
+                AudioFeedback::playFailureSound();
+                screen.showMsg(msg, Ui::messageBarRed);
+            }
+        }
+    } catch (const std::exception& error) {
+        qCWarning(printerLog) << "the printed-item report of row" << row << "failed:" << error.what();
+        AudioFeedback::playFailureSound();
+        screen.showMsg(QString::fromUtf16(reportFailure), Ui::messageBarRed);
+    }
+    notifyListeners();
+}
