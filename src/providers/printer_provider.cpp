@@ -23,34 +23,15 @@ Q_LOGGING_CATEGORY(printerLog, "quendry.printer")
 
 const QString codeVersion = u"2.3"_s;
 
-// The screen a job reports to, held across its waits: a Ui that is a QObject (the main window) is watched, so a job
-// that ends after its screen has gone touches nothing.
-class ScreenRef
-{
-public:
-    explicit ScreenRef(Ui& ui)
-        : m_ui(&ui)
-        , m_object(dynamic_cast<QObject*>(&ui))
-        , m_watched(!m_object.isNull())
-    {
-    }
-
-    void showMsg(const QString& message, QRgb color) const
-    {
-        if (!(m_watched && m_object.isNull()))
-            m_ui->showMsg(message, QColor::fromRgba(color));
-    }
-
-private:
-    Ui* m_ui;
-    QPointer<QObject> m_object;
-    bool m_watched;
-};
-
 // A step that runs on without anyone waiting for it; what escapes it is logged, not lost.
 void runDetached(QCoro::Task<void> task, const char* what)
 {
     task.then([] {}, [what](const std::exception& error) { qCWarning(printerLog) << what << "failed:" << error.what(); });
+}
+
+QCoro::Task<void> withoutResult(QCoro::Task<bool> task)
+{
+    co_await std::move(task);
 }
 
 QString printerLabel(const PrinterDataModel& printer)
@@ -77,6 +58,29 @@ QByteArray cutOnly()
 }
 
 } // namespace
+
+// A Ui that is a QObject (the main window) is watched; any other is taken to outlive the jobs it starts.
+class PrinterProvider::Screen
+{
+public:
+    explicit Screen(Ui& ui)
+        : m_ui(&ui)
+        , m_object(dynamic_cast<QObject*>(&ui))
+        , m_watched(!m_object.isNull())
+    {
+    }
+
+    void showMsg(const QString& message, QRgb color) const
+    {
+        if (!(m_watched && m_object.isNull()))
+            m_ui->showMsg(message, QColor::fromRgba(color));
+    }
+
+private:
+    Ui* m_ui;
+    QPointer<QObject> m_object;
+    bool m_watched;
+};
 
 ReceiptSections storedReceiptSections()
 {
@@ -123,7 +127,11 @@ void PrinterProvider::setPrinterConnection(PrinterConnection* connection)
 
 QCoro::Task<bool> PrinterProvider::printEscPos(QByteArray job, Ui& context)
 {
-    const ScreenRef screen(context);
+    return send(std::move(job), Screen(context));
+}
+
+QCoro::Task<bool> PrinterProvider::send(QByteArray job, Screen screen)
+{
     if (!selectedPrinter)
         co_return false;
     // The job stays bound to this printer whatever is selected while it is being sent.
@@ -278,11 +286,7 @@ void PrinterProvider::printReceiveTest(Ui& context)
         qCWarning(printerLog).noquote() << "the test page was not composed:" << job.error;
         return;
     }
-    runDetached(
-        [](PrinterProvider* self, QByteArray bytes, Ui& ui) -> QCoro::Task<void> {
-            co_await self->printEscPos(std::move(bytes), ui);
-        }(this, job.bytes, context),
-        "printing the test page");
+    runDetached(withoutResult(send(job.bytes, Screen(context))), "printing the test page");
 }
 
 QCoro::Task<std::optional<QString>> PrinterProvider::printOrderDetails(OrderDataModel order, Ui& context)
@@ -294,11 +298,7 @@ QCoro::Task<std::optional<QString>> PrinterProvider::printOrderDetails(OrderData
     if (job.outcome == ComposedJob::Outcome::Failed)
         co_return job.error;
     if (job.outcome == ComposedJob::Outcome::Composed)
-        runDetached(
-            [](PrinterProvider* self, QByteArray bytes, Ui& ui) -> QCoro::Task<void> {
-                co_await self->printEscPos(std::move(bytes), ui);
-            }(this, job.bytes, context),
-            "printing a receipt");
+        runDetached(withoutResult(send(job.bytes, Screen(context))), "printing a receipt");
     co_return std::nullopt;
 }
 
@@ -310,24 +310,29 @@ QCoro::Task<std::optional<QString>> PrinterProvider::printWaiterOrderDetails(
     const KitchenTicket ticket = composeKitchenTicket(lines, details, paperSize, QDateTime::currentDateTime());
     if (ticket.job.outcome == ComposedJob::Outcome::Failed)
         co_return ticket.job.error;
-    runDetached(printTicketThenReport(ticket.job.bytes, ticket.printedRows, details.table_number, context),
+    runDetached(printTicketThenReport(ticket.job.bytes, ticket.printedRows, details.table_number, Screen(context)),
         "printing a kitchen ticket");
     co_return std::nullopt;
 }
 
 QCoro::Task<void> PrinterProvider::printTicketThenReport(
-    QByteArray job, QList<QString> rows, QString tableNumber, Ui& context)
+    QByteArray job, QList<QString> rows, QString tableNumber, Screen screen)
 {
-    // A line reported printed is left off the next ticket, so it is reported only once this ticket is on paper.
-    if (!co_await printEscPos(std::move(job), context))
+    // A line reported printed is left off the next ticket, so it is reported only once this ticket is on paper. The
+    // reports go out even when the screen has gone meanwhile: the kitchen has the lines.
+    if (!co_await send(std::move(job), screen))
         co_return;
     for (const QString& row : rows)
-        runDetached(setIsPrinterForAnItem(context, row, tableNumber), "reporting a printed item");
+        runDetached(report(screen, row, tableNumber), "reporting a printed item");
 }
 
 QCoro::Task<void> PrinterProvider::setIsPrinterForAnItem(Ui& context, QString row, QString tableNumber)
 {
-    const ScreenRef screen(context);
+    return report(Screen(context), std::move(row), std::move(tableNumber));
+}
+
+QCoro::Task<void> PrinterProvider::report(Screen screen, QString row, QString tableNumber)
+{
     const QPointer<ApiClient> api = m_api;
     try {
         const UserDetailsModel user = co_await LocalDatabase::getUserDetails();

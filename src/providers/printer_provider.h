@@ -99,9 +99,14 @@ signals:
     void changed();
 
 private:
+    // The screen a job reports to, watched so that a job ending after it has gone touches nothing.
+    class Screen;
+
+    QCoro::Task<bool> send(QByteArray job, Screen screen);
+    QCoro::Task<void> report(Screen screen, QString row, QString tableNumber);
     // Sends a job held for `type` once its printer reports connected, if it is still held.
     void sendHeldJob(MyPrinterType type);
-    QCoro::Task<void> printTicketThenReport(QByteArray job, QList<QString> rows, QString tableNumber, Ui& context);
+    QCoro::Task<void> printTicketThenReport(QByteArray job, QList<QString> rows, QString tableNumber, Screen screen);
 
     std::unique_ptr<PrinterConnection> m_ownConnection;
     PrinterConnection* m_connection = nullptr;

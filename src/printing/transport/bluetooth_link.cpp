@@ -138,22 +138,23 @@ QCoro::Task<PrintSendResult> BluetoothLink::connectPrinter(QString address, QStr
 
 QCoro::Task<PrintSendResult> BluetoothLink::connectClassic()
 {
-    auto* socket = new QBluetoothSocket(QBluetoothServiceInfo::RfcommProtocol, this);
+    // Watched: a connect to another printer, or the link's end, deletes the socket while this waits.
+    const QPointer<QBluetoothSocket> socket = new QBluetoothSocket(QBluetoothServiceInfo::RfcommProtocol, this);
     m_socket = socket;
     connect(socket, &QBluetoothSocket::disconnected, this, &BluetoothLink::dropped);
     socket->connectToService(m_address, QBluetoothUuid(QBluetoothUuid::ServiceClassUuid::SerialPort));
 
-    QString error;
-    QTimer timer;
-    timer.setSingleShot(true);
-    timer.start(connectTimeout);
-    auto failed = [&] { return socket->error() != QBluetoothSocket::SocketError::NoSocketError; };
-    while (socket->state() != QBluetoothSocket::SocketState::ConnectedState && !failed() && timer.isActive()) {
-        co_await qCoro(socket, &QBluetoothSocket::stateChanged, 1s);
-    }
-    if (m_socket != socket)
+    const auto deadline = std::chrono::steady_clock::now() + connectTimeout;
+    const auto waiting = [&] {
+        return socket && m_socket == socket && socket->state() != QBluetoothSocket::SocketState::ConnectedState
+            && socket->error() == QBluetoothSocket::SocketError::NoSocketError
+            && std::chrono::steady_clock::now() < deadline;
+    };
+    while (waiting())
+        co_await qCoro(socket.get(), &QBluetoothSocket::stateChanged, 1s);
+    if (!socket || m_socket != socket)
         co_return failure(m_name, u"the connection was closed"_s);
-    if (failed())
+    if (socket->error() != QBluetoothSocket::SocketError::NoSocketError)
         co_return failure(m_name, socket->errorString());
     if (socket->state() != QBluetoothSocket::SocketState::ConnectedState)
         co_return failure(m_name, u"the printer did not answer"_s);
@@ -164,41 +165,44 @@ QCoro::Task<PrintSendResult> BluetoothLink::connectBle()
 {
     QBluetoothDeviceInfo info(m_address, m_name, 0);
     info.setCoreConfigurations(QBluetoothDeviceInfo::LowEnergyCoreConfiguration);
-    QLowEnergyController* controller = QLowEnergyController::createCentral(info, this);
+    const QPointer<QLowEnergyController> controller = QLowEnergyController::createCentral(info, this);
     m_controller = controller;
-    bool failed = false;
-    connect(controller, &QLowEnergyController::errorOccurred, this, [&failed] { failed = true; });
     connect(controller, &QLowEnergyController::disconnected, this, &BluetoothLink::dropped);
+    const auto usable = [&] {
+        return controller && m_controller == controller && controller->error() == QLowEnergyController::NoError;
+    };
+    const auto reason = [&](const QString& otherwise) {
+        if (!controller || m_controller != controller)
+            return failure(m_name, u"the connection was closed"_s);
+        return failure(m_name, controller->error() != QLowEnergyController::NoError ? controller->errorString() : otherwise);
+    };
+    const auto waitUntil = [&](auto done) -> QCoro::Task<bool> {
+        const auto deadline = std::chrono::steady_clock::now() + connectTimeout;
+        while (usable() && !done() && std::chrono::steady_clock::now() < deadline)
+            co_await qCoro(controller.get(), &QLowEnergyController::stateChanged, 1s);
+        co_return usable() && done();
+    };
 
     controller->connectToDevice();
-    const auto waitFor = [&](auto signal) -> QCoro::Task<bool> {
-        const auto deadline = std::chrono::steady_clock::now() + connectTimeout;
-        while (!failed && m_controller == controller && std::chrono::steady_clock::now() < deadline) {
-            if (co_await qCoro(controller, signal, 1s))
-                co_return true;
-        }
-        co_return false;
-    };
-    if (controller->state() != QLowEnergyController::ConnectedState
-        && !co_await waitFor(&QLowEnergyController::connected))
-        co_return failure(m_name, failed ? controller->errorString() : u"the printer did not answer"_s);
-
+    if (!co_await waitUntil([&] { return controller->state() == QLowEnergyController::ConnectedState; }))
+        co_return reason(u"the printer did not answer"_s);
     controller->discoverServices();
-    if (!co_await waitFor(&QLowEnergyController::discoveryFinished))
-        co_return failure(m_name, failed ? controller->errorString() : u"its services could not be read"_s);
+    if (!co_await waitUntil([&] { return controller->state() == QLowEnergyController::DiscoveredState; }))
+        co_return reason(u"its services could not be read"_s);
 
     // The first characteristic, in the device's own order, that takes writes carries the job.
     for (const QBluetoothUuid& uuid : controller->services()) {
-        QLowEnergyService* service = controller->createServiceObject(uuid, controller);
+        const QPointer<QLowEnergyService> service = controller->createServiceObject(uuid, controller);
         if (!service)
             continue;
         service->discoverDetails();
-        while (service->state() != QLowEnergyService::RemoteServiceDiscovered && !failed
-            && service->error() == QLowEnergyService::NoError && m_controller == controller) {
-            if (!co_await qCoro(service, &QLowEnergyService::stateChanged, connectTimeout))
-                break;
-        }
-        if (service->state() != QLowEnergyService::RemoteServiceDiscovered)
+        const auto deadline = std::chrono::steady_clock::now() + connectTimeout;
+        while (usable() && service && service->state() != QLowEnergyService::RemoteServiceDiscovered
+            && service->error() == QLowEnergyService::NoError && std::chrono::steady_clock::now() < deadline)
+            co_await qCoro(service.get(), &QLowEnergyService::stateChanged, 1s);
+        if (!usable())
+            co_return reason(u"its services could not be read"_s);
+        if (!service || service->state() != QLowEnergyService::RemoteServiceDiscovered)
             continue;
         for (const QLowEnergyCharacteristic& characteristic : service->characteristics()) {
             const auto properties = characteristic.properties();
