@@ -198,6 +198,7 @@ private slots:
     void newScanEndsTheEarlierOne();
     void selectDeviceSavesAndLetsGoOfAnotherPrinter_data();
     void selectDeviceSavesAndLetsGoOfAnotherPrinter();
+    void savedPrintersAreTheSignedInUsers();
     void deleteAPrinterRules();
 
     void bluetoothJobEndsWithTheCutOnly();
@@ -664,6 +665,23 @@ void TestPrinterProvider::selectDeviceSavesAndLetsGoOfAnotherPrinter()
     QCOMPARE(notified.count(), 1);
     QTRY_COMPARE(LocalDatabase::getPrintersListForASpecificUser(u"23"_s), QList<PrinterDataModel> {next});
     m_provider->setPrinterConnection(m_connection.get());
+}
+
+void TestPrinterProvider::savedPrintersAreTheSignedInUsers()
+{
+    awaitTask([]() -> QCoro::Task<bool> {
+        co_await LocalDatabase::savePrinterForASpecificUser(u"23"_s, networkPrinter(u"10.0.0.5"_s, u"Kitchen"_s));
+        co_await LocalDatabase::savePrinterForASpecificUser(u"23"_s, usbPrinter(u"Front"_s));
+        co_await LocalDatabase::savePrinterForASpecificUser(u"17"_s, usbPrinter(u"Cashier's own"_s));
+        co_return true;
+    }());
+    m_provider->savedPrinters = {usbPrinter(u"left from another user"_s)};
+    QSignalSpy notified(m_provider.get(), &PrinterProvider::changed);
+
+    m_provider->getAllSavedPrinters();
+    QCOMPARE(m_provider->savedPrinters,
+        (QList<PrinterDataModel> {networkPrinter(u"10.0.0.5"_s, u"Kitchen"_s), usbPrinter(u"Front"_s)}));
+    QCOMPARE(notified.count(), 1);
 }
 
 void TestPrinterProvider::deleteAPrinterRules()
