@@ -188,7 +188,6 @@ void PrinterProvider::scan()
     connect(discoverySubscription.get(), &PrinterDiscovery::deviceFound, this,
         [this, type, ble](const DiscoveredPrinter& device) {
             PrinterDataModel printer;
-            printer.id.reset();
             printer.deviceName = device.name;
             printer.address = device.address;
             printer.vendorId = device.vendorId;
