@@ -29,7 +29,7 @@ void runDetached(QCoro::Task<void> task, const char* what)
     task.then([] {}, [what](const std::exception& error) { qCWarning(printerLog) << what << "failed:" << error.what(); });
 }
 
-QCoro::Task<void> withoutResult(QCoro::Task<bool> task)
+template<typename Result> QCoro::Task<void> withoutResult(QCoro::Task<Result> task)
 {
     co_await std::move(task);
 }
@@ -82,6 +82,13 @@ private:
     bool m_watched;
 };
 
+struct PrinterProvider::HeldReports
+{
+    QList<QString> rows;
+    QString tableNumber;
+    Screen screen;
+};
+
 ReceiptSections storedReceiptSections()
 {
     ReceiptSections s;
@@ -127,13 +134,13 @@ void PrinterProvider::setPrinterConnection(PrinterConnection* connection)
 
 QCoro::Task<bool> PrinterProvider::printEscPos(QByteArray job, Ui& context)
 {
-    return send(std::move(job), Screen(context));
+    co_return co_await send(std::move(job), Screen(context)) == SendOutcome::Sent;
 }
 
-QCoro::Task<bool> PrinterProvider::send(QByteArray job, Screen screen)
+QCoro::Task<PrinterProvider::SendOutcome> PrinterProvider::send(QByteArray job, Screen screen)
 {
     if (!selectedPrinter)
-        co_return false;
+        co_return SendOutcome::NotSent;
     // The job stays bound to this printer whatever is selected while it is being sent.
     const PrinterDataModel printer = *selectedPrinter;
     const QPointer<PrinterConnection> connection = m_connection;
@@ -143,7 +150,7 @@ QCoro::Task<bool> PrinterProvider::send(QByteArray job, Screen screen)
     switch (printer.typePrinter) {
     case MyPrinterType::usb:
         job += feedAndCut();
-        pendingPrintBytes.reset();
+        dropHeldJob();
         result = co_await connection->print(printer, job);
         break;
     case MyPrinterType::network:
@@ -153,14 +160,13 @@ QCoro::Task<bool> PrinterProvider::send(QByteArray job, Screen screen)
     case MyPrinterType::bluetooth: {
         job += cutOnly();
         result = co_await connection->connectBluetooth(printer, reconnect);
-        pendingPrintBytes.reset();
+        dropHeldJob();
         if (!result.sent || !connection)
             break;
         if (android && bluetoothStatus != PrinterConnectionState::connected) {
             // Sent by the status handler once the printer reports connected.
-            pendingPrintBytes = job;
-            m_pendingPrinter = printer;
-            co_return false;
+            holdJob(job, printer);
+            co_return SendOutcome::Held;
         }
         result = co_await connection->sendBluetooth(job);
         break;
@@ -169,13 +175,28 @@ QCoro::Task<bool> PrinterProvider::send(QByteArray job, Screen screen)
 
     if (result.sent) {
         screen.showMsg(QString::fromUtf16(printSent), Ui::messageBarGreen);
-        co_return true;
+        co_return SendOutcome::Sent;
     }
     qCWarning(printerLog).noquote() << result.error;
     AudioFeedback::playFailureSound();
     screen.showMsg(u"Could not print to %1. Please check your printer."_s.arg(printerLabel(printer)),
         Ui::messageBarRed);
-    co_return false;
+    co_return SendOutcome::NotSent;
+}
+
+void PrinterProvider::holdJob(QByteArray job, const PrinterDataModel& printer)
+{
+    pendingPrintBytes = std::move(job);
+    m_pendingPrinter = printer;
+    m_heldReports.reset();
+}
+
+void PrinterProvider::dropHeldJob()
+{
+    // The reports of a ticket that is dropped go with it: its lines stay unprinted on the server and come again on
+    // the next ticket.
+    pendingPrintBytes.reset();
+    m_heldReports.reset();
 }
 
 void PrinterProvider::scan()
@@ -259,23 +280,31 @@ void PrinterProvider::sendHeldJob(MyPrinterType type)
             return;
         // Taken before sending, so that a second report of the state cannot send it twice.
         QByteArray job = *std::exchange(pendingPrintBytes, std::nullopt);
-        const QPointer<PrinterConnection> connection = m_connection;
-        runDetached(
-            [](QPointer<PrinterConnection> connection, PrinterDataModel printer, QByteArray job) -> QCoro::Task<void> {
-                if (!connection)
-                    co_return;
-                const PrintSendResult result = printer.typePrinter == MyPrinterType::bluetooth
-                    ? co_await connection->sendBluetooth(std::move(job))
-                    : co_await connection->print(std::move(printer), std::move(job));
-                if (!result.sent)
-                    qCWarning(printerLog).noquote() << "a held job was not printed:" << result.error;
-            }(connection, m_pendingPrinter, std::move(job)),
+        runDetached(sendHeldJobNow(m_connection, m_pendingPrinter, std::move(job), std::move(m_heldReports)),
             "sending a held job");
     };
     if (currentPlatformProfile() == PlatformProfile::Ios && type == MyPrinterType::bluetooth)
         send();
     else
         QTimer::singleShot(heldJobDelay, this, send);
+}
+
+QCoro::Task<void> PrinterProvider::sendHeldJobNow(QPointer<PrinterConnection> connection, PrinterDataModel printer,
+    QByteArray job, std::unique_ptr<HeldReports> reports)
+{
+    if (!connection)
+        co_return;
+    const PrintSendResult result = printer.typePrinter == MyPrinterType::bluetooth
+        ? co_await connection->sendBluetooth(std::move(job))
+        : co_await connection->print(std::move(printer), std::move(job));
+    if (!result.sent) {
+        qCWarning(printerLog).noquote() << "a held job was not printed:" << result.error;
+        co_return;
+    }
+    if (reports) {
+        for (const QString& row : reports->rows)
+            runDetached(report(reports->screen, row, reports->tableNumber), "reporting a printed item");
+    }
 }
 
 void PrinterProvider::printReceiveTest(Ui& context)
@@ -319,10 +348,18 @@ QCoro::Task<void> PrinterProvider::printTicketThenReport(
 {
     // A line reported printed is left off the next ticket, so it is reported only once this ticket is on paper. The
     // reports go out even when the screen has gone meanwhile: the kitchen has the lines.
-    if (!co_await send(std::move(job), screen))
-        co_return;
-    for (const QString& row : rows)
-        runDetached(report(screen, row, tableNumber), "reporting a printed item");
+    switch (co_await send(std::move(job), screen)) {
+    case SendOutcome::Sent:
+        for (const QString& row : rows)
+            runDetached(report(screen, row, tableNumber), "reporting a printed item");
+        break;
+    case SendOutcome::Held:
+        // A phone's printer that is not connected yet: reported when the held ticket goes out.
+        m_heldReports = std::make_unique<HeldReports>(HeldReports {std::move(rows), std::move(tableNumber), screen});
+        break;
+    case SendOutcome::NotSent:
+        break;
+    }
 }
 
 QCoro::Task<void> PrinterProvider::setIsPrinterForAnItem(Ui& context, QString row, QString tableNumber)

@@ -101,17 +101,25 @@ signals:
 private:
     // The screen a job reports to, watched so that a job ending after it has gone touches nothing.
     class Screen;
+    // The printed-item reports of a kitchen ticket held in pendingPrintBytes, sent once the ticket is.
+    struct HeldReports;
+    enum class SendOutcome { Sent, NotSent, Held };
 
-    QCoro::Task<bool> send(QByteArray job, Screen screen);
+    QCoro::Task<SendOutcome> send(QByteArray job, Screen screen);
     QCoro::Task<void> report(Screen screen, QString row, QString tableNumber);
     // Sends a job held for `type` once its printer reports connected, if it is still held.
     void sendHeldJob(MyPrinterType type);
+    QCoro::Task<void> sendHeldJobNow(QPointer<PrinterConnection> connection, PrinterDataModel printer, QByteArray job,
+        std::unique_ptr<HeldReports> reports);
+    void holdJob(QByteArray job, const PrinterDataModel& printer);
+    void dropHeldJob();
     QCoro::Task<void> printTicketThenReport(QByteArray job, QList<QString> rows, QString tableNumber, Screen screen);
 
     std::unique_ptr<PrinterConnection> m_ownConnection;
     PrinterConnection* m_connection = nullptr;
     // The printer the held job waits for.
     PrinterDataModel m_pendingPrinter;
+    std::unique_ptr<HeldReports> m_heldReports;
     QPointer<ApiClient> m_api;
 };
 

@@ -204,6 +204,8 @@ private slots:
     void bluetoothJobEndsWithTheCutOnly();
     void androidHoldsTheJobUntilConnected();
     void bluetoothConnectFailureGivesTheRedBar();
+    void heldKitchenTicketIsReportedWhenSent_data();
+    void heldKitchenTicketIsReportedWhenSent();
 
 private:
     void selectPrinter(const PrinterDataModel& printer) { m_provider->selectedPrinter = printer; }
@@ -764,6 +766,52 @@ void TestPrinterProvider::bluetoothConnectFailureGivesTheRedBar()
     QVERIFY(!m_provider->pendingPrintBytes);
     QCOMPARE(m_ui->events,
         (QStringList {u"sound failure"_s, u"bar red 1000ms: Could not print to BT-58. Please check your printer."_s}));
+    m_provider->setPrinterConnection(m_connection.get());
+}
+
+void TestPrinterProvider::heldKitchenTicketIsReportedWhenSent_data()
+{
+    QTest::addColumn<bool>("replaced");
+
+    QTest::newRow("sent once connected: its lines are reported") << false;
+    QTest::newRow("replaced by a later job before it went: its lines stay unprinted") << true;
+}
+
+void TestPrinterProvider::heldKitchenTicketIsReportedWhenSent()
+{
+    QFETCH(bool, replaced);
+    setPlatformProfileOverride(PlatformProfile::Android);
+    putCart(m_server->merchant(), {u"31"_s, u"32"_s});
+    RecordingBluetooth recorder;
+    m_provider->setPrinterConnection(&recorder);
+    m_provider->bluetoothStreamInitializer();
+    recorder.report(PrinterConnectionState::connecting);
+    selectPrinter(bluetoothPrinter(u"AA:BB:CC:00:11:22"_s));
+
+    const QList<OnlineCartItem> lines {cartLine(u"31"_s, u"Burger"_s), cartLine(u"32"_s, u"Fries"_s)};
+    const KitchenTicket ticket = composeKitchenTicket(lines, tableDetails(), escpos::Paper::Mm80, {});
+    QCOMPARE(awaitTask(m_provider->printWaiterOrderDetails(lines, OnlineCartTotal {}, tableDetails(), *m_ui)),
+        std::optional<QString>());
+    QTRY_COMPARE(m_provider->pendingPrintBytes, std::optional<QByteArray>(ticket.job.bytes + cutOnly));
+    QByteArray expectedJob = ticket.job.bytes + cutOnly;
+    if (replaced) {
+        QVERIFY(!awaitTask(m_provider->printEscPos("receipt", *m_ui)));
+        expectedJob = QByteArray("receipt") + cutOnly;
+    }
+    QTest::qWait(200);
+    QVERIFY(reportRows().isEmpty());
+
+    recorder.report(PrinterConnectionState::connected);
+    QTRY_COMPARE(recorder.sent, QList<QByteArray> {expectedJob});
+    const QStringList expectedRows = replaced ? QStringList {} : QStringList {u"31"_s, u"32"_s};
+    QTRY_COMPARE(reportRows().size(), expectedRows.size());
+    QTest::qWait(200);
+    QStringList rows = reportRows();
+    rows.sort();
+    QCOMPARE(rows, expectedRows);
+    const FakeCart& cart = m_server->merchant().carts.at(FakeCartKey {waiterDevice, u"12"_s});
+    QCOMPARE(cart.lines.at(0).isPrinted, replaced ? 0 : 1);
+    QCOMPARE(cart.lines.at(1).isPrinted, replaced ? 0 : 1);
     m_provider->setPrinterConnection(m_connection.get());
 }
 
