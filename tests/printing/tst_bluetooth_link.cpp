@@ -22,28 +22,28 @@ private slots:
     void initTestCase() { QLoggingCategory::setFilterRules(u"qt.bluetooth*=false"_s); }
     void cleanup() { resetPlatformProfileOverride(); }
 
-    void blePieces_data();
-    void blePieces();
+    void bleChunks_data();
+    void bleChunks();
     void addressThatIsNoBluetoothAddress();
     void deviceOutOfReachIsNotConnected();
     void transportsNotOffered_data();
     void transportsNotOffered();
 };
 
-void TestBluetoothLink::blePieces_data()
+void TestBluetoothLink::bleChunks_data()
 {
     QTest::addColumn<int>("jobSize");
     QTest::addColumn<int>("mtu");
     QTest::addColumn<QList<int>>("sizes");
 
-    QTest::newRow("smallest link: 20-byte pieces") << 45 << 23 << QList<int> {20, 20, 5};
+    QTest::newRow("smallest link: 20-byte chunks") << 45 << 23 << QList<int> {20, 20, 5};
     QTest::newRow("an MTU below the minimum still takes 20") << 25 << 0 << QList<int> {20, 5};
     QTest::newRow("larger MTU less the header") << 400 << 185 << QList<int> {182, 182, 36};
     QTest::newRow("exact fit") << 40 << 23 << QList<int> {20, 20};
     QTest::newRow("empty job, no write") << 0 << 23 << QList<int> {};
 }
 
-void TestBluetoothLink::blePieces()
+void TestBluetoothLink::bleChunks()
 {
     QFETCH(int, jobSize);
     QFETCH(int, mtu);
@@ -52,12 +52,12 @@ void TestBluetoothLink::blePieces()
     QByteArray job(jobSize, Qt::Uninitialized);
     for (int i = 0; i < jobSize; ++i)
         job[i] = static_cast<char>(i);
-    const QList<QByteArray> pieces = ::blePieces(job, mtu);
+    const QList<QByteArray> chunks = ::bleChunks(job, mtu);
     QList<int> actual;
     QByteArray joined;
-    for (const QByteArray& piece : pieces) {
-        actual.append(static_cast<int>(piece.size()));
-        joined += piece;
+    for (const QByteArray& chunk : chunks) {
+        actual.append(static_cast<int>(chunk.size()));
+        joined += chunk;
     }
     QCOMPARE(actual, sizes);
     QCOMPARE(joined, job);

@@ -26,7 +26,7 @@ constexpr auto connectTimeout = 15s;
 // Writes that get no answer in this time (a printer out of paper) end the job.
 constexpr auto writeTimeout = 30s;
 // The payload of the smallest ATT packet.
-constexpr int minimumBlePiece = 20;
+constexpr int minimumBleChunk = 20;
 
 class BluetoothDiscovery : public PrinterDiscovery
 {
@@ -67,13 +67,13 @@ PrintSendResult failure(const QString& name, const QString& reason)
 
 } // namespace
 
-QList<QByteArray> blePieces(const QByteArray& job, int mtu)
+QList<QByteArray> bleChunks(const QByteArray& job, int mtu)
 {
-    const int size = std::max(minimumBlePiece, mtu - 3);
-    QList<QByteArray> pieces;
+    const int size = std::max(minimumBleChunk, mtu - 3);
+    QList<QByteArray> chunks;
     for (qsizetype at = 0; at < job.size(); at += size)
-        pieces.append(job.mid(at, size));
-    return pieces;
+        chunks.append(job.mid(at, size));
+    return chunks;
 }
 
 BluetoothLink::BluetoothLink(QObject* parent)
@@ -247,15 +247,15 @@ QCoro::Task<PrintSendResult> BluetoothLink::write(QByteArray job)
 
     QPointer<QLowEnergyService> service = m_service;
     const int mtu = m_controller ? m_controller->mtu() : 23;
-    for (const QByteArray& piece : blePieces(job, mtu)) {
+    for (const QByteArray& chunk : bleChunks(job, mtu)) {
         if (!service)
             co_return failure(m_name, u"the connection closed before the whole job was written"_s);
         if (m_writeWithResponse) {
-            service->writeCharacteristic(m_characteristic, piece, QLowEnergyService::WriteWithResponse);
+            service->writeCharacteristic(m_characteristic, chunk, QLowEnergyService::WriteWithResponse);
             if (!co_await qCoro(service.get(), &QLowEnergyService::characteristicWritten, writeTimeout))
                 co_return failure(m_name, u"the printer stopped taking bytes"_s);
         } else {
-            service->writeCharacteristic(m_characteristic, piece, QLowEnergyService::WriteWithoutResponse);
+            service->writeCharacteristic(m_characteristic, chunk, QLowEnergyService::WriteWithoutResponse);
         }
         if (service && service->error() != QLowEnergyService::NoError)
             co_return failure(m_name, u"a write was refused"_s);

@@ -2,7 +2,7 @@
 
 // The phone builds' Bluetooth printer: one device connection at a time, kept open between jobs as such printers
 // expect. A classic printer is reached over RFCOMM (serial port profile); a Bluetooth Low Energy printer through the
-// first characteristic of its services that takes writes, the job written in pieces that fit the link. Jobs for the
+// first characteristic of its services that takes writes, the job written in chunks that fit the link. Jobs for the
 // connection are written one after the other, never interleaved.
 
 #include "printing/transport/print_send_result.h"
@@ -74,5 +74,5 @@ private:
     bool m_writing = false;
 };
 
-// The pieces a BLE write goes in: an ATT payload is the link's MTU less three bytes of header, at least 20.
-QList<QByteArray> blePieces(const QByteArray& job, int mtu);
+// The chunks a BLE write goes in: an ATT payload is the link's MTU less three bytes of header, at least 20.
+QList<QByteArray> bleChunks(const QByteArray& job, int mtu);
