@@ -26,7 +26,8 @@ const QString codeVersion = u"2.3"_s;
 // A step that runs on without anyone waiting for it; what escapes it is logged, not lost.
 void runDetached(QCoro::Task<void> task, const char* what)
 {
-    task.then([] {}, [what](const std::exception& error) { qCWarning(printerLog) << what << "failed:" << error.what(); });
+    task.then(
+        [] {}, [what](const std::exception& error) { qCWarning(printerLog) << what << "failed:" << error.what(); });
 }
 
 template<typename Result> QCoro::Task<void> withoutResult(QCoro::Task<Result> task)
@@ -179,8 +180,8 @@ QCoro::Task<PrinterProvider::SendOutcome> PrinterProvider::send(QByteArray job, 
     }
     qCWarning(printerLog).noquote() << result.error;
     AudioFeedback::playFailureSound();
-    screen.showMsg(u"Could not print to %1. Please check your printer."_s.arg(printerLabel(printer)),
-        Ui::messageBarRed);
+    screen.showMsg(
+        u"Could not print to %1. Please check your printer."_s.arg(printerLabel(printer)), Ui::messageBarRed);
     co_return SendOutcome::NotSent;
 }
 
@@ -225,15 +226,16 @@ QCoro::Task<void> PrinterProvider::selectDevice(PrinterDataModel printer)
     if (selectedPrinter && differs(*selectedPrinter, printer))
         co_await m_connection->disconnect(selectedPrinter->typePrinter);
     selectedPrinter = printer;
-    runDetached(LocalDatabase::savePrinterForASpecificUser(LocalDatabase::getUserDetailsWithoutAsync().pos_user_id,
-                    std::move(printer)),
+    runDetached(LocalDatabase::savePrinterForASpecificUser(
+                    LocalDatabase::getUserDetailsWithoutAsync().pos_user_id, std::move(printer)),
         "saving the selected printer");
     notifyListeners();
 }
 
 void PrinterProvider::getAllSavedPrinters()
 {
-    savedPrinters = LocalDatabase::getPrintersListForASpecificUser(LocalDatabase::getUserDetailsWithoutAsync().pos_user_id);
+    savedPrinters
+        = LocalDatabase::getPrintersListForASpecificUser(LocalDatabase::getUserDetailsWithoutAsync().pos_user_id);
     notifyListeners();
 }
 

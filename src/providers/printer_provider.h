@@ -37,10 +37,10 @@ class PrinterProvider : public QObject
 
 public:
     static constexpr char16_t printSent[] = u"Print sent to your saved printer. Please check your printer.";
-    static constexpr char16_t reportStatusFailure[] =
-        u"Something went wrong while updating printed item. Please check internet connectivity & try again.";
-    static constexpr char16_t reportFailure[] =
-        u"Something went wrong while setting an item as printed. Please check internet connectivity & try again.";
+    static constexpr char16_t reportStatusFailure[]
+        = u"Something went wrong while updating printed item. Please check internet connectivity & try again.";
+    static constexpr char16_t reportFailure[]
+        = u"Something went wrong while setting an item as printed. Please check internet connectivity & try again.";
     // A held phone job goes out this long after its printer reports connected.
     static constexpr std::chrono::milliseconds heldJobDelay {1000};
 

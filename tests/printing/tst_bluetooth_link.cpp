@@ -97,8 +97,9 @@ void TestBluetoothLink::transportsNotOffered_data()
     QTest::newRow("Bluetooth on a desktop")
         << PlatformProfile::WindowsDesktop << MyPrinterType::bluetooth
         << u"Printing to Bluetooth printer \"BT-58\" failed: Bluetooth printers are not offered on this computer"_s;
-    QTest::newRow("USB on a phone") << PlatformProfile::Ios << MyPrinterType::usb
-                                    << u"Printing to USB printer \"BT-58\" failed: USB printers are not offered on this device"_s;
+    QTest::newRow("USB on a phone")
+        << PlatformProfile::Ios << MyPrinterType::usb
+        << u"Printing to USB printer \"BT-58\" failed: USB printers are not offered on this device"_s;
 }
 
 void TestBluetoothLink::transportsNotOffered()

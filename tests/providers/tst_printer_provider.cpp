@@ -329,7 +329,8 @@ void TestPrinterProvider::unknownPrinterNameGivesTheRedBar()
     selectPrinter(usbPrinter(u"Front Counter"_s));
     QVERIFY(!awaitTask(m_provider->printEscPos("receipt", *m_ui)));
     QCOMPARE(m_ui->events,
-        (QStringList {u"sound failure"_s, u"bar red 1000ms: Could not print to Front Counter. Please check your printer."_s}));
+        (QStringList {
+            u"sound failure"_s, u"bar red 1000ms: Could not print to Front Counter. Please check your printer."_s}));
 }
 
 void TestPrinterProvider::noSelectedPrinterSendsNothing()
@@ -348,7 +349,8 @@ void TestPrinterProvider::refusedConnectionGivesTheRedBar()
     selectPrinter(networkPrinter(u"127.0.0.1"_s, u"Kitchen"_s));
     QVERIFY(!awaitTask(m_provider->printEscPos("receipt", *m_ui)));
     QCOMPARE(m_ui->events,
-        (QStringList {u"sound failure"_s, u"bar red 1000ms: Could not print to Kitchen. Please check your printer."_s}));
+        (QStringList {
+            u"sound failure"_s, u"bar red 1000ms: Could not print to Kitchen. Please check your printer."_s}));
 }
 
 void TestPrinterProvider::eachPrinterGetsOnlyItsOwnJob()
@@ -522,9 +524,10 @@ void TestPrinterProvider::reportQueryInOrder()
     const RecordedRequest& request = requests.first();
     QCOMPARE(request.method, QByteArray("POST"));
     QCOMPARE(request.query,
-        (DecodedPairs {{u"pos_keys"_s, u"pk-waiter+9c2d/="_s}, {u"merchant_id"_s, u"4471"_s}, {u"pos_user_id"_s, u"23"_s},
-            {u"table_number"_s, u"12"_s}, {u"device_id"_s, device}, {u"device_uiid"_s, device},
-            {u"device_platform"_s, word}, {u"code_version"_s, u"2.3"_s}, {u"row"_s, u"31"_s}}));
+        (DecodedPairs {{u"pos_keys"_s, u"pk-waiter+9c2d/="_s}, {u"merchant_id"_s, u"4471"_s},
+            {u"pos_user_id"_s, u"23"_s}, {u"table_number"_s, u"12"_s}, {u"device_id"_s, device},
+            {u"device_uiid"_s, device}, {u"device_platform"_s, word}, {u"code_version"_s, u"2.3"_s},
+            {u"row"_s, u"31"_s}}));
     // "+", "/" and "=" of the key travel encoded, so the server cannot read a blank.
     QVERIFY(request.rawQuery.startsWith("pos_keys=pk-waiter%2B9c2d%2F%3D&"));
     QVERIFY(request.rawBody.isEmpty());
@@ -543,17 +546,17 @@ void TestPrinterProvider::reportReplies_data()
     QTest::newRow("code 2: failure sound, red bar with msg")
         << std::optional<FakeFault>() << u"99"_s
         << QStringList {u"sound failure"_s, u"bar red 1000ms: Item not found"_s};
-    QTest::newRow("status 500: the fixed status text")
-        << std::optional<FakeFault>(FakeFault::withStatus(500)) << u"31"_s
-        << QStringList {u"sound failure"_s, u"bar red 1000ms: "_s + statusText};
-    QTest::newRow("status 200 without msg") << std::optional<FakeFault>(FakeFault::withBody(R"({"code":1,"details":{}})"))
-                                           << u"31"_s << QStringList {u"sound failure"_s, u"bar red 1000ms: "_s + failureText};
+    QTest::newRow("status 500: the fixed status text") << std::optional<FakeFault>(
+        FakeFault::withStatus(500)) << u"31"_s << QStringList {u"sound failure"_s, u"bar red 1000ms: "_s + statusText};
+    QTest::newRow("status 200 without msg")
+        << std::optional<FakeFault>(FakeFault::withBody(R"({"code":1,"details":{}})")) << u"31"_s
+        << QStringList {u"sound failure"_s, u"bar red 1000ms: "_s + failureText};
     QTest::newRow("code as a text") << std::optional<FakeFault>(FakeFault::withBody(R"({"code":"1","msg":"ok"})"))
                                     << u"31"_s << QStringList {u"sound failure"_s, u"bar red 1000ms: "_s + failureText};
-    QTest::newRow("body not JSON") << std::optional<FakeFault>(FakeFault::withBody("<html>"))
-                                   << u"31"_s << QStringList {u"sound failure"_s, u"bar red 1000ms: "_s + failureText};
-    QTest::newRow("connection dropped") << std::optional<FakeFault>(FakeFault::dropped())
-                                        << u"31"_s << QStringList {u"sound failure"_s, u"bar red 1000ms: "_s + failureText};
+    QTest::newRow("body not JSON") << std::optional<FakeFault>(FakeFault::withBody("<html>")) << u"31"_s
+                                   << QStringList {u"sound failure"_s, u"bar red 1000ms: "_s + failureText};
+    QTest::newRow("connection dropped") << std::optional<FakeFault>(FakeFault::dropped()) << u"31"_s
+                                        << QStringList {u"sound failure"_s, u"bar red 1000ms: "_s + failureText};
 }
 
 void TestPrinterProvider::reportReplies()
@@ -638,11 +641,12 @@ void TestPrinterProvider::selectDeviceSavesAndLetsGoOfAnotherPrinter_data()
     QTest::addColumn<PrinterDataModel>("next");
     QTest::addColumn<bool>("disconnects");
 
-    QTest::newRow("same address") << bluetoothPrinter(u"AA:BB:CC:00:11:22"_s) << bluetoothPrinter(u"AA:BB:CC:00:11:22"_s)
-                                  << false;
+    QTest::newRow("same address") << bluetoothPrinter(u"AA:BB:CC:00:11:22"_s)
+                                  << bluetoothPrinter(u"AA:BB:CC:00:11:22"_s) << false;
     QTest::newRow("another address") << bluetoothPrinter(u"AA:BB:CC:00:11:22"_s)
                                      << bluetoothPrinter(u"AA:BB:CC:00:11:33"_s) << true;
-    QTest::newRow("usb of another vendor") << usbPrinter(u"Star"_s, u"1305"_s) << usbPrinter(u"Star"_s, u"1208"_s) << true;
+    QTest::newRow("usb of another vendor")
+        << usbPrinter(u"Star"_s, u"1305"_s) << usbPrinter(u"Star"_s, u"1208"_s) << true;
     QTest::newRow("usb printers by name alone") << usbPrinter(u"Front"_s) << usbPrinter(u"Back"_s) << false;
 }
 
@@ -661,8 +665,7 @@ void TestPrinterProvider::selectDeviceSavesAndLetsGoOfAnotherPrinter()
         co_return true;
     }(*m_provider, next));
 
-    QCOMPARE(recorder.disconnects,
-        disconnects ? QList<MyPrinterType> {previous.typePrinter} : QList<MyPrinterType> {});
+    QCOMPARE(recorder.disconnects, disconnects ? QList<MyPrinterType> {previous.typePrinter} : QList<MyPrinterType> {});
     QCOMPARE(m_provider->selectedPrinter, std::optional<PrinterDataModel>(next));
     QCOMPARE(notified.count(), 1);
     QTRY_COMPARE(LocalDatabase::getPrintersListForASpecificUser(u"23"_s), QList<PrinterDataModel> {next});

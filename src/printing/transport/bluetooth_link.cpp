@@ -38,7 +38,8 @@ public:
         connect(&m_agent, &QBluetoothDeviceDiscoveryAgent::deviceDiscovered, this,
             [this, isBle](const QBluetoothDeviceInfo& info) {
                 const bool le = info.coreConfigurations().testFlag(QBluetoothDeviceInfo::LowEnergyCoreConfiguration);
-                const bool classic = info.coreConfigurations().testFlag(QBluetoothDeviceInfo::BaseRateCoreConfiguration);
+                const bool classic
+                    = info.coreConfigurations().testFlag(QBluetoothDeviceInfo::BaseRateCoreConfiguration);
                 if ((isBle && !le) || (!isBle && !classic))
                     return;
                 report(DiscoveredPrinter {info.name(), info.address().toString(), {}, {}});
@@ -174,7 +175,8 @@ QCoro::Task<PrintSendResult> BluetoothLink::connectBle()
     const auto reason = [&](const QString& otherwise) {
         if (!controller || m_controller != controller)
             return failure(m_name, u"the connection was closed"_s);
-        return failure(m_name, controller->error() != QLowEnergyController::NoError ? controller->errorString() : otherwise);
+        return failure(
+            m_name, controller->error() != QLowEnergyController::NoError ? controller->errorString() : otherwise);
     };
     const auto waitUntil = [&](auto done) -> QCoro::Task<bool> {
         const auto deadline = std::chrono::steady_clock::now() + connectTimeout;
@@ -236,7 +238,8 @@ QCoro::Task<PrintSendResult> BluetoothLink::write(QByteArray job)
         QPointer<QBluetoothSocket> socket = m_socket;
         if (!socket || socket->write(job) != job.size())
             co_return failure(m_name, socket ? socket->errorString() : u"the connection was closed"_s);
-        while (socket && socket->bytesToWrite() > 0 && socket->state() == QBluetoothSocket::SocketState::ConnectedState) {
+        while (
+            socket && socket->bytesToWrite() > 0 && socket->state() == QBluetoothSocket::SocketState::ConnectedState) {
             if (!co_await qCoro(socket.get(), &QBluetoothSocket::bytesWritten, writeTimeout))
                 co_return failure(m_name, u"the printer stopped taking bytes"_s);
         }

@@ -10,8 +10,8 @@
 
 #include <QBluetoothAddress>
 #include <QByteArray>
-#include <QLowEnergyCharacteristic>
 #include <QList>
+#include <QLowEnergyCharacteristic>
 #include <QObject>
 #include <QPointer>
 #include <QString>

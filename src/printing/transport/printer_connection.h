@@ -70,8 +70,7 @@ std::optional<QString> wifiSubnet();
 
 // Every host 1 to 255 of `subnet` that accepts a connection on `port` within `timeout`, reported with its address
 // and, as its name, the address, a colon and the port.
-std::unique_ptr<PrinterDiscovery> sweepSubnet(
-    const QString& subnet, quint16 port, std::chrono::milliseconds timeout);
+std::unique_ptr<PrinterDiscovery> sweepSubnet(const QString& subnet, quint16 port, std::chrono::milliseconds timeout);
 
 // The printers the computer has set up, by name only.
 std::unique_ptr<PrinterDiscovery> systemPrinterDiscovery();
