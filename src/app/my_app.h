@@ -1,0 +1,46 @@
+#pragma once
+
+// The root of the terminal's screens: the main window with its first route Home, the screens it can
+// open, and the three values Home chooses by, set once the stored sign-in flag has been read.
+
+#include "providers/ui.h"
+
+#include <QObject>
+#include <QString>
+
+class MainWindow;
+class ProviderTree;
+class QWidget;
+class SharedPrefHelper;
+
+class MyApp : public QObject
+{
+    Q_OBJECT
+public:
+    // The window title and the application's display name.
+    static inline const QString title = QStringLiteral("Quendry POS");
+
+    MyApp(ProviderTree& providers, SharedPrefHelper& prefs, QObject* parent = nullptr);
+    ~MyApp() override;
+
+    MainWindow& window() { return *m_window; }
+    ProviderTree& providers() { return m_providers; }
+
+    // The root's values, passed to Home.
+    bool isLoading = true;
+    bool isSignedIn = false;
+    QString merchantKey;
+
+    // The page a route names; a screen that is not built yet is a plain page with its name.
+    QWidget* makeScreen(const Route& route);
+
+signals:
+    void changed();
+
+private:
+    void readSignInFlag();
+
+    ProviderTree& m_providers;
+    SharedPrefHelper& m_prefs;
+    MainWindow* m_window;
+};

@@ -1,0 +1,67 @@
+#include "app/provider_tree.h"
+
+#include "platform/connectivity_monitor.h"
+#include "providers/bottom_bar_provider.h"
+#include "providers/connectivity_provider.h"
+#include "providers/login_provider.h"
+
+ProviderTree::ProviderTree(ApiClient& api, SharedPrefHelper& prefs, std::function<ConnectivityMonitor*()> makeMonitor)
+    : m_api(api)
+    , m_prefs(prefs)
+    , m_makeMonitor(std::move(makeMonitor))
+{
+}
+
+// The connectivity provider goes before its monitor.
+ProviderTree::~ProviderTree()
+{
+    m_connectivityProvider.reset();
+}
+
+template<typename T, typename Make> T& ProviderTree::lazily(std::unique_ptr<T>& slot, Make make)
+{
+    if (!slot) {
+        slot = make();
+        m_created << QString::fromLatin1(slot->metaObject()->className());
+    }
+    return *slot;
+}
+
+ApiHandler& ProviderTree::apiHandler()
+{
+    return lazily(m_apiHandler, [] { return std::make_unique<ApiHandler>(); });
+}
+
+LoginProvider& ProviderTree::loginProvider()
+{
+    return lazily(m_loginProvider, [this] { return std::make_unique<LoginProvider>(m_api, m_prefs); });
+}
+
+ProductDetailsService& ProviderTree::productDetailsService()
+{
+    return lazily(m_productDetailsService, [] { return std::make_unique<ProductDetailsService>(); });
+}
+
+SoldOutDropdownService& ProviderTree::soldOutDropdownService()
+{
+    return lazily(m_soldOutDropdownService, [] { return std::make_unique<SoldOutDropdownService>(); });
+}
+
+ConnectivityProvider& ProviderTree::connectivityProvider()
+{
+    return lazily(m_connectivityProvider, [this] {
+        if (m_makeMonitor)
+            m_monitor.reset(m_makeMonitor());
+        return std::make_unique<ConnectivityProvider>(m_monitor.get());
+    });
+}
+
+PaymentMethodsDropdownService& ProviderTree::paymentMethodsDropdownService()
+{
+    return lazily(m_paymentMethodsDropdownService, [] { return std::make_unique<PaymentMethodsDropdownService>(); });
+}
+
+BottomBarProvider& ProviderTree::bottomBarProvider()
+{
+    return lazily(m_bottomBarProvider, [] { return std::make_unique<BottomBarProvider>(); });
+}

@@ -1,0 +1,73 @@
+#pragma once
+
+// The application-wide providers the root holds. Each is made by its own constructor the first time
+// a screen asks for it and lives as long as the tree. Providers of later parts of the terminal join
+// here as they come.
+
+#include <QObject>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class ApiClient;
+class BottomBarProvider;
+class ConnectivityMonitor;
+class ConnectivityProvider;
+class LoginProvider;
+class SharedPrefHelper;
+
+// The four providers that hold nothing and that no screen reads.
+class ApiHandler : public QObject
+{
+    Q_OBJECT
+};
+class ProductDetailsService : public QObject
+{
+    Q_OBJECT
+};
+class SoldOutDropdownService : public QObject
+{
+    Q_OBJECT
+};
+class PaymentMethodsDropdownService : public QObject
+{
+    Q_OBJECT
+};
+
+class ProviderTree
+{
+public:
+    // makeMonitor gives the connectivity monitor when ConnectivityProvider is first asked for.
+    ProviderTree(ApiClient& api, SharedPrefHelper& prefs, std::function<ConnectivityMonitor*()> makeMonitor);
+    ~ProviderTree();
+    ProviderTree(const ProviderTree&) = delete;
+    ProviderTree& operator=(const ProviderTree&) = delete;
+
+    ApiHandler& apiHandler();
+    LoginProvider& loginProvider();
+    ProductDetailsService& productDetailsService();
+    SoldOutDropdownService& soldOutDropdownService();
+    ConnectivityProvider& connectivityProvider();
+    PaymentMethodsDropdownService& paymentMethodsDropdownService();
+    BottomBarProvider& bottomBarProvider();
+
+    // The class names of the providers made so far, in the order they were made.
+    QStringList created() const { return m_created; }
+
+private:
+    template<typename T, typename Make> T& lazily(std::unique_ptr<T>& slot, Make make);
+
+    ApiClient& m_api;
+    SharedPrefHelper& m_prefs;
+    std::function<ConnectivityMonitor*()> m_makeMonitor;
+    QStringList m_created;
+    std::unique_ptr<ConnectivityMonitor> m_monitor;
+    std::unique_ptr<ApiHandler> m_apiHandler;
+    std::unique_ptr<LoginProvider> m_loginProvider;
+    std::unique_ptr<ProductDetailsService> m_productDetailsService;
+    std::unique_ptr<SoldOutDropdownService> m_soldOutDropdownService;
+    std::unique_ptr<ConnectivityProvider> m_connectivityProvider;
+    std::unique_ptr<PaymentMethodsDropdownService> m_paymentMethodsDropdownService;
+    std::unique_ptr<BottomBarProvider> m_bottomBarProvider;
+};

@@ -1,0 +1,112 @@
+#include "app/terminal.h"
+
+#include "app/my_app.h"
+#include "app/provider_tree.h"
+#include "app/start_up.h"
+#include "data/local_database.h"
+#include "data/preferences_store.h"
+#include "data/shared_pref_helper.h"
+#include "net/api_client.h"
+#include "net/current_base_url.h"
+#include "platform/app_folders.h"
+#include "platform/connectivity_monitor.h"
+#include "platform/sealing_key_loader.h"
+#include "providers/default_host.h"
+#include "providers/started_task.h"
+#include "store/box_store.h"
+#include "view/main_window.h"
+
+#include <QApplication>
+#include <QDebug>
+#include <QLocale>
+#include <QMessageBox>
+
+#include <QCoroTask>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// What the terminal holds for the life of the process, in the order it is let go of.
+struct Running
+{
+    std::unique_ptr<BoxStore> store;
+    std::unique_ptr<PreferencesStore> preferences;
+    std::unique_ptr<SharedPrefHelper> prefs;
+    std::unique_ptr<ApiClient> api;
+    std::unique_ptr<ProviderTree> providers;
+    std::unique_ptr<MyApp> app;
+
+    ~Running()
+    {
+        app.reset();
+        providers.reset();
+        LocalDatabase::attach(nullptr, nullptr);
+    }
+};
+
+QCoro::Task<void> startApp(Running& running)
+{
+    // Loaded once, so that the merchant key and the user's pos_key seal and unseal at once later.
+    const SealingKeyLoader::Result sealing = co_await SealingKeyLoader::load(SealingKeyOptions::defaults());
+    if (!sealing.sealer)
+        qWarning() << "start-up: no sealing key could be had; the merchant key and the user cannot be stored";
+    LocalDatabase::attach(running.store.get(), sealing.sealer);
+
+    running.api = std::make_unique<ApiClient>();
+    running.providers = std::make_unique<ProviderTree>(*running.api, *running.prefs,
+        [] { return static_cast<ConnectivityMonitor*>(new NetworkInformationMonitor); });
+    running.app = std::make_unique<MyApp>(*running.providers, *running.prefs);
+    MainWindow& window = running.app->window();
+    window.resize(1280, 800);
+    window.show();
+}
+
+} // namespace
+
+QWidget* showStartUpError(const QString& text)
+{
+    qCritical().noquote() << "start-up stopped:" << text;
+    auto* box = new QMessageBox(QMessageBox::Critical, MyApp::title, text, QMessageBox::Close);
+    box->setObjectName(u"startUpError"_s);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(box, &QMessageBox::finished, qApp, [] { QCoreApplication::exit(1); });
+    box->open();
+    return box;
+}
+
+int runTerminal(const QStringList& args)
+{
+    QApplication::setApplicationDisplayName(MyApp::title);
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+
+    if (const std::optional<TitleBarStart> titleBar = logArgumentsAndTestTitleBar(args)) {
+        // Our payment window draws its own title bar, so such a start has nothing to show.
+        qInfo() << "title bar start for window" << titleBar->windowId << "with top margin" << titleBar->topMargin
+                << "- nothing to run in this build";
+        return 0;
+    }
+
+    Running running;
+    const std::optional<QString> folder = applicationSupportFolder();
+    auto opened = openLocalStore(folder);
+    if (auto* error = std::get_if<QString>(&opened)) {
+        showStartUpError(*error);
+        return QApplication::exec();
+    }
+    running.store = std::move(std::get<std::unique_ptr<BoxStore>>(opened));
+
+    running.preferences = std::make_unique<PreferencesStore>(folder);
+    if (const QString loadError = running.preferences->loadError(); !loadError.isEmpty()) {
+        showStartUpError(preferencesErrorText(running.preferences->filePath(), loadError));
+        return QApplication::exec();
+    }
+    running.prefs = std::make_unique<SharedPrefHelper>(*running.preferences);
+
+    // Until a base url is saved, requests go to the built-in host.
+    setCurrentBaseUrl(builtInDefaultHost());
+    startAndLogFailure(startApp(running), u"start-up"_s);
+    return QApplication::exec();
+}

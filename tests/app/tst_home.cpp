@@ -1,0 +1,195 @@
+#include "app/home.h"
+#include "app/my_app.h"
+#include "app/provider_tree.h"
+#include "providers/default_host.h"
+#include "sign_in_fixture.h"
+#include "view/auth/add_merchant_key_page.h"
+#include "view/auth/login_page.h"
+#include "view/main_window.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The root over the fixture's boxes, preferences and client, in a window of the given size.
+struct Root
+{
+    Root(SignInFixture& f, QSize size)
+        : providers(f.api, f.prefs, {})
+        , app(providers, f.prefs)
+    {
+        app.window().resize(size);
+        app.window().show();
+    }
+
+    Home* home() { return app.window().findChild<Home*>(); }
+    QString shown()
+    {
+        QWidget* page = app.window().currentPage();
+        if (auto* h = qobject_cast<Home*>(page))
+            return h->shownPage() ? h->shownPage()->objectName() : QString();
+        return page ? page->objectName() : QString();
+    }
+
+    ProviderTree providers;
+    MyApp app;
+};
+
+void saveSignedInUser(SignInFixture& f, const QString& type, bool retail)
+{
+    f.prefs.setIsSignedIn(true);
+    UserDetailsModel user {};
+    user.type = type;
+    user.pos_key = u"pk"_s;
+    user.pos_user_id = u"1"_s;
+    QVERIFY(awaitVoid(LocalDatabase::saveUserDetails(user)));
+    QVERIFY(awaitVoid(LocalDatabase::saveIsRetailMode(retail)));
+}
+
+} // namespace
+
+class TestHome : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void loadingUntilTheFlagIsRead();
+    void firstScreen_data();
+    void firstScreen();
+    void resizeChoosesAgain();
+    void savedBaseUrlAtStart();
+    void providersMadeOnFirstUse();
+    void merchantKeyToSignInToHome();
+};
+
+void TestHome::loadingUntilTheFlagIsRead()
+{
+    SignInFixture f;
+    saveSignedInUser(f, u"cashier"_s, false);
+    QVERIFY(awaitVoid(LocalDatabase::saveMerchantKey(u"K"_s)));
+    Root root(f, {1280, 800});
+    // The flag is stored, yet the first frame is the loading view.
+    QCOMPARE(root.shown(), u"Loading"_s);
+    QTRY_COMPARE(root.shown(), u"Homepage"_s);
+}
+
+void TestHome::firstScreen_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("signedIn");
+    QTest::addColumn<QString>("merchantKey");
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<bool>("retail");
+    QTest::addColumn<QString>("screen");
+
+    QTest::newRow("no flag, no key") << QSize(1280, 800) << false << QString() << QString() << false
+                                     << u"AddMerchantKeyPage"_s;
+    QTest::newRow("no flag, a key") << QSize(1280, 800) << false << u"K"_s << QString() << false << u"LoginPage"_s;
+    QTest::newRow("950 retail Cashier") << QSize(950, 700) << true << u"K"_s << u"Cashier"_s << true
+                                        << u"RetailHomepage"_s;
+    QTest::newRow("950 retail waiter") << QSize(950, 700) << true << u"K"_s << u"waiter"_s << true << u"Homepage"_s;
+    QTest::newRow("949 retail Cashier, no key") << QSize(949, 700) << true << QString() << u"Cashier"_s << true
+                                                << u"Homepage"_s;
+    QTest::newRow("desktop signed in, empty key") << QSize(1280, 800) << true << QString() << u"cashier"_s << false
+                                                  << u"AddMerchantKeyPage"_s;
+    QTest::newRow("599 signed in") << QSize(599, 800) << true << u"K"_s << u"cashier"_s << false
+                                   << u"BottomNavBarMobile"_s;
+    QTest::newRow("599 no key") << QSize(599, 800) << false << QString() << QString() << false
+                                << u"AddMerchantKeyPageMobile"_s;
+    QTest::newRow("599 a key") << QSize(599, 800) << false << u"K"_s << QString() << false << u"LoginPageMobile"_s;
+    QTest::newRow("299 watch") << QSize(299, 800) << false << u"K"_s << QString() << false << u"Placeholder"_s;
+}
+
+void TestHome::firstScreen()
+{
+    QFETCH(QSize, size);
+    QFETCH(bool, signedIn);
+    QFETCH(QString, merchantKey);
+    QFETCH(QString, type);
+    QFETCH(bool, retail);
+    QFETCH(QString, screen);
+    SignInFixture f;
+    if (signedIn)
+        saveSignedInUser(f, type, retail);
+    if (!merchantKey.isEmpty())
+        QVERIFY(awaitVoid(LocalDatabase::saveMerchantKey(merchantKey)));
+    Root root(f, size);
+    QTRY_VERIFY(!root.app.isLoading);
+    QCOMPARE(root.shown(), screen);
+    if (screen.startsWith(u"LoginPage"_s))
+        QCOMPARE(qobject_cast<LoginPage*>(root.home()->shownPage())->merchantKey, merchantKey);
+}
+
+void TestHome::resizeChoosesAgain()
+{
+    SignInFixture f;
+    saveSignedInUser(f, u"cashier"_s, true);
+    QVERIFY(awaitVoid(LocalDatabase::saveMerchantKey(u"K"_s)));
+    Root root(f, {1280, 800});
+    QTRY_COMPARE(root.shown(), u"RetailHomepage"_s);
+    // Read when Home opened, not again.
+    QVERIFY(awaitVoid(LocalDatabase::saveIsRetailMode(false)));
+    root.app.window().resize(700, 800);
+    QTRY_COMPARE(root.shown(), u"Homepage"_s);
+    root.app.window().resize(500, 800);
+    QTRY_COMPARE(root.shown(), u"BottomNavBarMobile"_s);
+    root.app.window().resize(1000, 800);
+    QTRY_COMPARE(root.shown(), u"RetailHomepage"_s);
+}
+
+void TestHome::savedBaseUrlAtStart()
+{
+    SignInFixture f;
+    setCurrentBaseUrl(builtInDefaultHost());
+    {
+        Root root(f, {1280, 800});
+        QTRY_VERIFY(!root.app.isLoading);
+        QCOMPARE(currentBaseUrl(), builtInDefaultHost()); // "" saved: unchanged
+    }
+    QVERIFY(awaitVoid(LocalDatabase::saveBaseUrl(u"shop.example:8443"_s)));
+    Root root(f, {1280, 800});
+    QTRY_VERIFY(!root.app.isLoading);
+    QCOMPARE(currentBaseUrl(), u"shop.example:8443"_s);
+}
+
+void TestHome::providersMadeOnFirstUse()
+{
+    SignInFixture f;
+    ProviderTree providers(f.api, f.prefs, {});
+    QVERIFY(providers.created().isEmpty());
+    LoginProvider& first = providers.loginProvider();
+    QCOMPARE(&providers.loginProvider(), &first);
+    providers.bottomBarProvider();
+    QCOMPARE(providers.created(), QStringList({u"LoginProvider"_s, u"BottomBarProvider"_s}));
+}
+
+void TestHome::merchantKeyToSignInToHome()
+{
+    SignInFixture f;
+    Root root(f, {1280, 800});
+    QTRY_COMPARE(root.shown(), u"AddMerchantKeyPage"_s);
+    auto* keyPage = qobject_cast<AddMerchantKeyPage*>(root.home()->shownPage());
+    keyPage->merchantKeyController.setText(u"  "_s + f.server.merchant().merchantKeys.first() + u" "_s);
+    keyPage->baseUrlController.setText(f.server.baseUrl());
+    QTest::mouseClick(keyPage->saveButton(), Qt::LeftButton);
+
+    QTRY_COMPARE(root.shown(), u"LoginPage"_s);
+    auto* login = qobject_cast<LoginPage*>(root.app.window().currentPage());
+    QCOMPARE(login->merchantKey, f.server.merchant().merchantKeys.first());
+    const FakeUser user = f.server.merchant().users.at(1);
+    login->usernameController.setText(user.username);
+    login->passwordController.setText(user.password);
+    QTest::mouseClick(login->loginButton(), Qt::LeftButton);
+
+    QTRY_COMPARE_WITH_TIMEOUT(root.shown(), u"Homepage"_s, 30000);
+    QCOMPARE(root.app.window().popupCount(), 0);
+    QCOMPARE(root.app.window().routes().size(), 1);
+    QCOMPARE(LocalDatabase::getUserDetailsWithoutAsync().type, u"waiter"_s);
+}
+
+QTEST_MAIN(TestHome)
+#include "tst_home.moc"
