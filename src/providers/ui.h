@@ -16,7 +16,8 @@ struct Route
     friend bool operator==(const Route&, const Route&) = default;
 };
 
-// "Homepage{fetchOnOpen=true}", for log lines and test records.
+// "Homepage{fetchOnOpen=true}", for log lines and test records; a key, password, token or secret
+// field with a value shows as "***".
 QString routeText(const Route& route);
 
 // Names one open popup or dialog. Closing a handle closes exactly that one, wherever it sits, never a

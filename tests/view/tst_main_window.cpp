@@ -299,6 +299,8 @@ void TestMainWindow::routesPushReplacePop()
     QVERIFY(m_window->currentPage());
     QCOMPARE(changed.count(), 3);
     QCOMPARE(routeText(details), u"Details{fetchOnOpen=true}"_s);
+    const Route login{u"LoginPage"_s, {{u"merchantKey"_s, u"MK-123"_s}, {u"posKey"_s, u"PK"_s}}};
+    QCOMPARE(routeText(login), u"LoginPage{merchantKey=***,posKey=***}"_s);
 }
 
 void TestMainWindow::unknownRouteShowsAPageNamingIt()
