@@ -70,8 +70,14 @@ void Box::open()
     QByteArray data(static_cast<qsizetype>(size), Qt::Uninitialized);
     if (m_file->readAt(0, data.data(), size) != size)
         throw BoxError(u"Cannot open box \"%1\": %2"_s.arg(m_name, m_file->errorString()));
-
     decode(data);
+    if (m_writeOffset < size) {
+        // The end was cut short or damaged (a crash during a write): drop it and all after it.
+        qDebug().noquote() << u"Recovering corrupted box."_s;
+        if (!m_file->truncate(m_writeOffset))
+            throw BoxError(
+                u"Cannot open box \"%1\": its damaged end cannot be cut off: %2"_s.arg(m_name, m_file->errorString()));
+    }
     m_open = true;
 }
 
@@ -80,6 +86,7 @@ void Box::decode(const QByteArray& data)
     const char* base = data.constData();
     const qint64 size = data.size();
     qint64 p = 0;
+    auto texts = std::make_unique<BoxTextCache>();
     while (p < size) {
         if (size - p < 4)
             break;
@@ -91,7 +98,7 @@ void Box::decode(const QByteArray& data)
 
         // A frame whose checksum holds but whose contents do not decode fails the open and
         // leaves the file as it is.
-        BoxReader reader(m_adapters, base + p + 4, length - 8);
+        BoxReader reader(m_adapters, base + p + 4, length - 8, texts.get());
         BoxKey key = reader.readKey();
         if (reader.remaining() == 0) {
             if (m_entries.erase(key) > 0)
@@ -105,13 +112,6 @@ void Box::decode(const QByteArray& data)
         p += length;
     }
 
-    if (p < size) {
-        // The end was cut short or damaged (a crash during a write): drop it and all after it.
-        qDebug().noquote() << u"Recovering corrupted box."_s;
-        if (!m_file->truncate(p))
-            throw BoxError(
-                u"Cannot open box \"%1\": its damaged end cannot be cut off: %2"_s.arg(m_name, m_file->errorString()));
-    }
     m_writeOffset = p;
 }
 

@@ -89,14 +89,34 @@ private:
     int m_depth = 0;
 };
 
+// Short texts decoded once per open and shared after that: map keys and the like repeat in
+// every entry of a box, and one allocation less per text makes an open markedly faster.
+class BoxTextCache
+{
+public:
+    static constexpr qsizetype maxSize = 32;
+    // The text of these ASCII bytes (size at most maxSize).
+    QString text(const char* data, qsizetype size);
+
+private:
+    struct Slot
+    {
+        qsizetype size = -1;
+        char bytes[maxSize];
+        QString text;
+    };
+    std::array<Slot, 1024> m_slots;
+};
+
 // Decodes from a byte range; no read goes past its end ("Not enough bytes available.").
 class BoxReader
 {
 public:
-    BoxReader(const BoxAdapterRegistry& adapters, const char* data, qsizetype size)
+    BoxReader(const BoxAdapterRegistry& adapters, const char* data, qsizetype size, BoxTextCache* texts = nullptr)
         : m_adapters(adapters)
         , m_pos(data)
         , m_end(data + size)
+        , m_texts(texts)
     {
     }
 
@@ -122,6 +142,7 @@ private:
     const BoxAdapterRegistry& m_adapters;
     const char* m_pos;
     const char* m_end;
+    BoxTextCache* m_texts;
     int m_depth = 0;
 };
 

@@ -5,6 +5,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -336,13 +337,35 @@ qint64 BoxReader::readIntegerBody()
     return static_cast<qint64>(d);
 }
 
+QString BoxTextCache::text(const char* data, qsizetype size)
+{
+    // The slot comes from the size and the first and last eight bytes; it holds the last
+    // text that fell there.
+    quint64 head = 0;
+    quint64 tail = 0;
+    std::memcpy(&head, data, static_cast<size_t>(std::min<qsizetype>(size, 8)));
+    if (size > 8)
+        std::memcpy(&tail, data + size - 8, 8);
+    const quint64 mixed = (head * 0x9E3779B97F4A7C15ull) ^ (tail * 0xC2B2AE3D27D4EB4Full) ^ static_cast<quint64>(size);
+    Slot& slot = m_slots[(mixed >> 54) % m_slots.size()];
+    if (slot.size != size || std::memcmp(slot.bytes, data, static_cast<size_t>(size)) != 0) {
+        slot.size = size;
+        std::memcpy(slot.bytes, data, static_cast<size_t>(size));
+        slot.text = QString::fromLatin1(data, size);
+    }
+    return slot.text;
+}
+
 QString BoxReader::readUtf8(qsizetype size)
 {
     need(size);
     const char* data = m_pos;
     m_pos += size;
-    if (isAscii(data, size))
+    if (isAscii(data, size)) {
+        if (m_texts && size <= BoxTextCache::maxSize && size > 0)
+            return m_texts->text(data, size);
         return QString::fromLatin1(data, size);
+    }
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = decoder.decode(QByteArrayView(data, size));
     if (decoder.hasError())
@@ -400,7 +423,7 @@ BoxValue BoxReader::readValueBody(quint8 typeByte)
         need(count);
         QByteArray bytes(m_pos, count);
         m_pos += count;
-        return BoxValue(bytes);
+        return BoxValue(std::move(bytes));
     }
     case 6: {
         const quint32 count = readUInt32();
@@ -409,7 +432,7 @@ BoxValue BoxReader::readValueBody(quint8 typeByte)
         list.reserve(count);
         for (quint32 i = 0; i < count; ++i)
             list.append(readIntegerBody());
-        return BoxValue(list);
+        return BoxValue(std::move(list));
     }
     case 7: {
         const quint32 count = readUInt32();
@@ -418,7 +441,7 @@ BoxValue BoxReader::readValueBody(quint8 typeByte)
         list.reserve(count);
         for (quint32 i = 0; i < count; ++i)
             list.append(readDouble());
-        return BoxValue(list);
+        return BoxValue(std::move(list));
     }
     case 8: {
         const quint32 count = readUInt32();
@@ -427,7 +450,7 @@ BoxValue BoxReader::readValueBody(quint8 typeByte)
         list.reserve(count);
         for (quint32 i = 0; i < count; ++i)
             list.append(readByte() != 0);
-        return BoxValue(list);
+        return BoxValue(std::move(list));
     }
     case 9: {
         const quint32 count = readUInt32();
@@ -436,7 +459,7 @@ BoxValue BoxReader::readValueBody(quint8 typeByte)
         list.reserve(count);
         for (quint32 i = 0; i < count; ++i)
             list.append(readUtf8(readUInt32()));
-        return BoxValue(list);
+        return BoxValue(std::move(list));
     }
     case 10: {
         const quint32 count = readUInt32();
@@ -445,7 +468,7 @@ BoxValue BoxReader::readValueBody(quint8 typeByte)
         list.reserve(count);
         for (quint32 i = 0; i < count; ++i)
             list.append(readValue());
-        return BoxValue(list);
+        return BoxValue(std::move(list));
     }
     case 11: {
         const quint32 count = readUInt32();
@@ -454,9 +477,9 @@ BoxValue BoxReader::readValueBody(quint8 typeByte)
         map.reserve(count);
         for (quint32 i = 0; i < count; ++i) {
             BoxValue key = readValue();
-            map.append({std::move(key), readValue()});
+            map.emplace_back(std::move(key), readValue());
         }
-        return BoxValue(map);
+        return BoxValue(std::move(map));
     }
     case 12: {
         const quint32 count = readUInt32();
@@ -469,7 +492,7 @@ BoxValue BoxReader::readValueBody(quint8 typeByte)
         refs.keys.reserve(count);
         for (quint32 i = 0; i < count; ++i)
             refs.keys.append(readKey());
-        return BoxValue(refs);
+        return BoxValue(std::move(refs));
     }
     case 16:
         return BoxValue(BoxValue::LocalDateTime {readIntegerBody()});

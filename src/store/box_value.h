@@ -11,6 +11,7 @@
 
 #include <compare>
 #include <memory>
+#include <type_traits>
 #include <utility>
 #include <variant>
 
@@ -116,15 +117,23 @@ public:
     BoxValue(qint64 i) : m_value(i) {}
     BoxValue(double d) : m_value(d) {}
     BoxValue(const QString& s) : m_value(s) {}
+    BoxValue(QString&& s) : m_value(std::move(s)) {}
     BoxValue(const char* s) : m_value(QString::fromUtf8(s)) {}
     BoxValue(const QByteArray& bytes) : m_value(bytes) {}
+    BoxValue(QByteArray&& bytes) : m_value(std::move(bytes)) {}
     BoxValue(const QList<qint64>& integers) : m_value(integers) {}
+    BoxValue(QList<qint64>&& integers) : m_value(std::move(integers)) {}
     BoxValue(const QList<double>& doubles) : m_value(doubles) {}
+    BoxValue(QList<double>&& doubles) : m_value(std::move(doubles)) {}
     BoxValue(const QList<bool>& bools) : m_value(bools) {}
+    BoxValue(QList<bool>&& bools) : m_value(std::move(bools)) {}
     BoxValue(const QStringList& strings) : m_value(strings) {}
+    BoxValue(QStringList&& strings) : m_value(std::move(strings)) {}
     BoxValue(const List& list) : m_value(list) {}
+    BoxValue(List&& list) : m_value(std::move(list)) {}
     BoxValue(const Map& map) : m_value(map) {}
-    BoxValue(const ReferenceList& refs) : m_value(refs) {}
+    BoxValue(Map&& map) : m_value(std::move(map)) {}
+    BoxValue(const ReferenceList& refs) : m_value(std::make_shared<const ReferenceList>(refs)) {}
     BoxValue(const LocalDateTime& dt) : m_value(dt) {}
     BoxValue(const BigInteger& big) : m_value(big) {}
     BoxValue(const DateTime& dt) : m_value(dt) {}
@@ -138,9 +147,23 @@ public:
     Kind kind() const { return static_cast<Kind>(m_value.index()); }
     bool isNull() const { return kind() == Kind::Null; }
 
-    template<typename T> bool holds() const { return std::holds_alternative<T>(m_value); }
-    template<typename T> const T& get() const { return std::get<T>(m_value); }
-    template<typename T> const T* getIf() const { return std::get_if<T>(&m_value); }
+    template<typename T> bool holds() const { return std::holds_alternative<Stored<T>>(m_value); }
+    template<typename T> const T& get() const
+    {
+        if constexpr (std::is_same_v<T, ReferenceList>)
+            return *std::get<Stored<T>>(m_value);
+        else
+            return std::get<T>(m_value);
+    }
+    template<typename T> const T* getIf() const
+    {
+        if constexpr (std::is_same_v<T, ReferenceList>) {
+            const auto* p = std::get_if<Stored<T>>(&m_value);
+            return p ? p->get() : nullptr;
+        } else {
+            return std::get_if<T>(&m_value);
+        }
+    }
 
     // The record held, cast to its type; null when the value is not a record of that type.
     template<typename R> std::shared_ptr<R> record() const
@@ -151,11 +174,20 @@ public:
     }
 
     // Structural equality; records compare by identity.
-    friend bool operator==(const BoxValue& a, const BoxValue& b) { return a.m_value == b.m_value; }
+    friend bool operator==(const BoxValue& a, const BoxValue& b)
+    {
+        if (a.kind() == Kind::ReferenceList && b.kind() == Kind::ReferenceList)
+            return a.get<ReferenceList>() == b.get<ReferenceList>();
+        return a.m_value == b.m_value;
+    }
 
 private:
+    // The rare reference list is held by pointer so that every value stays small (32 bytes).
+    template<typename T>
+    using Stored = std::conditional_t<std::is_same_v<T, ReferenceList>, std::shared_ptr<const ReferenceList>, T>;
+
     std::variant<std::monostate, qint64, double, bool, QString, QByteArray, QList<qint64>, QList<double>,
-                 QList<bool>, QStringList, List, Map, ReferenceList, LocalDateTime, BigInteger, DateTime,
-                 std::shared_ptr<BoxRecord>>
+                 QList<bool>, QStringList, List, Map, std::shared_ptr<const ReferenceList>, LocalDateTime,
+                 BigInteger, DateTime, std::shared_ptr<BoxRecord>>
         m_value;
 };
