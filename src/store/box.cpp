@@ -7,6 +7,8 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <cstring>
+#include <limits>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -15,6 +17,8 @@ namespace {
 
 // Compaction moves frames through buffers of this size.
 constexpr qint64 compactionBufferSize = 64000;
+// An open reads and decodes the data file in pieces of this size.
+constexpr qint64 decodeBufferSize = 256 * 1024;
 
 } // namespace
 
@@ -65,12 +69,9 @@ void Box::open()
     if (!m_file)
         throw BoxError(u"Cannot open box \"%1\": %2"_s.arg(m_name, error));
     const qint64 size = m_file->size();
-    if (size < 0 || size > std::numeric_limits<qsizetype>::max() / 2)
+    if (size < 0)
         throw BoxError(u"Cannot open box \"%1\": %2"_s.arg(m_name, m_file->errorString()));
-    QByteArray data(static_cast<qsizetype>(size), Qt::Uninitialized);
-    if (m_file->readAt(0, data.data(), size) != size)
-        throw BoxError(u"Cannot open box \"%1\": %2"_s.arg(m_name, m_file->errorString()));
-    decode(data);
+    decode(size);
     if (m_writeOffset < size) {
         // The end was cut short or damaged (a crash during a write): drop it and all after it.
         qDebug().noquote() << u"Recovering corrupted box."_s;
@@ -81,33 +82,66 @@ void Box::open()
     m_open = true;
 }
 
-void Box::decode(const QByteArray& data)
+void Box::decode(qint64 size)
 {
-    const char* base = data.constData();
-    const qint64 size = data.size();
+    // The file is read in pieces through one buffer that stays in the processor's caches
+    // while its frames are checked and decoded; a frame longer than a piece gets a buffer
+    // of its own length.
+    QByteArray buffer;
+    qint64 bufferStart = 0; // file offset of buffer[0]
+    qint64 bufferEnd = 0; // file offset after the last byte read
     qint64 p = 0;
+    // The bytes [p, p + count) of the file; count is at most size - p.
+    const auto bytesAt = [&](qint64 count) -> const char* {
+        if (p + count > bufferEnd) {
+            const qint64 kept = bufferEnd - p;
+            const qint64 capacity = std::max(decodeBufferSize, count);
+            if (capacity > std::numeric_limits<qsizetype>::max() / 2)
+                throw BoxError(u"Cannot open box \"%1\": a frame is too large to be read."_s.arg(m_name));
+            if (buffer.size() < capacity) {
+                QByteArray grown(static_cast<qsizetype>(capacity), Qt::Uninitialized);
+                if (kept > 0)
+                    std::memcpy(grown.data(), buffer.constData() + (p - bufferStart), static_cast<size_t>(kept));
+                buffer = std::move(grown);
+            } else if (kept > 0) {
+                std::memmove(buffer.data(), buffer.constData() + (p - bufferStart), static_cast<size_t>(kept));
+            }
+            bufferStart = p;
+            const qint64 want = std::min(capacity - kept, size - bufferEnd);
+            if (m_file->readAt(bufferEnd, buffer.data() + kept, want) != want)
+                throw BoxError(u"Cannot open box \"%1\": %2"_s.arg(m_name, m_file->errorString()));
+            bufferEnd += want;
+        }
+        return buffer.constData() + (p - bufferStart);
+    };
+
     auto texts = std::make_unique<BoxTextCache>();
     while (p < size) {
         if (size - p < 4)
             break;
-        const quint32 length = qFromLittleEndian<quint32>(base + p);
+        const quint32 length = qFromLittleEndian<quint32>(bytesAt(4));
         if (length < 8 || length > size - p)
             break;
-        if (boxCrc32(base + p, length - 4) != qFromLittleEndian<quint32>(base + p + length - 4))
+        const char* frame = bytesAt(length);
+        if (boxCrc32(frame, length - 4) != qFromLittleEndian<quint32>(frame + length - 4))
             break;
 
         // A frame whose checksum holds but whose contents do not decode fails the open and
         // leaves the file as it is.
-        BoxReader reader(m_adapters, base + p + 4, length - 8, texts.get());
+        BoxReader reader(m_adapters, frame + 4, length - 8, texts.get());
         BoxKey key = reader.readKey();
         if (reader.remaining() == 0) {
             if (m_entries.erase(key) > 0)
                 ++m_deadFrames;
         } else {
-            BoxValue value = reader.readValue();
-            const auto [it, inserted] = m_entries.insert_or_assign(std::move(key), Entry {std::move(value), p, length});
+            // The value is decoded straight into its entry; a frame that does not decode
+            // fails the whole open, so a half-filled entry is never seen.
+            const auto [it, inserted] = m_entries.try_emplace(std::move(key));
             if (!inserted)
                 ++m_deadFrames;
+            it->second.offset = p;
+            it->second.length = length;
+            reader.readValueInto(it->second.value);
         }
         p += length;
     }

@@ -72,7 +72,7 @@ private:
     Box(BoxStore* store, const BoxAdapterRegistry& adapters, std::shared_ptr<BoxFileSystem> fileSystem,
         const QString& folder, const QString& name);
     void open();
-    void decode(const QByteArray& data);
+    void decode(qint64 size);
     void checkOpen() const;
     void checkWritable() const;
     void writeFrame(const BoxKey& key, const BoxValue* value);

@@ -14,6 +14,7 @@
 
 #include <QByteArray>
 #include <QMap>
+#include <QtEndian>
 
 #include <array>
 #include <memory>
@@ -91,6 +92,8 @@ private:
 
 // Short texts decoded once per open and shared after that: map keys and the like repeat in
 // every entry of a box, and one allocation less per text makes an open markedly faster.
+// A text is shared from its second sighting on, so that the many texts seen only once
+// (names, ids) cost no more than a plain decode.
 class BoxTextCache
 {
 public:
@@ -99,11 +102,14 @@ public:
     QString text(const char* data, qsizetype size);
 
 private:
-    struct Slot
+    // One cache line each.
+    struct alignas(64) Slot
     {
-        qsizetype size = -1;
-        char bytes[maxSize];
         QString text;
+        // Mixed from the last text that fell here and was not kept.
+        quint32 seen = 0;
+        quint32 size = 0; // of text; 0 while there is none (empty texts never come here)
+        char bytes[maxSize];
     };
     std::array<Slot, 1024> m_slots;
 };
@@ -121,23 +127,40 @@ public:
     }
 
     // For adapters.
-    quint8 readByte();
+    quint8 readByte()
+    {
+        need(1);
+        return static_cast<quint8>(*m_pos++);
+    }
     // The field count N, then N pairs of index byte and complete value; a later pair with an
     // index seen before replaces the earlier one.
     QMap<int, BoxValue> readFields();
     BoxValue readValue();
 
     // For the store.
-    quint32 readUInt32();
+    quint32 readUInt32()
+    {
+        need(4);
+        const quint32 value = qFromLittleEndian<quint32>(m_pos);
+        m_pos += 4;
+        return value;
+    }
     double readDouble();
     BoxKey readKey();
+    // Decodes one complete value into value, replacing what it held.
+    void readValueInto(BoxValue& value);
     qsizetype remaining() const { return m_end - m_pos; }
 
 private:
-    void need(qint64 bytes) const;
+    void need(qint64 bytes) const
+    {
+        if (bytes < 0 || bytes > m_end - m_pos) [[unlikely]]
+            failNotEnoughBytes();
+    }
+    [[noreturn]] static void failNotEnoughBytes();
     qint64 readIntegerBody();
     QString readUtf8(qsizetype size);
-    BoxValue readValueBody(quint8 typeByte);
+    void readValueBody(quint8 typeByte, BoxValue::Storage& value);
 
     const BoxAdapterRegistry& m_adapters;
     const char* m_pos;

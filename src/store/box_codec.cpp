@@ -25,11 +25,30 @@ QString notEnoughBytes()
 
 bool isAscii(const char* data, qsizetype size)
 {
-    for (qsizetype i = 0; i < size; ++i) {
-        if (static_cast<unsigned char>(data[i]) >= 0x80)
-            return false;
+    // A word at a time, the last one overlapping the one before: texts are most of a box's
+    // bytes, and most of them are short.
+    constexpr quint64 highBits = 0x8080808080808080ull;
+    if (size >= 8) {
+        quint64 high = 0;
+        quint64 word = 0;
+        for (qsizetype i = 0; i + 8 <= size; i += 8) {
+            std::memcpy(&word, data + i, 8);
+            high |= word;
+        }
+        std::memcpy(&word, data + size - 8, 8);
+        return ((high | word) & highBits) == 0;
     }
-    return true;
+    if (size >= 4) {
+        quint32 first = 0;
+        quint32 last = 0;
+        std::memcpy(&first, data, 4);
+        std::memcpy(&last, data + size - 4, 4);
+        return ((first | last) & 0x80808080u) == 0;
+    }
+    unsigned char high = 0;
+    for (qsizetype i = 0; i < size; ++i)
+        high |= static_cast<unsigned char>(data[i]);
+    return (high & 0x80) == 0;
 }
 
 // Names a value's kind in "Cannot write, unknown type: ..." for the kinds the writer never picks.
@@ -300,24 +319,9 @@ void BoxWriter::writeFrame(const BoxKey& key, const BoxValue* value)
 
 // ---- reader
 
-void BoxReader::need(qint64 bytes) const
+void BoxReader::failNotEnoughBytes()
 {
-    if (bytes < 0 || bytes > m_end - m_pos)
-        throw BoxError(notEnoughBytes());
-}
-
-quint8 BoxReader::readByte()
-{
-    need(1);
-    return static_cast<quint8>(*m_pos++);
-}
-
-quint32 BoxReader::readUInt32()
-{
-    need(4);
-    const quint32 value = qFromLittleEndian<quint32>(m_pos);
-    m_pos += 4;
-    return value;
+    throw BoxError(notEnoughBytes());
 }
 
 double BoxReader::readDouble()
@@ -339,20 +343,44 @@ qint64 BoxReader::readIntegerBody()
 
 QString BoxTextCache::text(const char* data, qsizetype size)
 {
-    // The slot comes from the size and the first and last eight bytes; it holds the last
-    // text that fell there.
+    // The slot comes from the size and the first and last bytes, read whole rather than
+    // copied byte by byte.
     quint64 head = 0;
     quint64 tail = 0;
-    std::memcpy(&head, data, static_cast<size_t>(std::min<qsizetype>(size, 8)));
-    if (size > 8)
+    if (size >= 8) {
+        std::memcpy(&head, data, 8);
         std::memcpy(&tail, data + size - 8, 8);
-    const quint64 mixed = (head * 0x9E3779B97F4A7C15ull) ^ (tail * 0xC2B2AE3D27D4EB4Full) ^ static_cast<quint64>(size);
-    Slot& slot = m_slots[(mixed >> 54) % m_slots.size()];
-    if (slot.size != size || std::memcmp(slot.bytes, data, static_cast<size_t>(size)) != 0) {
-        slot.size = size;
-        std::memcpy(slot.bytes, data, static_cast<size_t>(size));
-        slot.text = QString::fromLatin1(data, size);
+    } else if (size >= 4) {
+        quint32 first = 0;
+        quint32 last = 0;
+        std::memcpy(&first, data, 4);
+        std::memcpy(&last, data + size - 4, 4);
+        head = first;
+        tail = last;
+    } else {
+        head = static_cast<unsigned char>(data[0])
+            | static_cast<quint64>(static_cast<unsigned char>(data[size / 2])) << 8
+            | static_cast<quint64>(static_cast<unsigned char>(data[size - 1])) << 16;
     }
+    // Mixed through so that every bit of head and tail reaches every bit of the result: the
+    // slot takes the top bits, the sighting mark the bottom ones.
+    quint64 mixed = (head * 0x9E3779B97F4A7C15ull) ^ (tail * 0xC2B2AE3D27D4EB4Full) ^ static_cast<quint64>(size);
+    mixed ^= mixed >> 33;
+    mixed *= 0xFF51AFD7ED558CCDull;
+    mixed ^= mixed >> 33;
+    Slot& slot = m_slots[(mixed >> 54) % m_slots.size()];
+    if (slot.size == size && std::memcmp(slot.bytes, data, static_cast<size_t>(size)) == 0)
+        return slot.text;
+    const auto seen = static_cast<quint32>(mixed);
+    if (slot.seen != seen) {
+        // Seen for the first time (as far as this slot knows): replacing the kept text would
+        // cost more than it saves for a text that never comes again.
+        slot.seen = seen;
+        return QString::fromLatin1(data, size);
+    }
+    slot.size = static_cast<quint32>(size);
+    std::memcpy(slot.bytes, data, static_cast<size_t>(size));
+    slot.text = QString::fromLatin1(data, size);
     return slot.text;
 }
 
@@ -400,86 +428,101 @@ QMap<int, BoxValue> BoxReader::readFields()
 
 BoxValue BoxReader::readValue()
 {
-    DepthGuard depth(m_depth);
-    return readValueBody(readByte());
+    BoxValue value;
+    readValueInto(value);
+    return value;
 }
 
-BoxValue BoxReader::readValueBody(quint8 typeByte)
+void BoxReader::readValueInto(BoxValue& value)
+{
+    DepthGuard depth(m_depth);
+    readValueBody(readByte(), value.m_value);
+}
+
+void BoxReader::readValueBody(quint8 typeByte, BoxValue::Storage& value)
 {
     // Every count is checked against the bytes left before anything is allocated for it.
+    // Values are built in their final place: a map's pairs and a list's elements are
+    // appended first and decoded into.
     switch (typeByte) {
     case 0:
-        return {};
+        value.emplace<std::monostate>();
+        return;
     case 1:
-        return BoxValue(readIntegerBody());
+        value.emplace<qint64>(readIntegerBody());
+        return;
     case 2:
-        return BoxValue(readDouble());
+        value.emplace<double>(readDouble());
+        return;
     case 3:
-        return BoxValue(readByte() != 0);
+        value.emplace<bool>(readByte() != 0);
+        return;
     case 4:
-        return BoxValue(readUtf8(readUInt32()));
+        value.emplace<QString>(readUtf8(readUInt32()));
+        return;
     case 5: {
         const quint32 count = readUInt32();
         need(count);
-        QByteArray bytes(m_pos, count);
+        value.emplace<QByteArray>(m_pos, count);
         m_pos += count;
-        return BoxValue(std::move(bytes));
+        return;
     }
     case 6: {
         const quint32 count = readUInt32();
         need(qint64 {count} * 8);
-        QList<qint64> list;
+        auto& list = value.emplace<QList<qint64>>();
         list.reserve(count);
         for (quint32 i = 0; i < count; ++i)
             list.append(readIntegerBody());
-        return BoxValue(std::move(list));
+        return;
     }
     case 7: {
         const quint32 count = readUInt32();
         need(qint64 {count} * 8);
-        QList<double> list;
+        auto& list = value.emplace<QList<double>>();
         list.reserve(count);
         for (quint32 i = 0; i < count; ++i)
             list.append(readDouble());
-        return BoxValue(std::move(list));
+        return;
     }
     case 8: {
         const quint32 count = readUInt32();
         need(count);
-        QList<bool> list;
+        auto& list = value.emplace<QList<bool>>();
         list.reserve(count);
         for (quint32 i = 0; i < count; ++i)
             list.append(readByte() != 0);
-        return BoxValue(std::move(list));
+        return;
     }
     case 9: {
         const quint32 count = readUInt32();
         need(qint64 {count} * 4);
-        QStringList list;
+        auto& list = value.emplace<QStringList>();
         list.reserve(count);
         for (quint32 i = 0; i < count; ++i)
             list.append(readUtf8(readUInt32()));
-        return BoxValue(std::move(list));
+        return;
     }
     case 10: {
         const quint32 count = readUInt32();
         need(count);
-        BoxValue::List list;
+        auto& list = value.emplace<BoxValue::List>();
         list.reserve(count);
         for (quint32 i = 0; i < count; ++i)
-            list.append(readValue());
-        return BoxValue(std::move(list));
+            readValueInto(list.emplace_back());
+        return;
     }
     case 11: {
         const quint32 count = readUInt32();
         need(qint64 {count} * 2);
-        BoxValue::Map map;
+        auto& map = value.emplace<BoxValue::Map>();
         map.reserve(count);
         for (quint32 i = 0; i < count; ++i) {
-            BoxValue key = readValue();
-            map.emplace_back(std::move(key), readValue());
+            auto& pair = map.emplace_back();
+            readValueInto(pair.first);
+            readValueInto(pair.second);
         }
-        return BoxValue(std::move(map));
+        return;
     }
     case 12: {
         const quint32 count = readUInt32();
@@ -492,10 +535,13 @@ BoxValue BoxReader::readValueBody(quint8 typeByte)
         refs.keys.reserve(count);
         for (quint32 i = 0; i < count; ++i)
             refs.keys.append(readKey());
-        return BoxValue(std::move(refs));
+        value.emplace<std::shared_ptr<const BoxValue::ReferenceList>>(
+            std::make_shared<const BoxValue::ReferenceList>(std::move(refs)));
+        return;
     }
     case 16:
-        return BoxValue(BoxValue::LocalDateTime {readIntegerBody()});
+        value.emplace<BoxValue::LocalDateTime>(BoxValue::LocalDateTime {readIntegerBody()});
+        return;
     case 17: {
         const quint8 size = readByte();
         QString digits = readUtf8(size);
@@ -505,19 +551,27 @@ BoxValue BoxReader::readValueBody(quint8 typeByte)
             valid = digits.at(i) >= u'0' && digits.at(i) <= u'9';
         if (!valid)
             throw BoxError(u"Invalid big integer."_s);
-        return BoxValue(BoxValue::BigInteger {digits});
+        value.emplace<BoxValue::BigInteger>(BoxValue::BigInteger {std::move(digits)});
+        return;
     }
     case 18: {
         const qint64 msecs = readIntegerBody();
         const bool isUtc = readByte() != 0;
-        return BoxValue(BoxValue::DateTime {msecs, isUtc});
+        value.emplace<BoxValue::DateTime>(BoxValue::DateTime {msecs, isUtc});
+        return;
     }
     default:
         break;
     }
     if (typeByte >= 32) {
-        if (const BoxAdapter* adapter = m_adapters.adapter(typeByte - 32))
-            return BoxValue(adapter->read(*this));
+        if (const BoxAdapter* adapter = m_adapters.adapter(typeByte - 32)) {
+            // A null record stores as null, as BoxValue(record) does.
+            if (std::shared_ptr<BoxRecord> record = adapter->read(*this))
+                value.emplace<std::shared_ptr<BoxRecord>>(std::move(record));
+            else
+                value.emplace<std::monostate>();
+            return;
+        }
     }
     throw BoxError(u"Cannot read, unknown typeId: %1. Did you forget to register an adapter?"_s.arg(typeByte));
 }

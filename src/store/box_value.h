@@ -9,7 +9,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <compare>
+#include <cstring>
 #include <memory>
 #include <type_traits>
 #include <utility>
@@ -26,6 +28,7 @@ public:
     BoxKey(int integer) : m_key(qint64 {integer}) {}
     BoxKey(qint64 integer) : m_key(integer) {}
     BoxKey(const QString& text) : m_key(text) {}
+    BoxKey(QString&& text) : m_key(std::move(text)) {}
     BoxKey(const char* text) : m_key(QString::fromUtf8(text)) {}
 
     bool isInteger() const { return std::holds_alternative<qint64>(m_key); }
@@ -42,10 +45,29 @@ public:
             return a.isInteger() ? std::strong_ordering::less : std::strong_ordering::greater;
         if (a.isInteger())
             return a.integer() <=> b.integer();
-        return QString::compare(a.text(), b.text(), Qt::CaseSensitive) <=> 0;
+        return compareTexts(a.text(), b.text());
     }
 
 private:
+    // By UTF-16 code units, four at a time: a box's entries are kept in a map of keys, which
+    // compares them all the time.
+    static std::strong_ordering compareTexts(const QString& a, const QString& b)
+    {
+        const QChar* x = a.constData();
+        const QChar* y = b.constData();
+        const qsizetype n = std::min(a.size(), b.size());
+        qsizetype i = 0;
+        for (; i + 4 <= n; i += 4) {
+            if (std::memcmp(x + i, y + i, 4 * sizeof(QChar)) != 0)
+                break;
+        }
+        for (; i < n; ++i) {
+            if (x[i] != y[i])
+                return x[i].unicode() <=> y[i].unicode();
+        }
+        return a.size() <=> b.size();
+    }
+
     // Any integer, so that a negative or too large one is refused rather than wrapped.
     std::variant<qint64, QString> m_key;
 };
@@ -186,8 +208,11 @@ private:
     template<typename T>
     using Stored = std::conditional_t<std::is_same_v<T, ReferenceList>, std::shared_ptr<const ReferenceList>, T>;
 
-    std::variant<std::monostate, qint64, double, bool, QString, QByteArray, QList<qint64>, QList<double>,
-                 QList<bool>, QStringList, List, Map, std::shared_ptr<const ReferenceList>, LocalDateTime,
-                 BigInteger, DateTime, std::shared_ptr<BoxRecord>>
-        m_value;
+    using Storage = std::variant<std::monostate, qint64, double, bool, QString, QByteArray, QList<qint64>,
+        QList<double>, QList<bool>, QStringList, List, Map, std::shared_ptr<const ReferenceList>, LocalDateTime,
+        BigInteger, DateTime, std::shared_ptr<BoxRecord>>;
+    // The decoder builds values in place.
+    friend class BoxReader;
+
+    Storage m_value;
 };

@@ -15,6 +15,7 @@
 #include <QTest>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <iostream>
@@ -563,6 +564,77 @@ private slots:
             if (framesBefore > 0)
                 QCOMPARE(
                     box->get(u"key%1"_s.arg(framesBefore - 1)), BoxValue(BoxValue::List {framesBefore - 1, u"v"_s}));
+        }
+    }
+
+    void openReadsThroughItsBuffer()
+    {
+        // An open reads the file in pieces: frames larger than a piece, and many small ones
+        // across the edges between pieces, come back whole; a cut anywhere near an edge
+        // keeps exactly the frames before it.
+        QMap<int, BoxValue> latest;
+        QList<qint64> ends;
+        {
+            BoxStore store(folder());
+            auto box = store.openBox(u"pieces"_s);
+            for (int i = 0; i < 3000; ++i) {
+                const BoxValue value = (i % 1000 == 500)
+                    ? BoxValue(QByteArray(300000 + i, static_cast<char>(i)))
+                    : BoxValue(BoxValue::List {i, QString(200 + i % 90, QChar(u'a' + i % 26))});
+                latest[i] = value;
+                box->put(i, value);
+                ends.append(box->writeOffset());
+            }
+        }
+        const QByteArray full = readFile(path(u"pieces.box"_s));
+        {
+            BoxStore store(folder());
+            auto box = store.openBox(u"pieces"_s);
+            QCOMPARE(box->count(), 3000);
+            QCOMPARE(box->writeOffset(), full.size());
+            for (auto it = latest.cbegin(); it != latest.cend(); ++it)
+                QCOMPARE(box->get(it.key()), it.value());
+        }
+
+        QList<qint64> cuts;
+        for (qint64 edge = 256 * 1024; edge < full.size(); edge += 256 * 1024)
+            cuts << edge - 1 << edge << edge + 1;
+        for (int large = 500; large < 3000; large += 1000)
+            cuts << ends[large] - 1 << ends[large - 1] + 5;
+        for (qint64 cut : cuts) {
+            const auto whole = std::upper_bound(ends.cbegin(), ends.cend(), cut) - ends.cbegin();
+            writeFile(path(u"cut.box"_s), full.left(cut));
+            BoxStore store(folder());
+            auto box = store.openBox(u"cut"_s);
+            QCOMPARE(box->count(), whole);
+            QCOMPARE(box->writeOffset(), whole ? ends[whole - 1] : 0);
+            if (whole > 0)
+                QCOMPARE(box->get(int(whole - 1)), latest[int(whole - 1)]);
+        }
+    }
+
+    void sharedTextsStayApart()
+    {
+        // Short texts are shared within an open; texts alike at both ends, or alike but for
+        // their length, must still come back as written.
+        QStringList texts;
+        for (int i = 0; i < 40; ++i) {
+            texts << u"abcdefgh%1stuvwxyz"_s.arg(QChar(u'A' + i % 26)) << QString(1 + i % 32, u'x')
+                  << u"%1"_s.arg(i % 7) << u"k\u00e9y%1"_s.arg(i % 3);
+        }
+        {
+            BoxStore store(folder());
+            auto box = store.openBox(u"texts"_s);
+            for (int round = 0; round < 3; ++round) {
+                for (int i = 0; i < texts.size(); ++i)
+                    box->put(round * 1000 + i, BoxValue::Map {{texts[i], texts[texts.size() - 1 - i]}});
+            }
+        }
+        BoxStore store(folder());
+        auto box = store.openBox(u"texts"_s);
+        for (int round = 0; round < 3; ++round) {
+            for (int i = 0; i < texts.size(); ++i)
+                QCOMPARE(box->get(round * 1000 + i), BoxValue(BoxValue::Map {{texts[i], texts[texts.size() - 1 - i]}}));
         }
     }
 
