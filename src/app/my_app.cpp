@@ -10,6 +10,12 @@
 #include "view/auth/add_merchant_key_page.h"
 #include "view/auth/login_page.h"
 #include "view/main_window.h"
+#include "view/menu/bottom_nav_bar_mobile.h"
+#include "view/printer/cashier_printer_settings.h"
+#include "view/printer/manage_printers.h"
+#include "view/printer/printer_attach.h"
+#include "view/settings/profile_page.h"
+#include "view/settings/settings_page.h"
 #include "view/text_label.h"
 
 #include <QPointer>
@@ -21,7 +27,10 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QStringList screenNames = {u"Home"_s, u"AddMerchantKeyPage"_s, u"AddMerchantKeyPageMobile"_s, u"LoginPage"_s,
-    u"LoginPageMobile"_s, u"Homepage"_s, u"RetailHomepage"_s, u"BottomNavBarMobile"_s};
+    u"LoginPageMobile"_s, u"Homepage"_s, u"RetailHomepage"_s, u"BottomNavBarMobile"_s, u"PrinterAttach"_s,
+    u"ManagePrinters"_s, u"CashierPrinterSettings"_s, u"Settings"_s, u"ProfilePage"_s, u"ActiveOrdersPage"_s,
+    u"ActiveOrdersPageMobile"_s, u"AllOrdersPage"_s, u"AllOrdersPageMobile"_s, u"AddTablePage"_s,
+    u"PaymentMethodSelectionSettings"_s, u"HomeProductsMobile"_s, u"CartMobile"_s};
 
 // Stands for a screen that a later part of the terminal builds: it shows its name.
 QWidget* namedPage(const Route& route)
@@ -74,7 +83,37 @@ QWidget* MyApp::makeScreen(const Route& route)
         return new LoginPage(ui, m_providers.loginProvider(), merchantKeyOf(route));
     if (route.name == u"LoginPageMobile"_s)
         return new LoginPageMobile(ui, m_providers.loginProvider(), merchantKeyOf(route));
+    if (route.name == u"PrinterAttach"_s)
+        return new PrinterAttach(ui, m_providers.connectivityProvider(), m_providers.printerProvider());
+    if (route.name == u"ManagePrinters"_s)
+        return new ManagePrinters(ui, m_providers.connectivityProvider(), m_providers.printerProvider());
+    if (route.name == u"CashierPrinterSettings"_s)
+        return new CashierPrinterSettings(ui, m_providers.connectivityProvider());
+    if (route.name == u"BottomNavBarMobile"_s) {
+        PhoneFrameHooks hooks;
+        hooks.makePage = [this](const Route& page) { return makeScreen(page); };
+        hooks.menu = menuHooks();
+        return new BottomNavBarMobile(ui, m_providers.bottomBarProvider(), m_providers.connectivityProvider(),
+            m_providers.printerProvider(), m_prefs, std::move(hooks), route.args.value(u"fetchOnOpen"_s).toBool(),
+            route.args.value(u"isFromProced"_s).toBool(), route.args.value(u"pageIndex"_s).toInt());
+    }
+    if (route.name == u"Settings"_s)
+        return new Settings(ui, m_providers.connectivityProvider(), m_providers.printerProvider());
+    if (route.name == u"ProfilePage"_s)
+        return new ProfilePage(ui, m_providers.connectivityProvider());
     return namedPage(route);
+}
+
+MenuHooks MyApp::menuHooks()
+{
+    // The order, table, customer, catalogue and today's-orders providers add their loads and resets here as
+    // they join the tree.
+    return {};
+}
+
+void MyApp::openSidebarDrawer()
+{
+    SidebarDrawer::open<SidebarDrawer>(*m_window, m_providers.connectivityProvider(), m_prefs, menuHooks());
 }
 
 void MyApp::readSignInFlag()

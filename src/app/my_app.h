@@ -4,6 +4,7 @@
 // open, and the three values Home chooses by, set once the stored sign-in flag has been read.
 
 #include "providers/ui.h"
+#include "view/menu/sidebar_drawer.h"
 
 #include <QObject>
 #include <QString>
@@ -33,6 +34,10 @@ public:
 
     // The page a route names; a screen that is not built yet is a plain page with its name.
     QWidget* makeScreen(const Route& route);
+    // What the side menus start in the providers; the home screens open their menu with it.
+    MenuHooks menuHooks();
+    // Opens the side menu of the desktop and tablet homes over the current screen.
+    void openSidebarDrawer();
 
 signals:
     void changed();

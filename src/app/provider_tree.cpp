@@ -4,6 +4,7 @@
 #include "providers/bottom_bar_provider.h"
 #include "providers/connectivity_provider.h"
 #include "providers/login_provider.h"
+#include "providers/printer_provider.h"
 
 ProviderTree::ProviderTree(ApiClient& api, SharedPrefHelper& prefs, std::function<ConnectivityMonitor*()> makeMonitor)
     : m_api(api)
@@ -64,4 +65,13 @@ PaymentMethodsDropdownService& ProviderTree::paymentMethodsDropdownService()
 BottomBarProvider& ProviderTree::bottomBarProvider()
 {
     return lazily(m_bottomBarProvider, [] { return std::make_unique<BottomBarProvider>(); });
+}
+
+PrinterProvider& ProviderTree::printerProvider()
+{
+    return lazily(m_printerProvider, [this] {
+        auto provider = std::make_unique<PrinterProvider>();
+        provider->attach(&m_api);
+        return provider;
+    });
 }

@@ -15,6 +15,7 @@ class BottomBarProvider;
 class ConnectivityMonitor;
 class ConnectivityProvider;
 class LoginProvider;
+class PrinterProvider;
 class SharedPrefHelper;
 
 // The four providers that hold nothing and that no screen reads.
@@ -51,6 +52,7 @@ public:
     ConnectivityProvider& connectivityProvider();
     PaymentMethodsDropdownService& paymentMethodsDropdownService();
     BottomBarProvider& bottomBarProvider();
+    PrinterProvider& printerProvider();
 
     // The class names of the providers made so far, in the order they were made.
     QStringList created() const { return m_created; }
@@ -70,4 +72,5 @@ private:
     std::unique_ptr<ConnectivityProvider> m_connectivityProvider;
     std::unique_ptr<PaymentMethodsDropdownService> m_paymentMethodsDropdownService;
     std::unique_ptr<BottomBarProvider> m_bottomBarProvider;
+    std::unique_ptr<PrinterProvider> m_printerProvider;
 };
