@@ -22,7 +22,11 @@ QCoro::Task<void> signOutSequence(Ui& context, SharedPrefHelper& prefs, SignOutS
     } catch (const std::exception& error) {
         cleared = false;
         qWarning().noquote() << "sign-out could not clear the local data:" << QString::fromStdString(error.what());
-        merchantKey = LocalDatabase::getMerchantKeyWithoutAsync();
+        try {
+            merchantKey = LocalDatabase::getMerchantKeyWithoutAsync();
+        } catch (const std::exception&) {
+            // The login page then opens without a key; "Edit Merchant Key" is the way on.
+        }
     }
     for (const auto& reset : steps.resets)
         reset();
