@@ -62,7 +62,7 @@ SidebarMenuItem::SidebarMenuItem(
     layout->addWidget(image);
     auto* label = textOf(text, 18, 400, QColor::fromRgba(helper.cc.headingColor));
     label->setMaxLines(1);
-    layout->addWidget(label, 1);
+    layout->addWidget(label, 1, Qt::AlignVCenter);
     setMinimumHeight(56);
 }
 

@@ -127,7 +127,7 @@ void Settings::addEntry(const QString& text, const QString& icon, QWidget* trail
     auto* image = new QLabel;
     image->setPixmap(tintedIcon(icon, QColor::fromRgba(CommonHelper().cc.primaryColor), 24));
     layout->addWidget(image);
-    layout->addWidget(textOf(text, 17, 400, Qt::black), 1);
+    layout->addWidget(textOf(text, 17, 400, Qt::black), 1, Qt::AlignVCenter);
     if (trailing)
         layout->addWidget(trailing);
     auto* list = static_cast<QVBoxLayout*>(m_list->layout());
