@@ -221,6 +221,10 @@ void TestMenu::drawerHeaderAndLiveLogout()
     QVERIFY(drawer->logoutButton()->isVisible());
     root.online(false);
     QVERIFY(!drawer->logoutButton()->isVisible());
+    // A tap beside the menu closes it and nothing else.
+    QTest::mouseClick(drawer, Qt::LeftButton, {}, QPoint(1200, 400));
+    QTRY_VERIFY(!root.drawer<SidebarDrawer>());
+    QCOMPARE(root.top(), u"Home"_s);
 }
 
 void TestMenu::layoutSwitch()

@@ -219,6 +219,15 @@ bool SidebarDrawer::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
+void SidebarDrawer::mousePressEvent(QMouseEvent* event)
+{
+    if (!m_panel->geometry().contains(event->position().toPoint())) {
+        close();
+        return;
+    }
+    QWidget::mousePressEvent(event);
+}
+
 void SidebarDrawer::close()
 {
     hide();

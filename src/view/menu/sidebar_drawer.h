@@ -96,6 +96,8 @@ public:
 protected:
     SidebarDrawer(MainWindow& context, ConnectivityProvider& connectivity, SharedPrefHelper& prefs, MenuHooks hooks,
         bool phone, QWidget* parent);
+    // A tap on the dimmed cover beside the menu closes it.
+    void mousePressEvent(QMouseEvent* event) override;
 
 private:
     void build();
