@@ -97,12 +97,12 @@ private:
 class BoxTextCache
 {
 public:
-    static constexpr qsizetype maxSize = 32;
+    static constexpr qsizetype maxSize = 64;
     // The text of these ASCII bytes (size at most maxSize).
     QString text(const char* data, qsizetype size);
 
 private:
-    // One cache line each.
+    // On cache line boundaries.
     struct alignas(64) Slot
     {
         QString text;
@@ -111,7 +111,7 @@ private:
         quint32 size = 0; // of text; 0 while there is none (empty texts never come here)
         char bytes[maxSize];
     };
-    std::array<Slot, 1024> m_slots;
+    std::array<Slot, 512> m_slots;
 };
 
 // Decodes from a byte range; no read goes past its end ("Not enough bytes available.").

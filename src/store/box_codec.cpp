@@ -506,21 +506,18 @@ void BoxReader::readValueBody(quint8 typeByte, BoxValue::Storage& value)
     case 10: {
         const quint32 count = readUInt32();
         need(count);
-        auto& list = value.emplace<BoxValue::List>();
-        list.reserve(count);
-        for (quint32 i = 0; i < count; ++i)
-            readValueInto(list.emplace_back());
+        auto& list = value.emplace<BoxValue::List>(count);
+        for (BoxValue& element : list)
+            readValueInto(element);
         return;
     }
     case 11: {
         const quint32 count = readUInt32();
         need(qint64 {count} * 2);
-        auto& map = value.emplace<BoxValue::Map>();
-        map.reserve(count);
-        for (quint32 i = 0; i < count; ++i) {
-            auto& pair = map.emplace_back();
-            readValueInto(pair.first);
-            readValueInto(pair.second);
+        auto& map = value.emplace<BoxValue::Map>(count);
+        for (auto& [key, element] : map) {
+            readValueInto(key);
+            readValueInto(element);
         }
         return;
     }

@@ -619,7 +619,7 @@ private slots:
         // their length, must still come back as written.
         QStringList texts;
         for (int i = 0; i < 40; ++i) {
-            texts << u"abcdefgh%1stuvwxyz"_s.arg(QChar(u'A' + i % 26)) << QString(1 + i % 32, u'x')
+            texts << u"abcdefgh%1stuvwxyz"_s.arg(QChar(u'A' + i % 26)) << QString(1 + (i * 7) % 70, u'x')
                   << u"%1"_s.arg(i % 7) << u"k\u00e9y%1"_s.arg(i % 3);
         }
         {
