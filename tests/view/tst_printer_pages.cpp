@@ -199,10 +199,14 @@ void TestPrinterPages::addNetworkPrinterThenPrintTheTestTicket()
 
     QTest::mouseClick(front->findChild<QPushButton*>(u"printTestTicket"_s), Qt::LeftButton);
     QTRY_VERIFY(m_ui->events.contains(printSent));
-    // The sweep's probes reach the printers as empty connections.
-    QList<QByteArray> jobs = m_front->jobs();
-    jobs.removeAll(QByteArray());
-    QCOMPARE(jobs.size(), 1);
+    // The sweep's probes reach the printers as empty connections; the job's bytes may still be on their way.
+    const auto printedJobs = [this] {
+        QList<QByteArray> jobs = m_front->jobs();
+        jobs.removeAll(QByteArray());
+        return jobs;
+    };
+    QTRY_COMPARE(printedJobs().size(), 1);
+    const QList<QByteArray> jobs = printedJobs();
     QVERIFY(jobs.first().contains("Test Print"));
     QVERIFY(!m_back->jobs().contains(QByteArray("Test Print")));
     for (const QByteArray& job : m_back->jobs())
@@ -348,14 +352,16 @@ void TestPrinterPages::savedPrintersAndDelete()
     auto* front = rowAt(page.rows(), u"Front"_s);
     QCOMPARE(front->subtitle(), std::optional<QString>(u"10.0.0.5"_s));
 
-    QTest::mouseClick(front->findChild<QPushButton*>(u"deletePrinter"_s), Qt::LeftButton);
+    // Clicked through the button itself: a synthesized mouse event is placed by window position, which other
+    // top-level test windows can overlap.
+    front->findChild<QPushButton*>(u"deletePrinter"_s)->click();
     QTRY_COMPARE(page.rows().size(), 1);
     QTRY_COMPARE(LocalDatabase::getPrintersListForASpecificUser(u"31"_s).size(), 1);
     QCOMPARE(LocalDatabase::getPrintersListForASpecificUser(u"31"_s).first().deviceName, u"Back"_s);
     // The selected printer stays even when it was the one deleted.
     QVERIFY(m_provider->selectedPrinter);
 
-    QTest::mouseClick(rowAt(page.rows(), u"Back"_s)->findChild<QPushButton*>(u"deletePrinter"_s), Qt::LeftButton);
+    rowAt(page.rows(), u"Back"_s)->findChild<QPushButton*>(u"deletePrinter"_s)->click();
     QTRY_VERIFY(page.findChild<QWidget*>(u"noSavedPrinters"_s));
     QTRY_VERIFY(LocalDatabase::getPrintersListForASpecificUser(u"31"_s).isEmpty());
     QVERIFY(m_ui->events.isEmpty());

@@ -67,6 +67,10 @@ QList<QWidget*> ManagePrinters::rows() const
 
 void ManagePrinters::refresh()
 {
+    auto builtFrom = std::make_pair(m_provider.savedPrinters, m_provider.defaultPrinterType);
+    if (m_builtFrom == builtFrom)
+        return;
+    m_builtFrom = std::move(builtFrom);
     // The delete button rebuilds the list from inside its own click.
     for (const auto& widget : std::as_const(m_shown))
         if (widget) {
