@@ -72,6 +72,12 @@ public:
     // Removes the top page; popups and bars stay.
     virtual void pop() = 0;
 
+    // Closes the product details of the item being added, the dialog or the phone page, when they are
+    // open; never a message bar or another dialog in their place.
+    virtual void closeProductDetails() = 0;
+    // Opens the "Select a table" dialog with the free-table picker; its "Ok" closes it.
+    virtual PopupHandle selectTablePopup() = 0;
+
     // The window is phone-wide (Responsive.isMobile).
     virtual bool isMobile() const = 0;
 

@@ -152,6 +152,18 @@ bool MainWindow::isMobile() const
     return Responsive::isMobile(this);
 }
 
+void MainWindow::closeProductDetails()
+{
+    // The product details come with the catalogue screens; until then none can be open.
+    qDebug() << "closeProductDetails: no product details are open";
+}
+
+PopupHandle MainWindow::selectTablePopup()
+{
+    qDebug() << "selectTablePopup: the select-table dialog is not built yet";
+    return {};
+}
+
 PopupHandle MainWindow::loadingPopup()
 {
     return openPopup(loading());

@@ -32,6 +32,8 @@ public:
     void replace(const Route& route) override;
     void pop() override;
     bool isMobile() const override;
+    void closeProductDetails() override;
+    PopupHandle selectTablePopup() override;
 
     // Puts content up as a modal popup over the pages, centred on a dimmed cover. With closeOnOutsideTap
     // a press on the cover beside the content closes it. The window owns content from here on.

@@ -25,3 +25,20 @@ template<typename T> T awaitTask(QCoro::Task<T> task, std::chrono::milliseconds 
     }
     return std::move(*result);
 }
+
+// The same for a task without a result.
+inline void awaitTask(QCoro::Task<void> task, std::chrono::milliseconds limit = std::chrono::seconds(30))
+{
+    bool done = false;
+    QEventLoop loop;
+    auto runner = [&]() -> QCoro::Task<void> {
+        co_await std::move(task);
+        done = true;
+        loop.quit();
+    };
+    QCoro::Task<void> running = runner();
+    if (!done) {
+        QTimer::singleShot(limit, &loop, [] { qFatal("a task under test did not finish in time"); });
+        loop.exec();
+    }
+}

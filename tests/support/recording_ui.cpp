@@ -44,6 +44,19 @@ void RecordingUi::closePopup(PopupHandle handle)
         events << u"popup %1 not open"_s.arg(handle.id());
 }
 
+void RecordingUi::closeProductDetails()
+{
+    events << u"close product details"_s;
+}
+
+PopupHandle RecordingUi::selectTablePopup()
+{
+    const PopupHandle handle(++m_lastPopup);
+    openPopups.insert(handle.id());
+    events << u"popup %1 open: select table"_s.arg(handle.id());
+    return handle;
+}
+
 void RecordingUi::push(const Route& route)
 {
     pages.append(route);

@@ -9,7 +9,8 @@
 
 // A Ui that records what operations ask of the screen, in order, as readable lines:
 //   "bar red 1000ms: text", "bar green 20000ms: text", "bar red 1000ms: title | text",
-//   "popup 1 open", "popup 1 closed", "push Homepage{fetchOnOpen=true}", "replace ...", "pop".
+//   "popup 1 open", "popup 1 closed", "push Homepage{fetchOnOpen=true}", "replace ...", "pop",
+//   "close product details", "popup 2 open: select table".
 // A RecordingSoundPlayer given the same list adds "sound button-16", "sound success", "sound failure".
 class RecordingUi : public Ui
 {
@@ -36,6 +37,8 @@ public:
     void replace(const Route& route) override;
     void pop() override;
     bool isMobile() const override { return mobile; }
+    void closeProductDetails() override;
+    PopupHandle selectTablePopup() override;
 
     // "red", "green" or "#aarrggbb".
     static QString colorName(const QColor& color);

@@ -1,0 +1,252 @@
+#pragma once
+
+// The order engine's state and its cart operations: the item being configured in the product
+// details, the running totals of the adds, the server cart of the counter or the free table,
+// the cart of the active table shown on the active-orders page, and the flags the screens show
+// progress by. Screens and the other providers read and write the fields directly.
+
+#include "model/account_records.h"
+#include "model/cart_records.h"
+#include "model/catalogue_records.h"
+#include "model/order_records.h"
+#include "providers/insertion_ordered_map.h"
+#include "providers/text_controller.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+class ApiClient;
+class CatItemProvider;
+class CustomerInfoProvider;
+class TableProvider;
+class Ui;
+
+// A list of server-cart lines that several fields may hold at once: emptying it in place empties
+// it for every holder.
+using CartLines = std::shared_ptr<QList<OnlineCartItem>>;
+
+// The price of one server-cart line: discounted price times quantity, plus each add-on's
+// quantity times its price once (not times the line's quantity). Texts that are not numbers
+// count as 0.
+double sumAddonLine(double runningTotal, const OnlineCartSubItem& addon);
+double cartLinePrice(const OnlineCartItem& line);
+// The line's discount text times its quantity.
+double cartLineDiscount(const OnlineCartItem& line);
+
+// How an add-on pick is meant: a single-choice group, a removal, a quantity step, and the
+// group's most choices.
+struct AddonChoiceOptions
+{
+    bool isOnlyOneSelectable = false;
+    bool shouldBeRemoved = false;
+    bool shouldUpdateQty = false;
+    int subItemMaxAllowed = 99999;
+};
+
+struct ItemCountOptions
+{
+    // Also steps the lines of cartItemList for the item, with the running totals.
+    bool shouldUpdateCartItem = false;
+};
+
+// The item a variable quantity is priced for: its details, or its catalogue entry.
+struct VariablePriceItem
+{
+    std::optional<ItemDetailsModel> item {};
+    std::optional<ItemModel> itemModelItem {};
+};
+
+struct AddToCartOptions
+{
+    // The catalogue item of a one-tap add.
+    std::optional<ItemModel> itemModelSelectedItem {};
+    // The item being configured in the product details.
+    std::optional<ItemDetailsModel> selectedItem {};
+    // Closes the product details before posting.
+    bool shouldGoBackTwice = true;
+};
+
+struct LoadCartOptions
+{
+    bool giveSucessSound = false;
+    // The row the caller worked on; the row flags are reset to it. 99999: no row.
+    int index = 99999;
+    // Sends tableNo as the table when no table is selected.
+    bool overrideTableNo = false;
+    // Removes the lines of row rowId instead of replacing the list.
+    bool removedItem = false;
+    QString rowId = QStringLiteral("99999");
+    bool shouldShowLoading = true;
+    QString tableNo {};
+    // Takes the fresh quantities and prices into the lines on screen.
+    bool updatedCount = false;
+};
+
+struct LoadActiveCartOptions
+{
+    int index = 99999;
+    bool removedItem = false;
+    QString rowId = QStringLiteral("99999");
+    bool shouldShowLoading = true;
+    bool updatedCount = false;
+};
+
+class OrderProvider : public QObject
+{
+    Q_OBJECT
+
+public:
+    // The row index that means no row: of quantity changes and payment choices, and of removals.
+    static constexpr int noRow = 999999;
+    static constexpr int noDeletionRow = 99999;
+
+    explicit OrderProvider(QObject* parent = nullptr);
+
+    // The server every request goes to and the providers the operations read; the provider
+    // tree sets them once all are made.
+    void attach(ApiClient* api, TableProvider* tables, CatItemProvider* catalogue, CustomerInfoProvider* customers);
+
+    // Fields, in their declared order.
+    QString selectedItemDeal;
+    QString selectedItemId;
+    QString selectedItemDealSize;
+    QString selectedItemDealPrice;
+    QString selectedCookingRef;
+    QString orderId;
+    double cartItemPrice = 0;
+    double variablePriceItemPrice = 0;
+    double cartTotalPrice = 0;
+    double cartTotalDiscount = 0;
+    double changeAmount = 0;
+    double payLeftAmount = 0;
+    double onlineCartTotalPrice = 0;
+    double onlineCartTotalDiscount = 0;
+    OrderTotalModel orderTotalModel;
+    OrderTotalModel activeOrderTotalModel;
+    bool isActiveCartLoading = false;
+    bool isCartUpdateCountLoading = false;
+    bool isActiveCartUpdateCountLoading = false;
+    int cartUpdateCountIndex = noRow;
+    int activeCartUpdateCountIndex = noRow;
+    bool isDeletionLoading = false;
+    int deletionIndex = noDeletionRow;
+    bool isAdding = false;
+    bool isActiveCartDeletionLoading = false;
+    int activeCartDeletionIndex = noDeletionRow;
+    // Add-on group position to (choice position to quantity), both in the order chosen.
+    InsertionOrderedMap<int, InsertionOrderedMap<int, int>> selectedAddonItemsIndexes;
+    QList<SelectedAddonsModel> selectedAddons;
+    // Item id to the count chosen before adding.
+    QMap<QString, int> orderCartItemCount;
+    QString currencySymbol;
+    TextController voucherController;
+    TextController pointsController;
+    QList<CartItem> cartItemList;
+    QList<PaymentOptionModel> paymentOptionsList;
+    bool isPaymentOptionsLoading = false;
+    QString paymentProvider;
+    QString defaultPaymentCode;
+    int defaultPaymentIndex = noRow;
+    int selectedPaymentIndex = noRow;
+    CartLines onlineCartItems = std::make_shared<QList<OnlineCartItem>>();
+    CartLines activeCartItems = std::make_shared<QList<OnlineCartItem>>();
+    CartLines onlineCartItemsLocalVar = std::make_shared<QList<OnlineCartItem>>();
+    OnlineCartDetails onlineCartDetails;
+    OnlineCartDetails onlineCartDetailsForPrint;
+    OnlineCartDetails activeCartDetails;
+    OnlineCartTotal onlineCartTotal;
+    OrderDataModel placedOrderData;
+    LoadCartDetailsModel loadCartDetails;
+
+    void notifyListeners() { emit changed(); }
+
+    // Resets. Each notifies once, except logout, which does not notify.
+    void clearCartLocally();
+    void clearCartLocallyForWaiter();
+    void clearActiveCartLocally();
+    void clearVariablesForNewItem();
+    void logout();
+
+    // Flag setters; each stores what it is given and notifies.
+    void changeAdditionLoadingStatus(bool value);
+    // Sets isAdding through changeAdditionLoadingStatus and notifies once more.
+    void changeCartLoadingStatus(bool value);
+    void changeActiveCartLoadingStatus(bool value);
+    void changeCartUpdateCountLoadingStatus(int index, bool value);
+    void changeActiveCartUpdateCountLoadingStatus(int index, bool value);
+    void changeDeletionLoadingStatus(int index, bool value);
+    void changeActiveCartDeletionLoadingStatus(int index, bool value);
+    void changePaymentOptionsLoadingStatus(bool value);
+
+    // The item being configured. Each pick moves cartItemPrice by what it changes and notifies.
+    void selectItemDeal(const QString& itemDeal, const QString& itemDealSize, const QString& itemPrice,
+        const QString& itemId);
+    void selectItemCookingRef(const QString& cookingRef);
+
+    // Chooses, steps or removes the add-on choice checkboxGridIndex of group index.
+    void selectAddonItemIndexSaving(int index, int checkboxGridIndex, int addonSubItemQty, const QString& price,
+        Ui& context, AddonChoiceOptions options = {});
+
+    // Steps the count of the item being configured; it never goes below 1.
+    void updatingOrderCartItemCount(bool isIncremented, const QString& itemId, ItemCountOptions options = {});
+
+    // Prices a variable-priced item for the typed quantity: the first price entry's price (its
+    // discount price when it has one) per variableprice units.
+    void updateVariablePriceItemQuantity(double quantity, const VariablePriceItem& item);
+
+    // Posts one configured item to the server cart of the counter or the free table and,
+    // once it is added, starts the cart reload without waiting. context shows the bars and
+    // owns the product details; context2 is the screen of the table reload; tableNo goes only
+    // to the cart reload.
+    QCoro::Task<void> addToCart(QString catId, Ui& context, QString cookingRef, Ui& context2, QString itemId,
+        QString notes, QString qty, QString size, QString tableNo, AddToCartOptions options = {});
+    // The same for a variable-priced item; amount is the price of the entered quantity.
+    QCoro::Task<void> addToCartVariablePriceItem(QString catId, Ui& context, QString cookingRef, Ui& context2,
+        QString itemId, QString notes, QString qty, QString tableNo, double amount, AddToCartOptions options = {});
+
+    // Reads the cart being built (the counter's, the free table's, or an active table taken
+    // on to payment) from the server; completes when the reply has been handled.
+    QCoro::Task<void> loadCart(Ui& context, LoadCartOptions options = {});
+
+    // Reads the cart of the active table of the active-orders page.
+    QCoro::Task<void> loadActiveTableCart(Ui& context, LoadActiveCartOptions options = {});
+
+signals:
+    void changed();
+
+private:
+    struct AddArguments
+    {
+        QString catId;
+        QString cookingRef;
+        QString itemId;
+        QString notes;
+        QString qty;
+        QString size;
+        QString tableNo {};
+        double amount = 0;
+        bool variable = false;
+        AddToCartOptions options;
+    };
+    QCoro::Task<void> add(Ui& context, Ui& context2, AddArguments arguments);
+    void resetCartLoadFlags(int index);
+    void resetActiveCartLoadFlags(int index);
+
+    QPointer<ApiClient> m_api;
+    QPointer<TableProvider> m_tables;
+    QPointer<CatItemProvider> m_catalogue;
+    QPointer<CustomerInfoProvider> m_customers;
+    // Loads are numbered as they start, so a reply that arrives after a newer load's has been
+    // applied does not put the older cart back.
+    quint64 m_cartLoadsStarted = 0;
+    quint64 m_cartLoadApplied = 0;
+    quint64 m_activeLoadsStarted = 0;
+    quint64 m_activeLoadApplied = 0;
+};
