@@ -557,6 +557,7 @@ QCoro::Task<void> OrderProvider::addToCartVariablePriceItem(QString catId, Ui& c
 QCoro::Task<void> OrderProvider::add(Ui& context, Ui& context2, AddArguments arguments)
 {
     const UiRef ui(context);
+    const UiRef tablesUi(context2);
     const AddToCartOptions& options = arguments.options;
     const char* name = arguments.variable ? "addToCartVariablePriceItem" : "addToCart";
     bool lineAdded = false;
@@ -707,7 +708,8 @@ QCoro::Task<void> OrderProvider::add(Ui& context, Ui& context2, AddArguments arg
             cartItemList.append(line);
             qCDebug(orderLog) << name << "added item" << arguments.itemId;
             LoadCartOptions reload {.giveSucessSound = true, .tableNo = arguments.tableNo};
-            startDetached(loadCart(context, std::move(reload)), u"the cart reload after an add"_s);
+            if (Ui* screen = ui.get())
+                startDetached(loadCart(*screen, std::move(reload)), u"the cart reload after an add"_s);
             if (arguments.variable && m_catalogue) {
                 m_catalogue->variablePriceQuantityController.clear();
                 m_catalogue->variablePriceQuantity = 0;
@@ -716,7 +718,9 @@ QCoro::Task<void> OrderProvider::add(Ui& context, Ui& context2, AddArguments arg
         } else if (msg == tableAlreadyActive) {
             AudioFeedback::playFailureSound();
             ui.showMsg(msg);
-            (void)context2;
+            // Another till holds the table: the pickers must learn it is active.
+            if (Ui* screen = tablesUi.get(); screen && m_tables)
+                startDetached(m_tables->getTables(*screen), u"the table refresh after a refused add"_s);
             changeCartLoadingStatus(false);
         } else if (msg == outOfStock) {
             AudioFeedback::playFailureSound();
@@ -742,7 +746,8 @@ QCoro::Task<void> OrderProvider::add(Ui& context, Ui& context2, AddArguments arg
         if (lineAdded) {
             // The server holds the line although its copy in the reply could not be read.
             LoadCartOptions reload {.giveSucessSound = false, .tableNo = arguments.tableNo};
-            startDetached(loadCart(context, std::move(reload)), u"the cart reload after an add"_s);
+            if (Ui* screen = ui.get())
+                startDetached(loadCart(*screen, std::move(reload)), u"the cart reload after an add"_s);
         }
         notifyListeners();
     }

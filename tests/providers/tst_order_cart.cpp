@@ -205,6 +205,7 @@ private slots:
     void addReplies_data();
     void addReplies();
     void addedLineUnreadableStillReloads();
+    void tableActiveOnAnotherTillRefreshesTheTables();
 
     void loadTableRule_data();
     void loadTableRule();
@@ -278,6 +279,7 @@ void TestOrderCart::init()
     m_customers = std::make_unique<CustomerInfoProvider>();
     m_order = std::make_unique<OrderProvider>();
     m_order->attach(m_api.get(), m_tables.get(), m_catalogue.get(), m_customers.get());
+    m_tables->attach(m_api.get(), m_order.get());
 
     m_ui = RecordingUi();
     RecordingSoundPlayer::install(&m_ui.events);
@@ -761,6 +763,27 @@ void TestOrderCart::addReplies()
     QCOMPARE(order.cartTotalPrice, 0.0);
     QCOMPARE(order.cartItemPrice, configured);
     QCOMPARE(m_catalogue->selectedItemIdForColor, highlightCleared ? QString() : itemId);
+    QCOMPARE(m_server->requestsTo(u"/loadCart"_s).size(), 0);
+}
+
+void TestOrderCart::tableActiveOnAnotherTillRefreshesTheTables()
+{
+    // The waiter picked table 7 while another till was opening an order on it.
+    signIn(u"waiter.bob"_s);
+    selectFreeTable(u"7"_s, u"Table 7"_s);
+    seedCart(u"till-9_23"_s, u"7"_s, {serverLine(u"0"_s, u"41"_s, 1, 4.5)});
+    configureFlatWhite();
+    addFlatWhite();
+
+    const QString refused = u"This Table is already active. You cannot add items"_s;
+    QCOMPARE(m_ui.events, (QStringList {u"close product details"_s, u"sound failure"_s, bar(refused)}));
+    QVERIFY(!m_order->isAdding);
+    QVERIFY(m_order->cartItemList.isEmpty());
+    // The refresh runs without the add waiting for it, and shows the table as active.
+    QTRY_VERIFY(!m_server->requestsTo(u"/ActiveTables"_s).isEmpty());
+    QTRY_VERIFY(!m_tables->isLoadingActiveTables);
+    QCOMPARE(m_server->requestsTo(u"/AvailableTables"_s).size(), 1);
+    QVERIFY(m_tables->tableStatusMap.value(u"7"_s).value(true).id == u"7"_s);
     QCOMPARE(m_server->requestsTo(u"/loadCart"_s).size(), 0);
 }
 

@@ -1,0 +1,455 @@
+#include "providers/table_provider.h"
+
+#include "data/local_database.h"
+#include "model/json_reader.h"
+#include "net/api_client.h"
+#include "net/api_request.h"
+#include "net/reply_envelope.h"
+#include "platform/device_info.h"
+#include "platform/platform_profile.h"
+#include "providers/audio_feedback.h"
+#include "providers/detached_task.h"
+#include "providers/order_provider.h"
+#include "providers/ui.h"
+#include "providers/ui_ref.h"
+
+#include <QLoggingCategory>
+
+#include <algorithm>
+#include <exception>
+#include <stdexcept>
+
+using namespace Qt::StringLiterals;
+
+Q_LOGGING_CATEGORY(tablesLog, "quendry.providers.tables")
+
+namespace {
+
+const QString codeVersion = u"2.3"_s;
+
+const QString activeTablesFailure
+    = u"Something went wrong while fetching active tables. Please check internet connectivity & try again."_s;
+const QString inactiveTablesFailure
+    = u"Something went wrong while fetching inactive tables. Please check internet connectivity & try again."_s;
+const QString addTableFailure
+    = u"Something went wrong while adding the table. Please check internet connectivity & try again."_s;
+const QString deleteTableFailure
+    = u"Something went wrong while deleting the table. Please check internet connectivity & try again."_s;
+const QString updateTableFailure
+    = u"Something went wrong while updating the table. Please check internet connectivity & try again."_s;
+
+// A reply that never came, or came with a status other than 200: the operation's failure branch.
+class RequestFailed : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+QString deviceField(const UserDetailsModel& user)
+{
+    return deviceIdentifier() + u'_' + user.pos_user_id;
+}
+
+QString platformWord()
+{
+    return platformword::full(currentPlatformProfile());
+}
+
+// "/ActiveTables" and "/AvailableTables" ask the same.
+ParamPairs listQuery(const UserDetailsModel& user)
+{
+    const QString device = deviceField(user);
+    return {
+        {u"pos_keys"_s, user.pos_key},
+        {u"merchant_id"_s, user.merchant_id},
+        {u"device_id"_s, device},
+        {u"device_uiid"_s, device},
+        {u"lang"_s, u"en"_s},
+        {u"device_platform"_s, platformWord()},
+        {u"code_version"_s, codeVersion},
+    };
+}
+
+// "/saveTable" and "/deleteTable": the user, then what the request is about, then the device.
+ParamPairs changeQuery(const UserDetailsModel& user, const QString& key, const QString& value)
+{
+    const QString device = deviceField(user);
+    return {
+        {u"pos_keys"_s, user.pos_key},
+        {u"merchant_id"_s, user.merchant_id},
+        {u"pos_user_id"_s, user.pos_user_id},
+        {key, value},
+        {u"device_id"_s, device},
+        {u"device_uiid"_s, device},
+        {u"device_platform"_s, platformWord()},
+        {u"code_version"_s, codeVersion},
+    };
+}
+
+// Sends one table request. Every way it can fail short of a readable reply throws, so each
+// operation meets them all in its one failure branch: a failure on the way or another status
+// as RequestFailed, a body that is not a JSON object as JsonReadError.
+QCoro::Task<ReplyEnvelope> post(QPointer<ApiClient> api, QString endpoint, ParamPairs query)
+{
+    if (!api)
+        throw RequestFailed("no server connection is set up");
+    ApiRequest request;
+    request.path = std::move(endpoint);
+    request.query = std::move(query);
+    const ApiReply reply = co_await api->send(std::move(request));
+    if (reply.transportFailed)
+        throw RequestFailed(reply.failure.toStdString());
+    if (reply.status != 200)
+        throw RequestFailed("status " + std::to_string(reply.status));
+    co_return ReplyEnvelope::fromBody(reply.body);
+}
+
+// The tables of a list reply: "details" then "tables", each read whole.
+QList<TableDetailsModel> tablesOf(const ReplyEnvelope& reply)
+{
+    const boost::json::value* details = reply.details();
+    if (!details)
+        throw JsonReadError(u"The reply has no details"_s);
+    const JsonObjectReader reader(JsonObjectReader::asObject(*details, "The reply's details"), "details");
+    return reader.recordList<TableDetailsModel>("tables");
+}
+
+QString failureReason(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const JsonReadError& e) {
+        return e.message();
+    } catch (const std::exception& e) {
+        return QString::fromStdString(e.what());
+    } catch (...) {
+        return u"an unknown failure"_s;
+    }
+}
+
+void logFailure(const char* what, std::exception_ptr error)
+{
+    qCDebug(tablesLog).noquote() << what << "failed:" << failureReason(error);
+}
+
+void showFailure(const UiRef& ui, const QString& text)
+{
+    AudioFeedback::playFailureSound();
+    ui.showMsg(text);
+}
+
+void showSuccess(const UiRef& ui, const QString& text)
+{
+    AudioFeedback::playSuccessSound();
+    ui.showMsg(text, QColor::fromRgba(Ui::messageBarGreen));
+}
+
+const TableDetailsModel* firstNamed(const QList<TableDetailsModel>& tables, const QString& name)
+{
+    const auto it
+        = std::find_if(tables.cbegin(), tables.cend(), [&](const TableDetailsModel& t) { return t.name == name; });
+    return it == tables.cend() ? nullptr : &*it;
+}
+
+TableDetailsModel firstNamedOrEmpty(const QList<TableDetailsModel>& tables, const QString& name)
+{
+    const TableDetailsModel* table = firstNamed(tables, name);
+    return table ? *table : TableDetailsModel();
+}
+
+} // namespace
+
+TableDetailsModel TableProvider::placeholderTable()
+{
+    TableDetailsModel table;
+    table.name = noTableName;
+    return table;
+}
+
+TableProvider::TableProvider(QObject* parent)
+    : QObject(parent)
+{
+}
+
+void TableProvider::attach(ApiClient* api, OrderProvider* orders)
+{
+    m_api = api;
+    m_orders = orders;
+}
+
+void TableProvider::clearActiveCart()
+{
+    if (m_orders)
+        m_orders->clearActiveCartLocally();
+}
+
+bool TableProvider::cartHasLines() const
+{
+    return m_orders && m_orders->onlineCartItems && !m_orders->onlineCartItems->isEmpty();
+}
+
+QCoro::Task<void> TableProvider::getTables(Ui& context, GetTablesOptions options)
+{
+    const UiRef ui(context);
+    if (!options.onlyGetActive || options.stillLoadInactive)
+        co_await getInactiveTables(context, options.isPrinting);
+    // The active list is fetched for the same screen; once it has gone there is no one to tell.
+    if (Ui* screen = ui.get())
+        co_await getActiveTables(*screen);
+    rebuildJointTables();
+    notifyListeners();
+}
+
+void TableProvider::rebuildJointTables()
+{
+    jointTables.clear();
+    tableStatusMap.clear();
+    jointTables << activeCartTables << inactiveCartTables;
+    // Free first, then active: a table the server lists in both ends as active.
+    for (const TableDetailsModel& table : std::as_const(inactiveCartTables))
+        tableStatusMap.insert(table.id, TableStatus {{false, table}});
+    for (const TableDetailsModel& table : std::as_const(activeCartTables))
+        tableStatusMap.insert(table.id, TableStatus {{true, table}});
+    jointTables.removeIf([](const TableDetailsModel& table) { return table.id.isEmpty(); });
+    tableStatusMap.remove(QString());
+}
+
+QCoro::Task<void> TableProvider::getActiveTables(Ui& context)
+{
+    const UiRef ui(context);
+    try {
+        const UserDetailsModel user = co_await LocalDatabase::getUserDetails();
+        clearActiveCart();
+        changeActiveTableLoadingStatus(true);
+        const ReplyEnvelope reply = co_await post(m_api, u"/ActiveTables"_s, listQuery(user));
+        const qint64 code = reply.code();
+        // A msg, when present, must be text even where nothing shows it.
+        reply.msgOrEmpty();
+        if (code == 1) {
+            const QList<TableDetailsModel> tables = tablesOf(reply);
+            co_await LocalDatabase::deleteAllActiveTables();
+            activeCartTables = QList<TableDetailsModel> {placeholderTable()} + tables;
+            selectedActiveTable = TableDetailsModel();
+            selectedActiveTableName = noTableName;
+            co_await LocalDatabase::saveAllActiveTables(tables);
+        } else if (code == 2) {
+            activeCartTables.clear();
+            clearTableSelection();
+        }
+        // Any other code is a refusal that shows nothing.
+        changeActiveTableLoadingStatus(false);
+    } catch (...) {
+        logFailure("fetching the active tables", std::current_exception());
+        changeActiveTableLoadingStatus(false);
+        showFailure(ui, activeTablesFailure);
+    }
+    notifyListeners();
+}
+
+QCoro::Task<void> TableProvider::getInactiveTables(Ui& context, bool isPrinting)
+{
+    const UiRef ui(context);
+    try {
+        const UserDetailsModel user = co_await LocalDatabase::getUserDetails();
+        clearActiveCart();
+        changeInactiveTableLoadingStatus(true);
+        const ReplyEnvelope reply = co_await post(m_api, u"/AvailableTables"_s, listQuery(user));
+        const bool cartEmpty = !cartHasLines();
+        const bool resetRule = cartEmpty || user.type.toLower() == u"cashier"_s || isPrinting;
+        const qint64 code = reply.code();
+        // A msg, when present, must be text even where nothing shows it.
+        reply.msgOrEmpty();
+        if (code == 1) {
+            const QList<TableDetailsModel> tables = tablesOf(reply);
+            co_await LocalDatabase::deleteAllInactiveTables();
+            if (resetRule) {
+                inactiveCartTables = QList<TableDetailsModel> {placeholderTable()} + tables;
+                selectedInactiveTable = TableDetailsModel();
+                selectedInactiveTableName = noTableName;
+            }
+            co_await LocalDatabase::saveAllInactiveTables(tables);
+        } else if (code == 2 && (cartEmpty || isPrinting)) {
+            // No free table; the user's role does not count here: a cashier's cart with lines keeps its table.
+            inactiveCartTables.clear();
+            selectedInactiveTable = TableDetailsModel();
+            selectedInactiveTableName = noTableName;
+        }
+        // Any other code is a refusal that shows nothing.
+        changeInactiveTableLoadingStatus(false);
+    } catch (...) {
+        logFailure("fetching the free tables", std::current_exception());
+        changeInactiveTableLoadingStatus(false);
+        showFailure(ui, inactiveTablesFailure);
+    }
+    notifyListeners();
+}
+
+QCoro::Task<void> TableProvider::addTable(Ui& context)
+{
+    const UiRef ui(context);
+    changeInactiveTableLoadingStatus(true);
+    try {
+        const UserDetailsModel user = co_await LocalDatabase::getUserDetails();
+        ParamPairs query = changeQuery(user, u"name"_s, tableController.text().trimmed());
+        // The field empties whatever the outcome, before the request goes out.
+        tableController.clear();
+        const ReplyEnvelope reply = co_await post(m_api, u"/saveTable"_s, std::move(query));
+        const qint64 code = reply.code();
+        const QString msg = reply.msgOrEmpty();
+        if (code == 1) {
+            if (Ui* screen = ui.get())
+                co_await getTables(*screen);
+            else
+                changeInactiveTableLoadingStatus(false);
+            showSuccess(ui, msg);
+        } else {
+            changeInactiveTableLoadingStatus(false);
+            showFailure(ui, msg);
+        }
+    } catch (...) {
+        logFailure("adding a table", std::current_exception());
+        changeInactiveTableLoadingStatus(false);
+        showFailure(ui, addTableFailure);
+    }
+    notifyListeners();
+}
+
+QCoro::Task<void> TableProvider::deleteTable(Ui& context, QString id)
+{
+    const UiRef ui(context);
+    changeInactiveTableLoadingStatus(true);
+    changeActiveTableLoadingStatus(true);
+    try {
+        const UserDetailsModel user = co_await LocalDatabase::getUserDetails();
+        const ReplyEnvelope reply = co_await post(m_api, u"/deleteTable"_s, changeQuery(user, u"id"_s, id));
+        const qint64 code = reply.code();
+        const QString msg = reply.msgOrEmpty();
+        if (code == 1) {
+            const auto hasId = [&](const TableDetailsModel& table) { return table.id == id; };
+            inactiveCartTables.removeIf(hasId);
+            jointTables.removeIf(hasId);
+            tableStatusMap.remove(id);
+            co_await LocalDatabase::deleteSpecificInactiveTable(id);
+            changeInactiveTableLoadingStatus(false);
+            changeActiveTableLoadingStatus(false);
+            showSuccess(ui, msg);
+        } else {
+            changeInactiveTableLoadingStatus(false);
+            changeActiveTableLoadingStatus(false);
+            showFailure(ui, msg);
+        }
+    } catch (...) {
+        logFailure("deleting a table", std::current_exception());
+        changeInactiveTableLoadingStatus(false);
+        changeActiveTableLoadingStatus(false);
+        showFailure(ui, deleteTableFailure);
+    }
+    notifyListeners();
+}
+
+QCoro::Task<void> TableProvider::updateTable(Ui& context)
+{
+    const UiRef ui(context);
+    try {
+        const UserDetailsModel user = co_await LocalDatabase::getUserDetails();
+        const QString device = deviceField(user);
+        ParamPairs query {
+            {u"pos_keys"_s, user.pos_key},
+            {u"merchant_id"_s, user.merchant_id},
+            {u"pos_user_id"_s, user.pos_user_id},
+            {u"table_number"_s, selectedTableForChanging.id},
+            {u"old_table_number"_s, selectedActiveTable.id},
+            {u"device_id"_s, device},
+            {u"device_uiid"_s, device},
+            {u"code_version"_s, codeVersion},
+        };
+        const ReplyEnvelope reply = co_await post(m_api, u"/UpdateTable"_s, std::move(query));
+        const qint64 code = reply.code();
+        const QString msg = reply.msg();
+        if (code == 1) {
+            ui.showMsg(msg, QColor::fromRgba(Ui::messageBarGreen));
+            setTableForActiveOrdersPage(selectedTableForChanging.name);
+        } else {
+            showFailure(ui, msg);
+        }
+    } catch (...) {
+        logFailure("moving an order to another table", std::current_exception());
+        showFailure(ui, updateTableFailure);
+    }
+    notifyListeners();
+}
+
+void TableProvider::setTable(const QString& name)
+{
+    selectedInactiveTableName = name;
+    selectedInactiveTable = firstNamedOrEmpty(inactiveCartTables, name);
+    notifyListeners();
+}
+
+void TableProvider::setTableForActiveOrdersPage(const QString& name)
+{
+    selectedActiveTableName = name;
+    changeHasSelectedTableLoadingStatus(true);
+    selectedActiveTable = firstNamedOrEmpty(activeCartTables, name);
+    notifyListeners();
+}
+
+void TableProvider::setTableForChangingTheTable(const QString& name)
+{
+    selectedTableForChanging = firstNamedOrEmpty(inactiveCartTables, name);
+}
+
+void TableProvider::setTableForProceedingAlreadyAddedCartFromActiveOrdersPage(const QString& tableName, Ui& context)
+{
+    const TableDetailsModel table = firstNamedOrEmpty(activeCartTables, tableName);
+    inactiveCartTables.append(table);
+    selectedInactiveTableName = tableName;
+    selectedInactiveTable = table;
+    if (m_orders) {
+        LoadCartOptions options;
+        options.tableNo = table.id;
+        startDetached(m_orders->loadCart(context, std::move(options)), u"loading the cart of an active table"_s);
+    }
+    notifyListeners();
+}
+
+void TableProvider::clearTableSelection()
+{
+    selectedInactiveTableName = noTableName;
+    selectedActiveTableName = noTableName;
+    selectedInactiveTable = placeholderTable();
+    selectedActiveTable = placeholderTable();
+    notifyListeners();
+}
+
+void TableProvider::changeActiveTableLoadingStatus(bool value)
+{
+    isLoadingActiveTables = value;
+    notifyListeners();
+}
+
+void TableProvider::changeInactiveTableLoadingStatus(bool value)
+{
+    isLoadingInactiveTables = value;
+    notifyListeners();
+}
+
+void TableProvider::changeHasSelectedTableLoadingStatus(bool value)
+{
+    hasSelectedTable = value;
+    notifyListeners();
+}
+
+void TableProvider::logout()
+{
+    tableController.clear();
+    inactiveCartTables.clear();
+    activeCartTables.clear();
+    jointTables.clear();
+    isLoadingActiveTables = false;
+    isLoadingInactiveTables = false;
+    selectedInactiveTableName = noTableName;
+    selectedActiveTableName = noTableName;
+    selectedInactiveTable = TableDetailsModel();
+    selectedActiveTable = TableDetailsModel();
+}
