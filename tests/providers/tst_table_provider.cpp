@@ -1032,6 +1032,7 @@ void TestTableProvider::proceedingTakesAnActiveTableOnToTheCart()
         });
     };
     QTRY_VERIFY(cartOfTableTwoLoaded());
+    QTRY_VERIFY(!m_orders->isAdding);
 }
 
 void TestTableProvider::clearTableSelection()
