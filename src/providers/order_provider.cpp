@@ -538,8 +538,8 @@ void OrderProvider::updateVariablePriceItemQuantity(double quantity, const Varia
 
 // The two adds hand their arguments to one coroutine as a named value: GCC 12 destroys a braced
 // temporary passed to a coroutine inside a co_await twice.
-QCoro::Task<void> OrderProvider::addToCart(QString catId, Ui& context, QString cookingRef, Ui& context2,
-    QString itemId, QString notes, QString qty, QString size, QString tableNo, AddToCartOptions options)
+QCoro::Task<void> OrderProvider::addToCart(QString catId, Ui& context, QString cookingRef, Ui& context2, QString itemId,
+    QString notes, QString qty, QString size, QString tableNo, AddToCartOptions options)
 {
     AddArguments arguments {std::move(catId), std::move(cookingRef), std::move(itemId), std::move(notes),
         std::move(qty), std::move(size), std::move(tableNo), 0, false, std::move(options)};
@@ -624,8 +624,7 @@ QCoro::Task<void> OrderProvider::add(Ui& context, Ui& context2, AddArguments arg
             itemDiscount = options.itemModelSelectedItem->discount;
         const double discount = decimalOrZero(itemDiscount.value_or(u"0.0"_s));
 
-        const QString pricePart
-            = arguments.variable ? decimalText(arguments.amount + discount) : partText(entry.price);
+        const QString pricePart = arguments.variable ? decimalText(arguments.amount + discount) : partText(entry.price);
         ParamPairs form {
             {u"item_id"_s, arguments.itemId},
             {u"category_id"_s, arguments.catId},
@@ -900,8 +899,7 @@ QCoro::Task<void> OrderProvider::loadActiveTableCart(Ui& context, LoadActiveCart
         appendDeviceFields(query, deviceId, user);
         query.append({u"code_version"_s, codeVersion});
         query.append({u"table_number"_s, m_tables->selectedActiveTable.id});
-        const QString endpoint
-            = type == u"cashier" && !activeName.isEmpty() ? u"/loadCart_cashier"_s : u"/loadCart"_s;
+        const QString endpoint = type == u"cashier" && !activeName.isEmpty() ? u"/loadCart_cashier"_s : u"/loadCart"_s;
         const quint64 load = ++m_activeLoadsStarted;
         qCDebug(orderLog).noquote() << "loadActiveTableCart: posting" << endpoint;
         ApiRequest request {ApiRequest::Method::Post, endpoint, std::move(query), {}};

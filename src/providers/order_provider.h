@@ -186,8 +186,8 @@ public:
     void changePaymentOptionsLoadingStatus(bool value);
 
     // The item being configured. Each pick moves cartItemPrice by what it changes and notifies.
-    void selectItemDeal(const QString& itemDeal, const QString& itemDealSize, const QString& itemPrice,
-        const QString& itemId);
+    void selectItemDeal(
+        const QString& itemDeal, const QString& itemDealSize, const QString& itemPrice, const QString& itemId);
     void selectItemCookingRef(const QString& cookingRef);
 
     // Chooses, steps or removes the add-on choice checkboxGridIndex of group index.

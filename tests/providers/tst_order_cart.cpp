@@ -14,10 +14,10 @@
 #include "providers/customer_info_provider.h"
 #include "providers/order_provider.h"
 #include "providers/table_provider.h"
-#include "support/recording_ui.h"
 #include "store/box_store.h"
 #include "support/await_task.h"
 #include "support/fake_merchant_server.h"
+#include "support/recording_ui.h"
 
 #include <QLoggingCategory>
 #include <QSignalSpy>
@@ -137,8 +137,9 @@ ItemDetailsModel cheese()
 // A "/loadCart" reply with these lines under details.data.item, written as given.
 QByteArray cartBody(const QByteArray& items, const QByteArray& curr = "&#36;")
 {
-    return R"({"code":1,"msg":"OK","details":{"data":{"item":)" + items + R"(,"total":{"subtotal":9.0,)"
-        R"("taxable_total":9.0,"delivery_charges":0,"total":9.0,"tax":"0","tax_label":"Tax","tax_amt":"0","curr":")"
+    return R"({"code":1,"msg":"OK","details":{"data":{"item":)" + items
+        + R"(,"total":{"subtotal":9.0,)"
+          R"("taxable_total":9.0,"delivery_charges":0,"total":9.0,"tax":"0","tax_label":"Tax","tax_amt":"0","curr":")"
         + curr
         + R"(","mid":"4471","discounted_amount":0,"merchant_discount_amount":0,"merchant_packaging_charge":0,)"
           R"("less_voucher":0,"voucher_type":"","tips":"0","tips_percent":"0","cart_tip_percentage":"0",)"
@@ -482,8 +483,8 @@ void TestOrderCart::addonFieldsFollowTheChoiceOrder()
     order.selectAddonItemIndexSaving(2, 1, 3, u"0.5"_s, m_ui);
     order.selectAddonItemIndexSaving(3, 0, 1, u"1.5"_s, m_ui);
     order.selectAddonItemIndexSaving(3, 0, 1, u"1.5"_s, m_ui);
-    awaitTask(order.addToCart(u"3"_s, m_ui, QString(), m_ui, u"41"_s, QString(), u"1"_s, u"Large"_s, QString(),
-        {.selectedItem = item}));
+    awaitTask(order.addToCart(
+        u"3"_s, m_ui, QString(), m_ui, u"41"_s, QString(), u"1"_s, u"Large"_s, QString(), {.selectedItem = item}));
 
     const RecordedRequest add = m_server->requestsTo(u"/addToCart"_s).value(0);
     QCOMPARE(keysOf(add.form.first(8)),
@@ -619,8 +620,8 @@ void TestOrderCart::variableSuccessClearsTheQuantity()
     OrderProvider& order = *m_order;
     m_catalogue->variablePriceQuantityController.setText(u"250"_s);
     order.updateVariablePriceItemQuantity(250, {.item = cheese()});
-    awaitTask(order.addToCartVariablePriceItem(u"5"_s, m_ui, QString(), m_ui, u"50"_s, QString(), u"250"_s, QString(),
-        25.0, {.selectedItem = cheese()}));
+    awaitTask(order.addToCartVariablePriceItem(
+        u"5"_s, m_ui, QString(), m_ui, u"50"_s, QString(), u"250"_s, QString(), 25.0, {.selectedItem = cheese()}));
     QCOMPARE(m_catalogue->variablePriceQuantityController.text(), QString());
     QCOMPARE(m_catalogue->variablePriceQuantity, 0.0);
     QCOMPARE(order.cartItemList.size(), 1);
@@ -638,7 +639,8 @@ void TestOrderCart::refusedWithoutATable_data()
     QTest::addColumn<bool>("variable");
     QTest::addColumn<QStringList>("events");
 
-    const QStringList refusal {u"sound failure"_s, bar(u"You need to select a table no."_s), u"popup 1 open: select table"_s};
+    const QStringList refusal {
+        u"sound failure"_s, bar(u"You need to select a table no."_s), u"popup 1 open: select table"_s};
     QTest::newRow("waiter without a free table keeps the details open")
         << u"waiter.bob"_s << u""_s << false << false << refusal;
     QTest::newRow("waiter's variable add closes the details first")
@@ -664,8 +666,8 @@ void TestOrderCart::refusedWithoutATable()
     const double price = m_order->cartItemPrice;
     QSignalSpy changes(m_order.get(), &OrderProvider::changed);
     if (variable) {
-        awaitTask(m_order->addToCartVariablePriceItem(u"5"_s, m_ui, QString(), m_ui, u"50"_s, QString(), u"250"_s,
-            QString(), 25.0, {.selectedItem = cheese()}));
+        awaitTask(m_order->addToCartVariablePriceItem(
+            u"5"_s, m_ui, QString(), m_ui, u"50"_s, QString(), u"250"_s, QString(), 25.0, {.selectedItem = cheese()}));
     } else {
         addFlatWhite();
     }
@@ -702,30 +704,27 @@ void TestOrderCart::addReplies_data()
         << QStringList {close, u"sound failure"_s, bar(u"Out of stock"_s)} << true;
     QTest::newRow("code 2 shows the server's text")
         << u"99"_s << false << none << QStringList {close, u"sound failure"_s, bar(u"Item not found"_s)} << true;
-    QTest::newRow("code 2 with an empty text") << u"41"_s << false << body(R"({"code":2,"msg":""})")
-                                               << genericFailure << true;
-    QTest::newRow("another code and text") << u"41"_s << false << body(R"({"code":3,"msg":"Try later"})")
-                                           << genericFailure << true;
-    QTest::newRow("code 1 with another text") << u"41"_s << false << body(R"({"code":1,"msg":"OK"})")
-                                              << genericFailure << true;
+    QTest::newRow("code 2 with an empty text")
+        << u"41"_s << false << body(R"({"code":2,"msg":""})") << genericFailure << true;
+    QTest::newRow("another code and text")
+        << u"41"_s << false << body(R"({"code":3,"msg":"Try later"})") << genericFailure << true;
+    QTest::newRow("code 1 with another text")
+        << u"41"_s << false << body(R"({"code":1,"msg":"OK"})") << genericFailure << true;
     QTest::newRow("status 500") << u"41"_s << false << FakeFault::withStatus(500) << genericFailure << true;
     QTest::newRow("status 404 with a good body")
         << u"41"_s << false << FakeFault::withStatus(404, R"({"code":1,"msg":"Added to cart"})") << genericFailure
         << true;
     QTest::newRow("code as a text") << u"41"_s << false << body(R"({"code":"1","msg":"Added to cart","post":{}})")
                                     << caughtFailure << true;
-    QTest::newRow("code as 1.0") << u"41"_s << false << body(R"({"code":1.0,"msg":"Out of stock"})")
-                                 << caughtFailure << true;
-    QTest::newRow("msg not a text") << u"41"_s << false << body(R"({"code":2,"msg":null})") << caughtFailure
-                                    << true;
+    QTest::newRow("code as 1.0") << u"41"_s << false << body(R"({"code":1.0,"msg":"Out of stock"})") << caughtFailure
+                                 << true;
+    QTest::newRow("msg not a text") << u"41"_s << false << body(R"({"code":2,"msg":null})") << caughtFailure << true;
     QTest::newRow("msg missing") << u"41"_s << false << body(R"({"code":2})") << caughtFailure << true;
-    QTest::newRow("malformed body") << u"41"_s << false << body(R"({"code":1,"msg":"Added)") << caughtFailure
-                                    << true;
+    QTest::newRow("malformed body") << u"41"_s << false << body(R"({"code":1,"msg":"Added)") << caughtFailure << true;
     QTest::newRow("a list, not an object") << u"41"_s << false << body("[1]") << caughtFailure << true;
     QTest::newRow("dropped connection keeps the highlight")
         << u"41"_s << false << FakeFault::dropped() << caughtFailure << false;
-    QTest::newRow("variable: status 500")
-        << u"50"_s << true << FakeFault::withStatus(500) << genericFailure << true;
+    QTest::newRow("variable: status 500") << u"50"_s << true << FakeFault::withStatus(500) << genericFailure << true;
     QTest::newRow("variable: malformed body with its own text and a sound")
         << u"50"_s << true << body("nope") << QStringList {close, u"sound failure"_s, bar(variableCaught)} << true;
     QTest::newRow("variable: dropped connection")
@@ -790,8 +789,8 @@ void TestOrderCart::tableActiveOnAnotherTillRefreshesTheTables()
 void TestOrderCart::addedLineUnreadableStillReloads()
 {
     // The server took the line; the panel must show it even though the reply's copy is broken.
-    m_server->addFault(
-        u"/addToCart"_s, FakeFault::withBody(R"({"code":1,"msg":"Added to cart","post":{"item_id":41}})").afterHandling());
+    m_server->addFault(u"/addToCart"_s,
+        FakeFault::withBody(R"({"code":1,"msg":"Added to cart","post":{"item_id":41}})").afterHandling());
     configureFlatWhite();
     addFlatWhite();
     QCOMPARE(m_ui.events, QStringList({u"close product details"_s, bar(caught)}));
@@ -818,12 +817,10 @@ void TestOrderCart::loadTableRule_data()
     const QString none;
     QTest::newRow("tableNo without override is not sent")
         << u"cashier.amy"_s << none << none << u"12"_s << false << none << u"/loadCart"_s << QStringList {};
-    QTest::newRow("tableNo with override is sent")
-        << u"cashier.amy"_s << none << none << u"12"_s << true << none << u"/loadCart"_s
-        << QStringList {u"table_number=12"_s};
-    QTest::newRow("a free table wins over tableNo")
-        << u"cashier.amy"_s << u"7"_s << none << u"12"_s << true << none << u"/loadCart"_s
-        << QStringList {u"table_number=7"_s};
+    QTest::newRow("tableNo with override is sent") << u"cashier.amy"_s << none << none << u"12"_s << true << none
+                                                   << u"/loadCart"_s << QStringList {u"table_number=12"_s};
+    QTest::newRow("a free table wins over tableNo") << u"cashier.amy"_s << u"7"_s << none << u"12"_s << true << none
+                                                    << u"/loadCart"_s << QStringList {u"table_number=7"_s};
     QTest::newRow("the active table when no free table is chosen")
         << u"cashier.amy"_s << none << u"8"_s << u"12"_s << true << none << u"/loadCart_cashier"_s
         << QStringList {u"table_number=8"_s};
@@ -864,8 +861,8 @@ void TestOrderCart::loadTableRule()
     QCOMPARE(requests[0].endpoint, endpoint);
     const QStringList fields = QString::fromUtf8(requests[0].rawQuery).split(u'&');
     QCOMPARE(requests[0].queryKeys().mid(0, 6),
-        QStringList({u"pos_keys"_s, u"merchant_id"_s, u"pos_user_id"_s, u"device_id"_s, u"device_uiid"_s,
-            u"code_version"_s}));
+        QStringList(
+            {u"pos_keys"_s, u"merchant_id"_s, u"pos_user_id"_s, u"device_id"_s, u"device_uiid"_s, u"code_version"_s}));
     QCOMPARE(fields.mid(6), tail);
     QVERIFY(requests[0].rawBody.isEmpty());
 }
@@ -1231,11 +1228,10 @@ void TestOrderCart::activeCartFailures_data()
     const QStringList failed {u"sound failure"_s, bar(activeLoadFailed)};
     QTest::newRow("status 500") << FakeFault::withStatus(500) << failed;
     QTest::newRow("dropped connection") << FakeFault::dropped() << failed;
-    QTest::newRow("header missing")
-        << FakeFault::withBody(cartBody("[]").replace(R"("cart_details")", R"("no_details")")) << failed;
-    QTest::newRow("refusal with the server's text")
-        << FakeFault::withBody(R"({"code":3,"msg":"Table closed"})")
-        << QStringList {u"sound failure"_s, bar(u"Table closed"_s)};
+    QTest::newRow("header missing") << FakeFault::withBody(cartBody("[]").replace(R"("cart_details")",
+        R"("no_details")")) << failed;
+    QTest::newRow("refusal with the server's text") << FakeFault::withBody(R"({"code":3,"msg":"Table closed"})")
+                                                    << QStringList {u"sound failure"_s, bar(u"Table closed"_s)};
 }
 
 void TestOrderCart::activeCartFailures()

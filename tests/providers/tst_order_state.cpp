@@ -341,13 +341,12 @@ void TestOrderState::configurationArithmetic_data()
         << QStringList {u"deal S S 10 41"_s, u"count+ 41"_s, u"count+ 41"_s, u"deal L L 12 41"_s} << 36.0 << u""_s;
     QTest::newRow("size compared as text: 10 and 10.0 differ but cost the same")
         << QStringList {u"deal S S 10 41"_s, u"count+ 41"_s, u"deal L L 10.0 41"_s} << 20.0 << u""_s;
-    QTest::newRow("another item starts afresh, count and add-ons dropped")
-        << QStringList {u"deal L L 10 41"_s, u"count+ 41"_s, u"pick 0 0 1 2"_s, u"deal M M 7 42"_s} << 7.0
-        << u"0:{0=1}"_s;
+    QTest::newRow("another item starts afresh, count and add-ons dropped") << QStringList {u"deal L L 10 41"_s,
+        u"count+ 41"_s, u"pick 0 0 1 2"_s, u"deal M M 7 42"_s} << 7.0 << u"0:{0=1}"_s;
     QTest::newRow("after a clear the same item starts afresh")
         << QStringList {u"deal L L 10 41"_s, u"count+ 41"_s, u"clear"_s, u"deal L L 12 41"_s} << 12.0 << u""_s;
-    QTest::newRow("unparsable unit price counts 0") << QStringList {u"deal L L ten 41"_s, u"count+ 41"_s} << 0.0
-                                                    << u""_s;
+    QTest::newRow("unparsable unit price counts 0")
+        << QStringList {u"deal L L ten 41"_s, u"count+ 41"_s} << 0.0 << u""_s;
 
     QTest::newRow("count down at 1 changes nothing")
         << QStringList {u"deal L L 10 41"_s, u"count- 41"_s} << 10.0 << u""_s;
@@ -356,25 +355,21 @@ void TestOrderState::configurationArithmetic_data()
     QTest::newRow("count up twice and down once")
         << QStringList {u"deal L L 10 41"_s, u"count+ 41"_s, u"count+ 41"_s, u"count- 41"_s} << 20.0 << u""_s;
 
-    QTest::newRow("radio: A then B replaces, tapping B empties the group")
-        << QStringList {u"deal L L 10 41"_s, u"pick 0 0 1 2 one max=1"_s, u"pick 0 1 1 3 one max=1"_s,
-               u"pick 0 1 1 3 one max=1"_s}
-        << 10.0 << u"0:{}"_s;
-    QTest::newRow("radio: replacing takes the previous choice's catalogue price")
-        << QStringList {u"deal L L 10 41"_s, u"pick 0 0 1 2 one max=1"_s, u"pick 0 1 1 3 one max=1"_s} << 13.0
-        << u"0:{1=1}"_s;
-    QTest::newRow("check group max 2: the third choice is refused")
-        << QStringList {u"deal L L 10 41"_s, u"pick 1 0 1 1 max=2"_s, u"pick 1 1 1 1.5 max=2"_s,
-               u"pick 1 2 1 0.5 max=2"_s}
-        << 12.5 << u"1:{0=1,1=1}"_s;
+    QTest::newRow("radio: A then B replaces, tapping B empties the group") << QStringList {u"deal L L 10 41"_s,
+        u"pick 0 0 1 2 one max=1"_s, u"pick 0 1 1 3 one max=1"_s, u"pick 0 1 1 3 one max=1"_s}
+                                                                           << 10.0 << u"0:{}"_s;
+    QTest::newRow("radio: replacing takes the previous choice's catalogue price") << QStringList {u"deal L L 10 41"_s,
+        u"pick 0 0 1 2 one max=1"_s, u"pick 0 1 1 3 one max=1"_s} << 13.0 << u"0:{1=1}"_s;
+    QTest::newRow("check group max 2: the third choice is refused") << QStringList {u"deal L L 10 41"_s,
+        u"pick 1 0 1 1 max=2"_s, u"pick 1 1 1 1.5 max=2"_s, u"pick 1 2 1 0.5 max=2"_s}
+                                                                    << 12.5 << u"1:{0=1,1=1}"_s;
     QTest::newRow("a first choice ignores the group's maximum")
         << QStringList {u"deal L L 10 41"_s, u"pick 1 0 1 1 max=0"_s} << 11.0 << u"1:{0=1}"_s;
     QTest::newRow("a new choice adds its price once whatever its quantity")
         << QStringList {u"deal L L 10 41"_s, u"pick 2 0 3 1.5"_s} << 11.5 << u"2:{0=3}"_s;
-    QTest::newRow("stepper 1 to 2 to 1, then removed below 1")
-        << QStringList {u"deal L L 10 41"_s, u"pick 2 0 1 1.5"_s, u"pick 2 0 2 1.5 qty"_s, u"pick 2 0 1 1.5 qty"_s,
-               u"pick 2 0 1 1.5 remove"_s}
-        << 10.0 << u"2:{}"_s;
+    QTest::newRow("stepper 1 to 2 to 1, then removed below 1") << QStringList {u"deal L L 10 41"_s, u"pick 2 0 1 1.5"_s,
+        u"pick 2 0 2 1.5 qty"_s, u"pick 2 0 1 1.5 qty"_s, u"pick 2 0 1 1.5 remove"_s}
+                                                               << 10.0 << u"2:{}"_s;
     QTest::newRow("removal takes the price times the stored quantity")
         << QStringList {u"deal L L 10 41"_s, u"pick 2 0 1 1.5"_s, u"pick 2 0 2 1.5 qty"_s, u"pick 2 0 2 1.5 remove"_s}
         << 10.0 << u"2:{}"_s;
@@ -385,12 +380,11 @@ void TestOrderState::configurationArithmetic_data()
     QTest::newRow("removing a choice that is not chosen changes nothing")
         << QStringList {u"deal L L 10 41"_s, u"pick 2 0 1 1.5"_s, u"pick 2 1 1 4 remove"_s, u"pick 3 0 1 4 remove"_s}
         << 11.5 << u"2:{0=1}"_s;
-    QTest::newRow("single-choice stepper keeps the choice alone, price unchanged")
-        << QStringList {u"deal L L 10 41"_s, u"pick 0 0 1 2 one max=1"_s, u"pick 0 0 3 2 one qty"_s} << 12.0
-        << u"0:{0=3}"_s;
+    QTest::newRow("single-choice stepper keeps the choice alone, price unchanged") << QStringList {u"deal L L 10 41"_s,
+        u"pick 0 0 1 2 one max=1"_s, u"pick 0 0 3 2 one qty"_s} << 12.0 << u"0:{0=3}"_s;
     QTest::newRow("groups keep the order first chosen")
-        << QStringList {u"deal L L 10 41"_s, u"pick 2 0 1 1"_s, u"pick 0 1 1 3 one max=1"_s, u"pick 2 1 1 1"_s}
-        << 15.0 << u"2:{0=1,1=1};0:{1=1}"_s;
+        << QStringList {u"deal L L 10 41"_s, u"pick 2 0 1 1"_s, u"pick 0 1 1 3 one max=1"_s, u"pick 2 1 1 1"_s} << 15.0
+        << u"2:{0=1,1=1};0:{1=1}"_s;
 }
 
 void TestOrderState::configurationArithmetic()
@@ -475,8 +469,8 @@ void TestOrderState::variablePrice_data()
     QTest::newRow("quantity 0 takes the earlier amount off") << tenPer100 << QList<double> {250, 0} << 0.0 << 5.0;
     QTest::newRow("discount price is the base when not 0")
         << priceEntry(u"10"_s, 8.0, u"100"_s) << QList<double> {250} << 20.0 << 25.0;
-    QTest::newRow("no discount price: base 0") << priceEntry(u"10"_s, std::nullopt, u"100"_s) << QList<double> {250}
-                                               << 0.0 << 5.0;
+    QTest::newRow("no discount price: base 0")
+        << priceEntry(u"10"_s, std::nullopt, u"100"_s) << QList<double> {250} << 0.0 << 5.0;
     QTest::newRow("variableprice 0: no price per unit, no infinity")
         << priceEntry(u"10"_s, 0.0, u"0"_s) << QList<double> {250} << 0.0 << 5.0;
     QTest::newRow("variableprice not a number: no price per unit")
@@ -543,8 +537,8 @@ void TestOrderState::linePrice_data()
     QTest::newRow("add-ons once, not times the quantity; a bad add-on counts 0")
         << 4.5 << qint64(2) << QList<OnlineCartSubItem> {addon(u"2"_s, u"1.25"_s), addon(u"two"_s, u"3"_s)} << 11.5;
     QTest::newRow("no add-ons") << 4.5 << qint64(3) << QList<OnlineCartSubItem> {} << 13.5;
-    QTest::newRow("unparsable add-on price") << 1.0 << qint64(1) << QList<OnlineCartSubItem> {addon(u"1"_s, QString())}
-                                             << 1.0;
+    QTest::newRow("unparsable add-on price")
+        << 1.0 << qint64(1) << QList<OnlineCartSubItem> {addon(u"1"_s, QString())} << 1.0;
 }
 
 void TestOrderState::linePrice()
