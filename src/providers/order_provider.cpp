@@ -11,7 +11,7 @@
 #include "providers/audio_feedback.h"
 #include "providers/cat_item_provider.h"
 #include "providers/customer_info_provider.h"
-#include "providers/detached_task.h"
+#include "providers/started_task.h"
 #include "providers/table_provider.h"
 #include "providers/ui.h"
 #include "providers/ui_ref.h"
@@ -708,7 +708,7 @@ QCoro::Task<void> OrderProvider::add(Ui& context, Ui& context2, AddArguments arg
             qCDebug(orderLog) << name << "added item" << arguments.itemId;
             LoadCartOptions reload {.giveSucessSound = true, .tableNo = arguments.tableNo};
             if (Ui* screen = ui.get())
-                startDetached(loadCart(*screen, std::move(reload)), u"the cart reload after an add"_s);
+                startAndLogFailure(loadCart(*screen, std::move(reload)), u"the cart reload after an add"_s);
             if (arguments.variable && m_catalogue) {
                 m_catalogue->variablePriceQuantityController.clear();
                 m_catalogue->variablePriceQuantity = 0;
@@ -719,7 +719,7 @@ QCoro::Task<void> OrderProvider::add(Ui& context, Ui& context2, AddArguments arg
             ui.showMsg(msg);
             // Another till holds the table: the pickers must learn it is active.
             if (Ui* screen = tablesUi.get(); screen && m_tables)
-                startDetached(m_tables->getTables(*screen), u"the table refresh after a refused add"_s);
+                startAndLogFailure(m_tables->getTables(*screen), u"the table refresh after a refused add"_s);
             changeCartLoadingStatus(false);
         } else if (msg == outOfStock) {
             AudioFeedback::playFailureSound();
@@ -746,7 +746,7 @@ QCoro::Task<void> OrderProvider::add(Ui& context, Ui& context2, AddArguments arg
             // The server holds the line although its copy in the reply could not be read.
             LoadCartOptions reload {.giveSucessSound = false, .tableNo = arguments.tableNo};
             if (Ui* screen = ui.get())
-                startDetached(loadCart(*screen, std::move(reload)), u"the cart reload after an add"_s);
+                startAndLogFailure(loadCart(*screen, std::move(reload)), u"the cart reload after an add"_s);
         }
         notifyListeners();
     }

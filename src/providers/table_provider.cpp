@@ -8,8 +8,8 @@
 #include "platform/device_info.h"
 #include "platform/platform_profile.h"
 #include "providers/audio_feedback.h"
-#include "providers/detached_task.h"
 #include "providers/order_provider.h"
+#include "providers/started_task.h"
 #include "providers/ui.h"
 #include "providers/ui_ref.h"
 
@@ -408,7 +408,7 @@ void TableProvider::setTableForProceedingAlreadyAddedCartFromActiveOrdersPage(co
     if (m_orders) {
         LoadCartOptions options;
         options.tableNo = table.id;
-        startDetached(m_orders->loadCart(context, std::move(options)), u"loading the cart of an active table"_s);
+        startAndLogFailure(m_orders->loadCart(context, std::move(options)), u"loading the cart of an active table"_s);
     }
     notifyListeners();
 }
