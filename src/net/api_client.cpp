@@ -56,6 +56,13 @@ private:
     qint64 m_position = 0;
 };
 
+// Counts a request out when its coroutine ends, whichever way it ends.
+struct InFlight
+{
+    int& count;
+    ~InFlight() { --count; }
+};
+
 // Failures below HTTP: no status, or a status whose body never fully arrived.
 bool isTransportError(QNetworkReply::NetworkError error)
 {
@@ -130,6 +137,8 @@ QCoro::Task<ApiReply> ApiClient::send(ApiRequest request, QString baseUrl)
     }
 
     const QNetworkRequest networkRequest = this->networkRequest(url, request);
+    ++m_requestsInFlight;
+    const InFlight inFlight {m_requestsInFlight};
     std::unique_ptr<QNetworkReply, DeleteLater> reply;
     if (request.method == ApiRequest::Method::Get) {
         reply.reset(m_manager.get(networkRequest));

@@ -60,11 +60,16 @@ public:
     // The request as it goes out; the url must be valid.
     QNetworkRequest networkRequest(const QUrl& url, const ApiRequest& request) const;
 
+    // Requests on their way and not yet answered. A step started without waiting holds its
+    // task until the reply comes, so whoever tears the client down waits for none first.
+    int requestsInFlight() const { return m_requestsInFlight; }
+
 private:
     QNetworkAccessManager m_manager;
     std::optional<QSslConfiguration> m_sslConfiguration;
     QList<QSslCertificate> m_extraCaCertificates;
     std::chrono::milliseconds m_transferTimeout = defaultTransferTimeout;
+    int m_requestsInFlight = 0;
 };
 
 // The certificates of a PEM file, empty when it cannot be read.

@@ -289,9 +289,9 @@ void TestOrderCart::init()
 
 void TestOrderCart::cleanup()
 {
+    // A step started without waiting still runs on the order provider until its reply comes.
+    QTRY_COMPARE(m_api->requestsInFlight(), 0);
     m_order.reset();
-    // Replies still on their way land in nothing.
-    QTest::qWait(10);
     LocalDatabase::attach(nullptr, nullptr);
     m_store.reset();
     m_dir.reset();

@@ -290,6 +290,8 @@ void TestTableProvider::init()
 
 void TestTableProvider::cleanup()
 {
+    // A step started without waiting still runs on the providers until its reply comes.
+    QTRY_COMPARE(m_api->requestsInFlight(), 0);
     m_tables.reset();
     m_orders.reset();
     m_api.reset();
