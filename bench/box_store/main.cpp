@@ -1,5 +1,6 @@
 // Box store against SQLite on the same work, side by side in one process:
-//   (a) open a box of 10,000 entries of about 300 bytes and decode it whole,
+//   (a) open a box of 10,000 entries of about 300 bytes (every frame checked whole, values
+//       decoded when first read), and the same open followed by reading every value,
 //   (b) 10,000 single puts, each written before the next starts,
 // and the floor of (a): reading the data file and checking each frame's CRC.
 // SQLite keeps one key/value table in WAL mode with synchronous off, so neither side asks
@@ -236,6 +237,13 @@ int main(int argc, char** argv)
             opened = store->openBox(u"bench"_s)->count();
             return store;
         });
+    int valuesRead = 0;
+    const Timing boxOpenAndRead = measure([] {},
+        [&] {
+            auto store = std::make_shared<BoxStore>(folder);
+            valuesRead = static_cast<int>(store->openBox(u"bench"_s)->values().size());
+            return store;
+        });
     qsizetype read = 0;
     const Timing sqliteRead = measure([] {},
         [&] {
@@ -249,7 +257,7 @@ int main(int argc, char** argv)
             frames = readAndCheckCrcs(boxPath);
             return Kept();
         });
-    if (opened != entryCount || read != entryCount || frames != entryCount) {
+    if (opened != entryCount || valuesRead != entryCount || read != entryCount || frames != entryCount) {
         std::fprintf(
             stderr, "wrong counts: box %d, sqlite %lld, frames %d\n", opened, static_cast<long long>(read), frames);
         return 1;
@@ -258,7 +266,8 @@ int main(int argc, char** argv)
     const qint64 boxBytes = QFileInfo(boxPath).size();
     std::printf("%d entries, %.0f bytes per frame on average (median of %d rounds, warm page cache)\n", entryCount,
         static_cast<double>(boxBytes) / entryCount, rounds);
-    printRow("open + decode", "open", boxOpen, "sqlite read-back", sqliteRead, "sqlite/box", true);
+    printRow("open", "open", boxOpen, "sqlite read-back", sqliteRead, "sqlite/box", true);
+    printRow("open + values", "open+read", boxOpenAndRead, "sqlite read-back", sqliteRead, "sqlite/box", true);
     printRow("single puts", "puts", boxPut, "sqlite inserts", sqlitePut, "sqlite/box", true);
     printRow("open vs floor", "open", boxOpen, "read file + CRCs", floor, "box/floor ", false);
     return 0;

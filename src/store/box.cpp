@@ -7,7 +7,6 @@
 #include <QtEndian>
 
 #include <algorithm>
-#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -17,8 +16,6 @@ namespace {
 
 // Compaction moves frames through buffers of this size.
 constexpr qint64 compactionBufferSize = 64000;
-// An open reads and decodes the data file in pieces of this size.
-constexpr qint64 decodeBufferSize = 256 * 1024;
 
 } // namespace
 
@@ -84,69 +81,118 @@ void Box::open()
 
 void Box::decode(qint64 size)
 {
-    // The file is read in pieces through one buffer that stays in the processor's caches
-    // while its frames are checked and decoded; a frame longer than a piece gets a buffer
-    // of its own length.
-    QByteArray buffer;
-    qint64 bufferStart = 0; // file offset of buffer[0]
-    qint64 bufferEnd = 0; // file offset after the last byte read
-    qint64 p = 0;
-    // The bytes [p, p + count) of the file; count is at most size - p.
-    const auto bytesAt = [&](qint64 count) -> const char* {
-        if (p + count > bufferEnd) {
-            const qint64 kept = bufferEnd - p;
-            const qint64 capacity = std::max(decodeBufferSize, count);
-            if (capacity > std::numeric_limits<qsizetype>::max() / 2)
-                throw BoxError(u"Cannot open box \"%1\": a frame is too large to be read."_s.arg(m_name));
-            if (buffer.size() < capacity) {
-                QByteArray grown(static_cast<qsizetype>(capacity), Qt::Uninitialized);
-                if (kept > 0)
-                    std::memcpy(grown.data(), buffer.constData() + (p - bufferStart), static_cast<size_t>(kept));
-                buffer = std::move(grown);
-            } else if (kept > 0) {
-                std::memmove(buffer.data(), buffer.constData() + (p - bufferStart), static_cast<size_t>(kept));
-            }
-            bufferStart = p;
-            const qint64 want = std::min(capacity - kept, size - bufferEnd);
-            if (m_file->readAt(bufferEnd, buffer.data() + kept, want) != want)
-                throw BoxError(u"Cannot open box \"%1\": %2"_s.arg(m_name, m_file->errorString()));
-            bufferEnd += want;
-        }
-        return buffer.constData() + (p - bufferStart);
-    };
+    if (size > std::numeric_limits<qsizetype>::max() / 2)
+        throw BoxError(u"Cannot open box \"%1\": a frame is too large to be read."_s.arg(m_name));
+    QByteArray bytes(static_cast<qsizetype>(size), Qt::Uninitialized);
+    if (m_file->readAt(0, bytes.data(), size) != size)
+        throw BoxError(u"Cannot open box \"%1\": %2"_s.arg(m_name, m_file->errorString()));
+    const char* data = bytes.constData();
 
-    auto texts = std::make_unique<BoxTextCache>();
+    m_texts = std::make_unique<BoxTextCache>();
+    qint64 p = 0;
     while (p < size) {
         if (size - p < 4)
             break;
-        const quint32 length = qFromLittleEndian<quint32>(bytesAt(4));
+        const quint32 length = qFromLittleEndian<quint32>(data + p);
         if (length < 8 || length > size - p)
             break;
-        const char* frame = bytesAt(length);
+        const char* frame = data + p;
         if (boxCrc32(frame, length - 4) != qFromLittleEndian<quint32>(frame + length - 4))
             break;
 
         // A frame whose checksum holds but whose contents do not decode fails the open and
         // leaves the file as it is.
-        BoxReader reader(m_adapters, frame + 4, length - 8, texts.get());
+        BoxReader reader(m_adapters, frame + 4, length - 8, m_texts.get());
         BoxKey key = reader.readKey();
         if (reader.remaining() == 0) {
-            if (m_entries.erase(key) > 0)
+            if (const auto it = m_entries.find(key); it != m_entries.end()) {
+                forgetUndecoded(it->second);
+                m_entries.erase(it);
                 ++m_deadFrames;
+            }
         } else {
-            // The value is decoded straight into its entry; a frame that does not decode
-            // fails the whole open, so a half-filled entry is never seen.
+            const char* value = reader.position();
+            const bool checked = reader.checkValue();
             const auto [it, inserted] = m_entries.try_emplace(std::move(key));
-            if (!inserted)
+            Entry& entry = it->second;
+            if (!inserted) {
+                forgetUndecoded(entry);
                 ++m_deadFrames;
-            it->second.offset = p;
-            it->second.length = length;
-            reader.readValueInto(it->second.value);
+            }
+            entry.offset = p;
+            entry.length = length;
+            if (checked) {
+                entry.value = {};
+                entry.undecodedAt = value - data;
+                entry.undecodedSize = static_cast<quint32>(reader.position() - value);
+                ++m_undecoded;
+            } else {
+                // A frame that does not decode fails the whole open, so a half-filled entry
+                // is never seen.
+                BoxReader values(m_adapters, value, frame + length - 4 - value, m_texts.get());
+                values.readValueInto(entry.value);
+            }
         }
         p += length;
     }
 
     m_writeOffset = p;
+    if (m_undecoded > 0)
+        m_undecodedBytes = std::move(bytes);
+    else
+        m_texts.reset();
+}
+
+const BoxValue& Box::decoded(const Entry& entry) const
+{
+    if (entry.undecodedAt >= 0) {
+        // Checked at open: this decodes.
+        BoxReader reader(
+            m_adapters, m_undecodedBytes.constData() + entry.undecodedAt, entry.undecodedSize, m_texts.get());
+        reader.readValueInto(entry.value);
+        entry.undecodedAt = -1;
+        if (--m_undecoded == 0) {
+            m_undecodedBytes = QByteArray();
+            m_texts.reset();
+        }
+    }
+    return entry.value;
+}
+
+void Box::decodeAll() const
+{
+    if (m_undecoded == 0)
+        return;
+    // In the order of their bytes, which are then read front to back.
+    std::vector<const Entry*> pending;
+    pending.reserve(static_cast<size_t>(m_undecoded));
+    for (const auto& [key, entry] : m_entries) {
+        if (entry.undecodedAt >= 0)
+            pending.push_back(&entry);
+    }
+    std::sort(pending.begin(), pending.end(),
+        [](const Entry* a, const Entry* b) { return a->undecodedAt < b->undecodedAt; });
+    for (const Entry* entry : pending)
+        decoded(*entry);
+}
+
+void Box::forgetUndecoded(const Entry& entry)
+{
+    if (entry.undecodedAt < 0)
+        return;
+    entry.undecodedAt = -1;
+    if (--m_undecoded == 0) {
+        m_undecodedBytes = QByteArray();
+        m_texts.reset();
+    }
+}
+
+void Box::dropEntries()
+{
+    m_entries.clear();
+    m_undecoded = 0;
+    m_undecodedBytes = QByteArray();
+    m_texts.reset();
 }
 
 void Box::checkOpen() const
@@ -165,7 +211,7 @@ BoxValue Box::get(const BoxKey& key, const BoxValue& defaultValue) const
 {
     checkOpen();
     const auto it = m_entries.find(key);
-    return it == m_entries.end() ? defaultValue : it->second.value;
+    return it == m_entries.end() ? defaultValue : decoded(it->second);
 }
 
 void Box::writeFrame(const BoxKey& key, const BoxValue* value)
@@ -195,9 +241,13 @@ void Box::put(const BoxKey& key, const BoxValue& value)
     writeFrame(key, &value);
     const auto length = static_cast<quint32>(m_writer.bytes().size());
     // Memory changes only once the frame is written, so a failed write changes nothing.
-    const auto [it, inserted] = m_entries.insert_or_assign(key, Entry {value, offset, length});
-    if (!inserted)
+    if (const auto it = m_entries.find(key); it != m_entries.end()) {
+        forgetUndecoded(it->second);
+        it->second = Entry {value, offset, length};
         ++m_deadFrames;
+    } else {
+        m_entries.emplace(key, Entry {value, offset, length});
+    }
     m_writeOffset += length;
     compactIfDue();
 }
@@ -210,6 +260,7 @@ void Box::remove(const BoxKey& key)
         return;
     checkWritable();
     writeFrame(key, nullptr);
+    forgetUndecoded(it->second);
     m_entries.erase(it);
     ++m_deadFrames;
     m_writeOffset += m_writer.bytes().size();
@@ -224,7 +275,7 @@ int Box::clear()
     if (!m_file->truncate(0))
         throw BoxError(u"Could not clear box \"%1\": %2"_s.arg(m_name, m_file->errorString()));
     const int removed = count();
-    m_entries.clear();
+    dropEntries();
     m_deadFrames = 0;
     m_writeOffset = 0;
     m_writeBlocked.clear();
@@ -240,6 +291,7 @@ int Box::count() const
 QMap<BoxKey, BoxValue> Box::snapshot() const
 {
     checkOpen();
+    decodeAll();
     QMap<BoxKey, BoxValue> map;
     for (const auto& [key, entry] : m_entries)
         map.insert(map.cend(), key, entry.value);
@@ -249,6 +301,7 @@ QMap<BoxKey, BoxValue> Box::snapshot() const
 QList<BoxValue> Box::values() const
 {
     checkOpen();
+    decodeAll();
     QList<BoxValue> list;
     list.reserve(static_cast<qsizetype>(m_entries.size()));
     for (const auto& [key, entry] : m_entries)
@@ -380,7 +433,7 @@ void Box::close()
 {
     checkOpen();
     closeFiles();
-    m_entries.clear();
+    dropEntries();
     m_open = false;
     // Last: forgetting may drop the store's reference to this box.
     if (BoxStore* store = std::exchange(m_store, nullptr))

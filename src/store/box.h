@@ -62,17 +62,29 @@ public:
 private:
     friend class BoxStore;
 
+    // A value that holds no record is checked at open but decoded from the bytes read then
+    // only when it is first asked for: most of an open's time would otherwise go to building
+    // values that may never be read. A value that holds a record is decoded at open, since
+    // only its adapter can check it.
     struct Entry
     {
-        BoxValue value;
+        mutable BoxValue value;
         qint64 offset = -1;
         quint32 length = 0;
+        // While the value is not decoded yet: its bytes in m_undecodedBytes.
+        mutable quint32 undecodedSize = 0;
+        mutable qint64 undecodedAt = -1;
     };
 
     Box(BoxStore* store, const BoxAdapterRegistry& adapters, std::shared_ptr<BoxFileSystem> fileSystem,
         const QString& folder, const QString& name);
     void open();
     void decode(qint64 size);
+    const BoxValue& decoded(const Entry& entry) const;
+    void decodeAll() const;
+    // An entry is about to be replaced or removed.
+    void forgetUndecoded(const Entry& entry);
+    void dropEntries();
     void checkOpen() const;
     void checkWritable() const;
     void writeFrame(const BoxKey& key, const BoxValue* value);
@@ -93,6 +105,11 @@ private:
     BoxLock m_lock;
     BoxWriter m_writer;
     std::map<BoxKey, Entry> m_entries;
+    // The data file as it was read at open, kept while some entry's value is not decoded yet.
+    mutable QByteArray m_undecodedBytes;
+    mutable int m_undecoded = 0;
+    // Shares repeated texts between the values decoded from m_undecodedBytes.
+    mutable std::unique_ptr<BoxTextCache> m_texts;
     int m_deadFrames = 0;
     qint64 m_writeOffset = 0;
     bool m_open = false;

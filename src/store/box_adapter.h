@@ -149,6 +149,11 @@ public:
     BoxKey readKey();
     // Decodes one complete value into value, replacing what it held.
     void readValueInto(BoxValue& value);
+    // Checks one complete value as readValueInto would decode it, failing with the same error
+    // at the same place, but builds nothing. Answers false, having stopped, at a record: only
+    // its adapter can tell whether its body is sound, so such a value must be decoded.
+    bool checkValue();
+    const char* position() const { return m_pos; }
     qsizetype remaining() const { return m_end - m_pos; }
 
 private:
@@ -161,6 +166,14 @@ private:
     qint64 readIntegerBody();
     QString readUtf8(qsizetype size);
     void readValueBody(quint8 typeByte, BoxValue::Storage& value);
+    bool checkValueBody(quint8 typeByte);
+    void checkUtf8(qsizetype size);
+    void checkKey();
+    void skip(qint64 bytes)
+    {
+        need(bytes);
+        m_pos += bytes;
+    }
 
     const BoxAdapterRegistry& m_adapters;
     const char* m_pos;

@@ -1,6 +1,7 @@
 #include "store/box_adapter.h"
 
 #include <QStringDecoder>
+#include <QVarLengthArray>
 #include <QtEndian>
 
 #include <zlib.h>
@@ -49,6 +50,30 @@ bool isAscii(const char* data, qsizetype size)
     for (qsizetype i = 0; i < size; ++i)
         high |= static_cast<unsigned char>(data[i]);
     return (high & 0x80) == 0;
+}
+
+// Whether these bytes (not all ASCII) decode as UTF-8, by the decoder that readUtf8 uses.
+bool isValidUtf8(const char* data, qsizetype size)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QVarLengthArray<QChar, 256> decoded(decoder.requiredSpace(size));
+    decoder.appendToBuffer(decoded.data(), QByteArrayView(data, size));
+    return !decoder.hasError();
+}
+
+QString invalidUtf8()
+{
+    return u"Invalid UTF-8 text."_s;
+}
+
+QString invalidBigInteger()
+{
+    return u"Invalid big integer."_s;
+}
+
+QString unknownTypeId(quint8 typeByte)
+{
+    return u"Cannot read, unknown typeId: %1. Did you forget to register an adapter?"_s.arg(typeByte);
 }
 
 // Names a value's kind in "Cannot write, unknown type: ..." for the kinds the writer never picks.
@@ -397,8 +422,17 @@ QString BoxReader::readUtf8(qsizetype size)
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = decoder.decode(QByteArrayView(data, size));
     if (decoder.hasError())
-        throw BoxError(u"Invalid UTF-8 text."_s);
+        throw BoxError(invalidUtf8());
     return text;
+}
+
+void BoxReader::checkUtf8(qsizetype size)
+{
+    need(size);
+    const char* data = m_pos;
+    m_pos += size;
+    if (!isAscii(data, size) && !isValidUtf8(data, size))
+        throw BoxError(invalidUtf8());
 }
 
 BoxKey BoxReader::readKey()
@@ -547,7 +581,7 @@ void BoxReader::readValueBody(quint8 typeByte, BoxValue::Storage& value)
         for (qsizetype i = first; valid && i < digits.size(); ++i)
             valid = digits.at(i) >= u'0' && digits.at(i) <= u'9';
         if (!valid)
-            throw BoxError(u"Invalid big integer."_s);
+            throw BoxError(invalidBigInteger());
         value.emplace<BoxValue::BigInteger>(BoxValue::BigInteger {std::move(digits)});
         return;
     }
@@ -570,5 +604,117 @@ void BoxReader::readValueBody(quint8 typeByte, BoxValue::Storage& value)
             return;
         }
     }
-    throw BoxError(u"Cannot read, unknown typeId: %1. Did you forget to register an adapter?"_s.arg(typeByte));
+    throw BoxError(unknownTypeId(typeByte));
+}
+
+void BoxReader::checkKey()
+{
+    switch (readByte()) {
+    case 0:
+        skip(4);
+        return;
+    case 1:
+        checkUtf8(readByte());
+        return;
+    default:
+        throw BoxError(u"Unsupported key type. Frame might be corrupted."_s);
+    }
+}
+
+bool BoxReader::checkValue()
+{
+    DepthGuard depth(m_depth);
+    return checkValueBody(readByte());
+}
+
+bool BoxReader::checkValueBody(quint8 typeByte)
+{
+    // Check for check and in the same order as readValueBody.
+    switch (typeByte) {
+    case 0:
+        return true;
+    case 1:
+    case 16:
+        readIntegerBody();
+        return true;
+    case 2:
+        skip(8);
+        return true;
+    case 3:
+        skip(1);
+        return true;
+    case 4:
+        checkUtf8(readUInt32());
+        return true;
+    case 5:
+    case 8:
+        skip(readUInt32());
+        return true;
+    case 6: {
+        const quint32 count = readUInt32();
+        need(qint64 {count} * 8);
+        for (quint32 i = 0; i < count; ++i)
+            readIntegerBody();
+        return true;
+    }
+    case 7:
+        skip(qint64 {readUInt32()} * 8);
+        return true;
+    case 9: {
+        const quint32 count = readUInt32();
+        need(qint64 {count} * 4);
+        for (quint32 i = 0; i < count; ++i)
+            checkUtf8(readUInt32());
+        return true;
+    }
+    case 10: {
+        const quint32 count = readUInt32();
+        need(count);
+        for (quint32 i = 0; i < count; ++i) {
+            if (!checkValue())
+                return false;
+        }
+        return true;
+    }
+    case 11: {
+        const quint32 count = readUInt32();
+        need(qint64 {count} * 2);
+        for (quint32 i = 0; i < count; ++i) {
+            if (!checkValue() || !checkValue())
+                return false;
+        }
+        return true;
+    }
+    case 12: {
+        const quint32 count = readUInt32();
+        skip(readByte());
+        need(qint64 {count} * 2);
+        for (quint32 i = 0; i < count; ++i)
+            checkKey();
+        return true;
+    }
+    case 17: {
+        const quint8 size = readByte();
+        need(size);
+        const char* digits = m_pos;
+        checkUtf8(size);
+        // Text that is not all ASCII holds something other than a sign and digits.
+        const qsizetype first = size > 0 && digits[0] == '-' ? 1 : 0;
+        bool valid = size > first;
+        for (qsizetype i = first; valid && i < size; ++i)
+            valid = digits[i] >= '0' && digits[i] <= '9';
+        if (!valid)
+            throw BoxError(invalidBigInteger());
+        return true;
+    }
+    case 18:
+        readIntegerBody();
+        skip(1);
+        return true;
+    default:
+        break;
+    }
+    if (typeByte >= 32 && m_adapters.adapter(typeByte - 32))
+        return false;
+    throw BoxError(unknownTypeId(typeByte));
 }

@@ -26,7 +26,7 @@ BoxStore::~BoxStore()
 {
     for (const auto& box : std::as_const(m_boxes)) {
         box->closeFiles();
-        box->m_entries.clear();
+        box->dropEntries();
         box->m_open = false;
         box->m_store = nullptr;
     }

@@ -20,6 +20,7 @@
 #include <functional>
 #include <iostream>
 #include <limits>
+#include <optional>
 #include <string>
 
 using namespace Qt::StringLiterals;
@@ -769,6 +770,111 @@ private slots:
         // Both outcomes occur, so the inputs reach the decoder.
         QVERIFY(opened > 100);
         QVERIFY(failed > 100);
+    }
+
+    void checkAtOpenAgreesWithDecoding()
+    {
+        // Values without records are checked at open and decoded when first read: whatever the
+        // decoder makes of a frame (an error, a deletion or a value), the open must agree.
+        // Damaged counts, type bytes and texts inside nested values, under a valid CRC.
+        QRandomGenerator random(20261216);
+        const BoxValue sample = BoxValue::List {BoxValue(BoxValue::Map {{BoxValue(u"name"_s), BoxValue(u"Crème"_s)},
+                                                    {BoxValue(2), BoxValue(QList<qint64> {1, -2})}}),
+            BoxValue(QStringList {u"a"_s, u"ü"_s}), BoxValue(BoxValue::DateTime {5, true}), BoxValue(QByteArray("zz")),
+            BoxValue(QList<bool> {true}), BoxValue(QList<double> {1.5}), BoxValue(12.5), BoxValue(7), BoxValue(),
+            BoxValue(BoxValue::List {BoxValue(u"x"_s)})};
+        const QByteArray good = encodedFrame(u"sample"_s, &sample);
+        const QByteArray body = good.mid(4, good.size() - 8);
+        const QByteArray others[] = {hex("0C 01000000 01") + "i" + hex("00 07000000"), hex("11 03") + "-12",
+            hex("11 02 C3 A9"), hex("10") + doubleBytes(3.5), hex("04 03000000 E2 82 AC")};
+        BoxAdapterRegistry noAdapters;
+        int values = 0;
+        int errors = 0;
+        LogCapture quiet;
+        for (int round = 0; round < 3000; ++round) {
+            QByteArray changed = round % 6 == 5 ? stringKey("k") + others[random.bounded(5)] : body;
+            const int changes = 1 + random.bounded(3);
+            for (int i = 0; i < changes; ++i)
+                changed[random.bounded(changed.size())] = static_cast<char>(random.bounded(256));
+
+            QString expectedError;
+            std::optional<BoxKey> expectedKey;
+            BoxValue expected;
+            try {
+                BoxReader reader(noAdapters, changed.constData(), changed.size());
+                expectedKey = reader.readKey();
+                if (reader.remaining() > 0)
+                    reader.readValueInto(expected);
+                else
+                    expectedKey.reset();
+            } catch (const BoxError& e) {
+                expectedError = e.message();
+            }
+
+            writeFile(path(u"check.box"_s), frame(changed));
+            BoxStore store(folder());
+            QString error;
+            try {
+                auto box = store.openBox(u"check"_s);
+                QCOMPARE(box->count(), expectedKey ? 1 : 0);
+                if (expectedKey) {
+                    QCOMPARE(box->get(*expectedKey), expected);
+                    QCOMPARE(box->values(), QList<BoxValue> {expected});
+                    ++values;
+                }
+            } catch (const BoxError& e) {
+                error = e.message();
+            }
+            QCOMPARE(error, expectedError);
+            if (!error.isEmpty())
+                ++errors;
+        }
+        QVERIFY(values > 300);
+        QVERIFY(errors > 300);
+    }
+
+    void valuesNotReadYetSurviveWritesAndCompaction()
+    {
+        // Entries whose values were not asked for before they were overwritten, removed or moved
+        // by a compaction, and entries asked for only after.
+        const auto valueOf = [](int i, int round) {
+            return BoxValue(BoxValue::Map {{BoxValue(u"n"_s), BoxValue(i)}, {BoxValue(u"round"_s), BoxValue(round)},
+                {BoxValue(u"text"_s), BoxValue(u"entry %1"_s.arg(i))}});
+        };
+        QMap<BoxKey, BoxValue> expected;
+        {
+            BoxStore store(folder());
+            auto box = store.openBox(u"later"_s);
+            for (int i = 0; i < 300; ++i) {
+                box->put(i, valueOf(i, 0));
+                expected.insert(i, valueOf(i, 0));
+            }
+        }
+        {
+            BoxStore store(folder());
+            auto box = store.openBox(u"later"_s);
+            QCOMPARE(box->get(5), valueOf(5, 0));
+            for (int i = 0; i < 30; ++i) {
+                box->put(i * 2, valueOf(i * 2, 1));
+                expected.insert(i * 2, valueOf(i * 2, 1));
+                box->remove(i * 2 + 101);
+                expected.remove(i * 2 + 101);
+            }
+            // 60 dead frames so far; the next overwrite compacts.
+            QCOMPARE(box->deadFrameCount(), 60);
+            box->put(299, valueOf(299, 2));
+            expected.insert(299, valueOf(299, 2));
+            QCOMPARE(box->deadFrameCount(), 0);
+            QCOMPARE(box->get(201), valueOf(201, 0));
+            QCOMPARE(box->get(101, u"gone"_s), BoxValue(u"gone"_s));
+            QCOMPARE(box->snapshot(), expected);
+        }
+        BoxStore store(folder());
+        auto box = store.openBox(u"later"_s);
+        QCOMPARE(box->snapshot(), expected);
+        QCOMPARE(box->values(), expected.values());
+        QCOMPARE(box->clear(), int(expected.size()));
+        QCOMPARE(box->get(7, u"cleared"_s), BoxValue(u"cleared"_s));
     }
 
     void settlingAtOpen_data()
