@@ -11,6 +11,8 @@
 #include "providers/audio_feedback.h"
 #include "providers/cat_item_provider.h"
 #include "providers/customer_info_provider.h"
+#include "providers/order_steps.h"
+#include "providers/request_fields.h"
 #include "providers/started_task.h"
 #include "providers/table_provider.h"
 #include "providers/ui.h"
@@ -29,7 +31,8 @@ Q_LOGGING_CATEGORY(orderLog, "quendry.orders")
 
 namespace {
 
-const QString codeVersion = u"2.3"_s;
+using namespace orderstep;
+using requestfields::codeVersion;
 const QString addedToCart = u"Added to cart"_s;
 const QString tableAlreadyActive = u"This Table is already active. You cannot add items"_s;
 const QString outOfStock = u"Out of stock"_s;
@@ -40,6 +43,8 @@ const QString variableAddCaughtFailure = u"Something went wrong wile adding vari
                                          u"check internet connectivity & try again."_s;
 const QString needTable = u"You need to select a table no."_s;
 const QString tooManyAddons = u"You cannot add more sub-items from this addon."_s;
+const QString cannotDecrease
+    = u"Cannot decrease the quantity as it is already 1. you may delete the item if you want."_s;
 const QString cartLoadFailed
     = u"Something went wrong while loading the cart. Please check internet connectivity & try again."_s;
 const QString activeCartLoadFailed = u"Something went wrong while loading active table's cart. Please check "
@@ -49,55 +54,9 @@ const QString activeCartOfOtherDevice
 
 const QColor green = QColor::fromRgba(Ui::messageBarGreen);
 
-// A failure of an operation's own making (no price of the chosen size, say), handled like a
-// reply that cannot be read.
-class OrderError : public std::runtime_error
-{
-public:
-    using std::runtime_error::runtime_error;
-};
-
 bool isEmptyCartText(const QString& msg)
 {
     return msg == u"Cart is empty" || msg == u"No Item added yet!";
-}
-
-// A name that is a table: neither the placeholder's nor empty.
-bool isTableName(const QString& name)
-{
-    return name != TableProvider::noTableName && !name.isEmpty();
-}
-
-// A missing part of a price or add-on text is written as the word null.
-QString partText(const std::optional<QString>& text)
-{
-    return text ? *text : u"null"_s;
-}
-QString partText(const std::optional<qint64>& number)
-{
-    return number ? QString::number(*number) : u"null"_s;
-}
-
-// The query fields every cart request starts with, the table (when there is one) among them
-// where the operation puts it.
-ParamPairs userFields(const UserDetailsModel& user)
-{
-    return {{u"pos_keys"_s, user.pos_key}, {u"merchant_id"_s, user.merchant_id}, {u"pos_user_id"_s, user.pos_user_id}};
-}
-void appendDeviceFields(ParamPairs& query, const QString& deviceId, const UserDetailsModel& user)
-{
-    const QString device = deviceId + u'_' + user.pos_user_id;
-    query.append({u"device_id"_s, device});
-    query.append({u"device_uiid"_s, device});
-}
-
-// Appends key unless the form already has it: the first value of a key stands.
-void appendFirst(ParamPairs& form, const QString& key, const QString& value)
-{
-    for (const auto& pair : form)
-        if (pair.first == key)
-            return;
-    form.append({key, value});
 }
 
 const boost::json::object& objectAt(const boost::json::object& parent, std::string_view key, const char* what)
@@ -108,12 +67,30 @@ const boost::json::object& objectAt(const boost::json::object& parent, std::stri
     return value->get_object();
 }
 
-QCoro::Task<ApiReply> post(QPointer<ApiClient> api, ApiRequest request)
+// A cart load's reply, read as an envelope, and the number the load got as it started.
+struct CartLoadReply
 {
-    if (!api)
-        co_return ApiReply::failed(u"no server connection is set up"_s);
-    ApiReply reply = co_await api->send(std::move(request));
-    co_return reply;
+    ReplyEnvelope envelope;
+    quint64 load;
+};
+
+// The request step both cart loads share. The load is numbered as it starts; a failure on the
+// way, another status than 200 or a body that is no JSON object throws, so each load meets
+// them all in its one failure branch.
+QCoro::Task<CartLoadReply> postCartLoad(
+    QPointer<ApiClient> api, const char* name, QString endpoint, ParamPairs query, quint64& loadsStarted)
+{
+    const quint64 load = ++loadsStarted;
+    qCDebug(orderLog).noquote() << name << "posting" << endpoint;
+    ApiRequest request {ApiRequest::Method::Post, std::move(endpoint), std::move(query), {}};
+    QCoro::Task<ApiReply> sending = post(std::move(api), std::move(request));
+    const ApiReply reply = co_await std::move(sending);
+    if (reply.transportFailed)
+        throw OrderError(reply.failure.toStdString());
+    if (reply.status != 200)
+        throw OrderError(std::string(name) + " answered with status " + std::to_string(reply.status));
+    CartLoadReply result {ReplyEnvelope::fromBody(reply.body), load};
+    co_return result;
 }
 
 // A cart as a "/loadCart" reply with "code" 1 gives it, read whole before any field changes.
@@ -468,6 +445,22 @@ void OrderProvider::selectAddonItemIndexSaving(int index, int checkboxGridIndex,
 
 void OrderProvider::updatingOrderCartItemCount(bool isIncremented, const QString& itemId, ItemCountOptions options)
 {
+    if (options.updateOnline) {
+        const OnlineCartItem line = options.previousItem.value_or(OnlineCartItem {});
+        const qint64 count = options.previousItem ? lineCount(options.rowId, line) : 0;
+        if (!options.context) {
+            qCWarning(orderLog) << "a line count step without a screen to report to changes nothing";
+        } else if (isIncremented || count != 1) {
+            startAndLogFailure(updateCartItemCountOnline(options.catId, *options.context, options.index, isIncremented,
+                                   itemId, line, options.rowId, options.tableNo),
+                u"a line count change"_s);
+        } else {
+            AudioFeedback::playFailureSound();
+            options.context->showMsg(cannotDecrease);
+        }
+        notifyListeners();
+        return;
+    }
     const double unitPrice = decimalOrZero(selectedItemDealPrice);
     if (!orderCartItemCount.contains(itemId))
         orderCartItemCount.insert(itemId, 1);
@@ -587,10 +580,10 @@ QCoro::Task<void> OrderProvider::add(Ui& context, Ui& context2, AddArguments arg
             if (Ui* screen = ui.get())
                 screen->closeProductDetails();
 
-        ParamPairs query = userFields(user);
+        ParamPairs query = requestfields::user(user);
         if (type == u"waiter" || freeTableName != TableProvider::noTableName)
             query.append({u"table_number"_s, m_tables ? m_tables->selectedInactiveTable.id : QString()});
-        appendDeviceFields(query, deviceId, user);
+        requestfields::appendDevice(query, deviceId, user);
         query.append({u"code_version"_s, codeVersion});
 
         // The size's price entry: of the item being configured, else of the one-tap item.
@@ -687,24 +680,13 @@ QCoro::Task<void> OrderProvider::add(Ui& context, Ui& context2, AddArguments arg
         const QString msg = envelope.msg();
         if (msg == addedToCart) {
             lineAdded = true;
-            const boost::json::value* postValue = envelope.object().if_contains("post");
-            if (!postValue || !postValue->is_object())
-                throw OrderError("the added line must be an object");
-            CartItem line = CartItem::fromJson(postValue->get_object());
-            line.total_price = decimalText(cartItemPrice);
-            cartTotalPrice += cartItemPrice;
-            if (options.selectedItem) {
-                cartTotalDiscount += discount * orderCartItemCount.value(arguments.itemId, 0);
-                line.photo = options.selectedItem->photo.value_or(QString());
-                line.item_name = options.selectedItem->item_name.value_or(QString());
-                line.discount = options.selectedItem->discount.value_or(QString());
-            } else if (options.itemModelSelectedItem) {
-                cartTotalDiscount += discount * orderCartItemCount.value(arguments.itemId, 0);
-                line.photo = options.itemModelSelectedItem->photo.value_or(QString());
-                line.item_name = options.itemModelSelectedItem->item_name.value_or(QString());
-                line.discount = options.itemModelSelectedItem->discount.value_or(QString());
-            }
-            cartItemList.append(line);
+            std::optional<AddedItem> added;
+            if (options.selectedItem)
+                added = AddedItem {options.selectedItem->photo, options.selectedItem->item_name, itemDiscount};
+            else if (options.itemModelSelectedItem)
+                added = AddedItem {options.itemModelSelectedItem->photo, options.itemModelSelectedItem->item_name,
+                    itemDiscount};
+            recordAddedLine(envelope, arguments.itemId, added);
             qCDebug(orderLog) << name << "added item" << arguments.itemId;
             LoadCartOptions reload {.giveSucessSound = true, .tableNo = arguments.tableNo};
             if (Ui* screen = ui.get())
@@ -752,6 +734,24 @@ QCoro::Task<void> OrderProvider::add(Ui& context, Ui& context2, AddArguments arg
     }
 }
 
+void OrderProvider::recordAddedLine(
+    const ReplyEnvelope& envelope, const QString& itemId, const std::optional<AddedItem>& item)
+{
+    const boost::json::value* postValue = envelope.object().if_contains("post");
+    if (!postValue || !postValue->is_object())
+        throw OrderError("the added line must be an object");
+    CartItem line = CartItem::fromJson(postValue->get_object());
+    line.total_price = decimalText(cartItemPrice);
+    cartTotalPrice += cartItemPrice;
+    if (item) {
+        cartTotalDiscount += decimalOrZero(item->discount.value_or(u"0.0"_s)) * orderCartItemCount.value(itemId, 0);
+        line.photo = item->photo.value_or(QString());
+        line.item_name = item->item_name.value_or(QString());
+        line.discount = item->discount.value_or(QString());
+    }
+    cartItemList.append(line);
+}
+
 // Cart loading ---------------------------------------------------------------------------
 
 void OrderProvider::resetCartLoadFlags(int index)
@@ -790,8 +790,8 @@ QCoro::Task<void> OrderProvider::loadCart(Ui& context, LoadCartOptions options)
             co_return;
         }
 
-        ParamPairs query = userFields(user);
-        appendDeviceFields(query, deviceId, user);
+        ParamPairs query = requestfields::user(user);
+        requestfields::appendDevice(query, deviceId, user);
         query.append({u"code_version"_s, codeVersion});
         if (isTableName(activeName) && freeName == TableProvider::noTableName)
             query.append({u"table_number"_s, m_tables->selectedActiveTable.id});
@@ -804,22 +804,11 @@ QCoro::Task<void> OrderProvider::loadCart(Ui& context, LoadCartOptions options)
 
         const QString endpoint
             = type == u"cashier" && isTableName(activeName) ? u"/loadCart_cashier"_s : u"/loadCart"_s;
-        const quint64 load = ++m_cartLoadsStarted;
-        qCDebug(orderLog).noquote() << "loadCart: posting" << endpoint;
-        ApiRequest request {ApiRequest::Method::Post, endpoint, std::move(query), {}};
-        const ApiReply reply = co_await post(m_api, std::move(request));
-        if (reply.transportFailed)
-            throw OrderError(reply.failure.toStdString());
-        if (reply.status != 200) {
-            qCDebug(orderLog) << "loadCart answered with status" << reply.status;
-            resetCartLoadFlags(options.index);
-            AudioFeedback::playFailureSound();
-            ui.showMsg(cartLoadFailed);
-            notifyListeners();
-            co_return;
-        }
-
-        const ReplyEnvelope envelope = ReplyEnvelope::fromBody(reply.body);
+        QCoro::Task<CartLoadReply> sending
+            = postCartLoad(m_api, "loadCart", endpoint, std::move(query), m_cartLoadsStarted);
+        const CartLoadReply reply = co_await std::move(sending);
+        const ReplyEnvelope& envelope = reply.envelope;
+        const quint64 load = reply.load;
         const qint64 code = envelope.code();
         const QString msg = envelope.msg();
         // A reply that arrives after a newer load's reply was applied carries an older cart.
@@ -895,27 +884,16 @@ QCoro::Task<void> OrderProvider::loadActiveTableCart(Ui& context, LoadActiveCart
             co_return;
         }
 
-        ParamPairs query = userFields(user);
-        appendDeviceFields(query, deviceId, user);
+        ParamPairs query = requestfields::user(user);
+        requestfields::appendDevice(query, deviceId, user);
         query.append({u"code_version"_s, codeVersion});
         query.append({u"table_number"_s, m_tables->selectedActiveTable.id});
         const QString endpoint = type == u"cashier" && !activeName.isEmpty() ? u"/loadCart_cashier"_s : u"/loadCart"_s;
-        const quint64 load = ++m_activeLoadsStarted;
-        qCDebug(orderLog).noquote() << "loadActiveTableCart: posting" << endpoint;
-        ApiRequest request {ApiRequest::Method::Post, endpoint, std::move(query), {}};
-        const ApiReply reply = co_await post(m_api, std::move(request));
-        if (reply.transportFailed)
-            throw OrderError(reply.failure.toStdString());
-        if (reply.status != 200) {
-            qCDebug(orderLog) << "loadActiveTableCart answered with status" << reply.status;
-            resetActiveCartLoadFlags(options.index);
-            AudioFeedback::playFailureSound();
-            ui.showMsg(activeCartLoadFailed);
-            notifyListeners();
-            co_return;
-        }
-
-        const ReplyEnvelope envelope = ReplyEnvelope::fromBody(reply.body);
+        QCoro::Task<CartLoadReply> sending
+            = postCartLoad(m_api, "loadActiveTableCart", endpoint, std::move(query), m_activeLoadsStarted);
+        const CartLoadReply reply = co_await std::move(sending);
+        const ReplyEnvelope& envelope = reply.envelope;
+        const quint64 load = reply.load;
         const qint64 code = envelope.code();
         const QString msg = envelope.msg();
         const bool current = load > m_activeLoadApplied;

@@ -19,12 +19,14 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
 class ApiClient;
 class CatItemProvider;
 class CustomerInfoProvider;
+class ReplyEnvelope;
 class TableProvider;
 class Ui;
 
@@ -52,8 +54,18 @@ struct AddonChoiceOptions
 
 struct ItemCountOptions
 {
+    // For a line of the server cart (updateOnline): its category, the screen told of the
+    // outcome, its row index and row id, the line, and the table of the reload.
+    QString catId = QStringLiteral("0");
+    Ui* context = nullptr;
+    int index = 99999;
+    std::optional<OnlineCartItem> previousItem {};
+    QString rowId = QStringLiteral("1000");
     // Also steps the lines of cartItemList for the item, with the running totals.
     bool shouldUpdateCartItem = false;
+    QString tableNo {};
+    // Steps the count of a server-cart line on the server instead of the item being configured.
+    bool updateOnline = false;
 };
 
 // The item a variable quantity is priced for: its details, or its catalogue entry.
@@ -194,7 +206,8 @@ public:
     void selectAddonItemIndexSaving(int index, int checkboxGridIndex, int addonSubItemQty, const QString& price,
         Ui& context, AddonChoiceOptions options = {});
 
-    // Steps the count of the item being configured; it never goes below 1.
+    // Steps the count of the item being configured; it never goes below 1. With updateOnline it
+    // steps a server-cart line instead, and refuses to go below 1.
     void updatingOrderCartItemCount(bool isIncremented, const QString& itemId, ItemCountOptions options = {});
 
     // Prices a variable-priced item for the typed quantity: the first price entry's price (its
@@ -218,6 +231,48 @@ public:
     // Reads the cart of the active table of the active-orders page.
     QCoro::Task<void> loadActiveTableCart(Ui& context, LoadActiveCartOptions options = {});
 
+    // Retail adds: one unit of a scanned or searched item into the counter's cart, whatever the
+    // role and the tables; the retail search is stopped for the next scan.
+    QCoro::Task<void> retailAddToCart(QString catId, Ui& context, Ui& context2, ItemModel item, QString itemId);
+    // The same for an item sold by a typed quantity: one listed quantity of its first size.
+    QCoro::Task<void> retailAddToCartVariablePriceItem(
+        QString catId, Ui& context, Ui& context2, ItemModel item, QString itemId);
+    // Stops the retail search (empties its field and results, puts the focus back); the provider
+    // tree sets it once the retail search provider is made.
+    void setRetailSearchStopper(std::function<void()> stopSearching) { m_stopRetailSearch = std::move(stopSearching); }
+
+    // Line changes. Each is sent to the server and shown by the cart reload that follows a
+    // success; index is the row on screen, rowId the line's row on the server.
+    // One more or one less of a fixed-priced line of the cart being built.
+    QCoro::Task<void> updateCartItemCountOnline(QString catId, Ui& context, int index, bool isIncremented,
+        QString itemId, OnlineCartItem previousItem, QString rowId, QString tableNo);
+    // A typed quantity for a variable-priced line, of the cart being built or, from the
+    // active-orders page, of the active table's cart; starts the change without waiting. A
+    // quantity that is not above 0 is refused.
+    void updatingOrderCartQuantityForVariablePriceItem(QString catId, Ui& context, int index, QString itemId,
+        double quantity, OnlineCartItem previousItem, QString rowId, QString tableNo,
+        bool isFromActiveOrdersPage = false);
+    QCoro::Task<void> updateCartItemQuantityOnlineForAVariablePrice(QString catId, Ui& context, int index,
+        QString itemId, OnlineCartItem previousItem, QString rowId, QString tableNo, double quantity);
+    QCoro::Task<void> updateActiveCartItemQuantityOnlineForAVariablePrice(QString catId, Ui& context, int index,
+        QString itemId, OnlineCartItem previousItem, QString rowId, double quantity);
+    // Removes a line and completes once the cart has been reloaded; an emptied cart refreshes the tables.
+    QCoro::Task<void> removeCartItemOnline(
+        Ui& context, int index, QString rowId, QString tableNo, bool isFromActiveOrdersPage = false);
+    // Empties the server cart, then the stored cart, and completes once the cart has been reloaded.
+    QCoro::Task<void> clearOnlineCart(Ui& context, QString tableNo);
+    // Empties the order state at once and starts clearing the server cart.
+    void resetCart(Ui& context, QString tableNo);
+    // Resets the sale; the placed order, its id and the print copy of its lines stay.
+    void clearVariablesAfterOrderPlacement();
+
+    // Vouchers and points on the server cart, under the loading popup; each completes once the
+    // cart has been reloaded after a success, and empties its input field whatever the outcome.
+    QCoro::Task<void> applyVoucher(Ui& context);
+    QCoro::Task<void> removeVoucher(Ui& context);
+    QCoro::Task<void> redeemPoints(Ui& context, QString points);
+    QCoro::Task<void> removeRedeemPoints(Ui& context);
+
 signals:
     void changed();
 
@@ -236,6 +291,43 @@ private:
         AddToCartOptions options;
     };
     QCoro::Task<void> add(Ui& context, Ui& context2, AddArguments arguments);
+    // What an added line shows of its item.
+    struct AddedItem
+    {
+        std::optional<QString> photo;
+        std::optional<QString> item_name;
+        std::optional<QString> discount;
+    };
+    // Keeps the line an add's reply returns, priced at the configured price, and adds it to the
+    // running totals; throws when the reply's line cannot be read.
+    void recordAddedLine(const ReplyEnvelope& envelope, const QString& itemId, const std::optional<AddedItem>& item);
+    QCoro::Task<void> retailAdd(
+        Ui& context, Ui& context2, ItemModel item, QString catId, QString itemId, bool variable);
+
+    // The three quantity changes of a line share one request.
+    struct LineChange
+    {
+        QString catId;
+        int index = 0;
+        QString itemId;
+        OnlineCartItem line;
+        QString rowId;
+        QString tableNo;
+        // The new count, or the new quantity of a variable-priced line.
+        double quantity = 0;
+        bool variable = false;
+        bool activeCart = false;
+    };
+    QCoro::Task<void> changeLine(Ui& context, LineChange change);
+    // The count a line has on the server once the count changes sent for its row have been
+    // made: what the line shows, unless a change is still on its way.
+    qint64 lineCount(const QString& rowId, const OnlineCartItem& line) const;
+    QCoro::Task<void> reloadAfterCountChange(QPointer<OrderProvider> self, Ui& context, LoadCartOptions options);
+    // One count change of the row has ended: failed, refused, or its reload has been applied.
+    void settleCount(const QString& rowId);
+
+    enum class CartAction { ApplyVoucher, RemoveVoucher, RedeemPoints, RemovePoints };
+    QCoro::Task<void> cartAction(Ui& context, CartAction action, QString points);
     void resetCartLoadFlags(int index);
     void resetActiveCartLoadFlags(int index);
 
@@ -243,6 +335,15 @@ private:
     QPointer<TableProvider> m_tables;
     QPointer<CatItemProvider> m_catalogue;
     QPointer<CustomerInfoProvider> m_customers;
+    std::function<void()> m_stopRetailSearch;
+    // Count changes on their way, by row: the count the last one sends and how many are still
+    // out, so that quick taps each add their one step to the count the server will have.
+    struct PendingCount
+    {
+        qint64 count = 0;
+        int outstanding = 0;
+    };
+    QMap<QString, PendingCount> m_pendingCounts;
     // Loads are numbered as they start, so a reply that arrives after a newer load's has been
     // applied does not put the older cart back.
     quint64 m_cartLoadsStarted = 0;

@@ -5,10 +5,10 @@
 #include "net/api_client.h"
 #include "net/api_request.h"
 #include "net/reply_envelope.h"
-#include "platform/device_info.h"
 #include "platform/platform_profile.h"
 #include "providers/audio_feedback.h"
 #include "providers/order_provider.h"
+#include "providers/request_fields.h"
 #include "providers/started_task.h"
 #include "providers/ui.h"
 #include "providers/ui_ref.h"
@@ -17,7 +17,6 @@
 
 #include <algorithm>
 #include <exception>
-#include <stdexcept>
 
 using namespace Qt::StringLiterals;
 
@@ -25,7 +24,7 @@ Q_LOGGING_CATEGORY(tablesLog, "quendry.providers.tables")
 
 namespace {
 
-const QString codeVersion = u"2.3"_s;
+using requestfields::codeVersion;
 
 const QString activeTablesFailure
     = u"Something went wrong while fetching active tables. Please check internet connectivity & try again."_s;
@@ -38,18 +37,6 @@ const QString deleteTableFailure
 const QString updateTableFailure
     = u"Something went wrong while updating the table. Please check internet connectivity & try again."_s;
 
-// A reply that never came, or came with a status other than 200: the operation's failure branch.
-class RequestFailed : public std::runtime_error
-{
-public:
-    using std::runtime_error::runtime_error;
-};
-
-QString deviceField(const UserDetailsModel& user)
-{
-    return deviceIdentifier() + u'_' + user.pos_user_id;
-}
-
 QString platformWord()
 {
     return platformword::full(currentPlatformProfile());
@@ -58,50 +45,23 @@ QString platformWord()
 // "/ActiveTables" and "/AvailableTables" ask the same.
 ParamPairs listQuery(const UserDetailsModel& user)
 {
-    const QString device = deviceField(user);
-    return {
-        {u"pos_keys"_s, user.pos_key},
-        {u"merchant_id"_s, user.merchant_id},
-        {u"device_id"_s, device},
-        {u"device_uiid"_s, device},
-        {u"lang"_s, u"en"_s},
-        {u"device_platform"_s, platformWord()},
-        {u"code_version"_s, codeVersion},
-    };
+    ParamPairs query = requestfields::user(user, requestfields::PosUserId::Left);
+    requestfields::appendDevice(query, user);
+    query.append({u"lang"_s, u"en"_s});
+    query.append({u"device_platform"_s, platformWord()});
+    query.append({u"code_version"_s, codeVersion});
+    return query;
 }
 
 // "/saveTable" and "/deleteTable": the user, then what the request is about, then the device.
 ParamPairs changeQuery(const UserDetailsModel& user, const QString& key, const QString& value)
 {
-    const QString device = deviceField(user);
-    return {
-        {u"pos_keys"_s, user.pos_key},
-        {u"merchant_id"_s, user.merchant_id},
-        {u"pos_user_id"_s, user.pos_user_id},
-        {key, value},
-        {u"device_id"_s, device},
-        {u"device_uiid"_s, device},
-        {u"device_platform"_s, platformWord()},
-        {u"code_version"_s, codeVersion},
-    };
-}
-
-// Sends one table request. Every way it can fail short of a readable reply throws, so each
-// operation meets them all in its one failure branch: a failure on the way or another status
-// as RequestFailed, a body that is not a JSON object as JsonReadError.
-QCoro::Task<ReplyEnvelope> post(QPointer<ApiClient> api, QString endpoint, ParamPairs query)
-{
-    if (!api)
-        throw RequestFailed("no server connection is set up");
-    ApiRequest request;
-    request.path = std::move(endpoint);
-    request.query = std::move(query);
-    const ApiReply reply = co_await api->send(std::move(request));
-    if (reply.transportFailed)
-        throw RequestFailed(reply.failure.toStdString());
-    if (reply.status != 200)
-        throw RequestFailed("status " + std::to_string(reply.status));
-    co_return ReplyEnvelope::fromBody(reply.body);
+    ParamPairs query = requestfields::user(user);
+    query.append({key, value});
+    requestfields::appendDevice(query, user);
+    query.append({u"device_platform"_s, platformWord()});
+    query.append({u"code_version"_s, codeVersion});
+    return query;
 }
 
 // The tables of a list reply: "details" then "tables", each read whole.
@@ -221,7 +181,7 @@ QCoro::Task<void> TableProvider::getActiveTables(Ui& context)
         const UserDetailsModel user = co_await LocalDatabase::getUserDetails();
         clearActiveCart();
         changeActiveTableLoadingStatus(true);
-        const ReplyEnvelope reply = co_await post(m_api, u"/ActiveTables"_s, listQuery(user));
+        const ReplyEnvelope reply = co_await requestfields::postForEnvelope(m_api, u"/ActiveTables"_s, listQuery(user));
         const qint64 code = reply.code();
         // A msg, when present, must be text even where nothing shows it.
         reply.msgOrEmpty();
@@ -253,7 +213,7 @@ QCoro::Task<void> TableProvider::getInactiveTables(Ui& context, bool isPrinting)
         const UserDetailsModel user = co_await LocalDatabase::getUserDetails();
         clearActiveCart();
         changeInactiveTableLoadingStatus(true);
-        const ReplyEnvelope reply = co_await post(m_api, u"/AvailableTables"_s, listQuery(user));
+        const ReplyEnvelope reply = co_await requestfields::postForEnvelope(m_api, u"/AvailableTables"_s, listQuery(user));
         const bool cartEmpty = !cartHasLines();
         const bool resetRule = cartEmpty || user.type.toLower() == u"cashier"_s || isPrinting;
         const qint64 code = reply.code();
@@ -293,7 +253,7 @@ QCoro::Task<void> TableProvider::addTable(Ui& context)
         ParamPairs query = changeQuery(user, u"name"_s, tableController.text().trimmed());
         // The field empties whatever the outcome, before the request goes out.
         tableController.clear();
-        const ReplyEnvelope reply = co_await post(m_api, u"/saveTable"_s, std::move(query));
+        const ReplyEnvelope reply = co_await requestfields::postForEnvelope(m_api, u"/saveTable"_s, std::move(query));
         const qint64 code = reply.code();
         const QString msg = reply.msgOrEmpty();
         if (code == 1) {
@@ -321,7 +281,7 @@ QCoro::Task<void> TableProvider::deleteTable(Ui& context, QString id)
     changeActiveTableLoadingStatus(true);
     try {
         const UserDetailsModel user = co_await LocalDatabase::getUserDetails();
-        const ReplyEnvelope reply = co_await post(m_api, u"/deleteTable"_s, changeQuery(user, u"id"_s, id));
+        const ReplyEnvelope reply = co_await requestfields::postForEnvelope(m_api, u"/deleteTable"_s, changeQuery(user, u"id"_s, id));
         const qint64 code = reply.code();
         const QString msg = reply.msgOrEmpty();
         if (code == 1) {
@@ -352,18 +312,12 @@ QCoro::Task<void> TableProvider::updateTable(Ui& context)
     const UiRef ui(context);
     try {
         const UserDetailsModel user = co_await LocalDatabase::getUserDetails();
-        const QString device = deviceField(user);
-        ParamPairs query {
-            {u"pos_keys"_s, user.pos_key},
-            {u"merchant_id"_s, user.merchant_id},
-            {u"pos_user_id"_s, user.pos_user_id},
-            {u"table_number"_s, selectedTableForChanging.id},
-            {u"old_table_number"_s, selectedActiveTable.id},
-            {u"device_id"_s, device},
-            {u"device_uiid"_s, device},
-            {u"code_version"_s, codeVersion},
-        };
-        const ReplyEnvelope reply = co_await post(m_api, u"/UpdateTable"_s, std::move(query));
+        ParamPairs query = requestfields::user(user);
+        query.append({u"table_number"_s, selectedTableForChanging.id});
+        query.append({u"old_table_number"_s, selectedActiveTable.id});
+        requestfields::appendDevice(query, user);
+        query.append({u"code_version"_s, codeVersion});
+        const ReplyEnvelope reply = co_await requestfields::postForEnvelope(m_api, u"/UpdateTable"_s, std::move(query));
         const qint64 code = reply.code();
         const QString msg = reply.msg();
         if (code == 1) {

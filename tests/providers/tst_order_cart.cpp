@@ -1,23 +1,9 @@
 // Adding to the server cart and loading it, against the fake merchant server over real TLS on
 // loopback, with the signed-in user in a real box store and a Ui that records what it is asked.
 
-#include "data/local_database.h"
-#include "model/adapters/box_adapters.h"
+#include "order_engine_fixture.h"
 #include "model/number_text.h"
-#include "net/api_client.h"
 #include "net/api_request.h"
-#include "net/current_base_url.h"
-#include "platform/aes_gcm_sealer.h"
-#include "platform/device_info.h"
-#include "platform/platform_profile.h"
-#include "providers/cat_item_provider.h"
-#include "providers/customer_info_provider.h"
-#include "providers/order_provider.h"
-#include "providers/table_provider.h"
-#include "store/box_store.h"
-#include "support/await_task.h"
-#include "support/fake_merchant_server.h"
-#include "support/recording_ui.h"
 
 #include <QLoggingCategory>
 #include <QSignalSpy>
@@ -29,7 +15,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QString computerName = u"till 1+front.shop"_s;
 const QString generic
     = u"Something went wrong while adding item to cart. Please check internet connectivity & try again."_s;
 const QString caught = u"Something went wrong. Please check internet connectivity & try again."_s;
@@ -39,55 +24,6 @@ const QString loadFailed
     = u"Something went wrong while loading the cart. Please check internet connectivity & try again."_s;
 const QString activeLoadFailed
     = u"Something went wrong while loading active table's cart. Please check internet connectivity & try again."_s;
-
-QString bar(const QString& text)
-{
-    return u"bar red 1000ms: "_s + text;
-}
-
-// The two staff members of testMerchant(), as sign-in stores them.
-UserDetailsModel signedIn(const FakeMerchant& merchant, const QString& username, const QString& type = {})
-{
-    const FakeUser* user = merchant.userByName(username);
-    UserDetailsModel details;
-    details.merchant_id = merchant.merchantId;
-    details.name = user->name;
-    details.type = type.isEmpty() ? user->type : type;
-    details.pos_key = user->posKey;
-    details.contact_email = user->contactEmail;
-    details.pos_user_id = user->posUserId;
-    return details;
-}
-
-FakeMerchant shopMerchant()
-{
-    FakeMerchant merchant = testMerchant();
-    merchant.categories = {{u"3"_s, u"Coffee"_s}, {u"5"_s, u"Deli"_s}};
-    merchant.items = {
-        {u"41"_s, u"3"_s, u"Flat white"_s, u"4.50"_s, u"0.5"_s, false},
-        {u"50"_s, u"5"_s, u"Cheese by weight"_s, u"10.00"_s, u"2"_s, false},
-        {u"60"_s, u"3"_s, u"Iced latte"_s, u"5.00"_s, u"0"_s, true},
-    };
-    merchant.tables = {{u"7"_s, u"Table 7"_s, u"2024-05-01"_s}, {u"8"_s, u"Patio 8"_s, u"2024-05-01"_s}};
-    return merchant;
-}
-
-FakeCartLine serverLine(const QString& row, const QString& itemId, qint64 qty, double price)
-{
-    FakeCartLine line;
-    line.rowId = row;
-    line.itemId = itemId;
-    line.categoryId = u"3"_s;
-    line.categoryName = u"Coffee"_s;
-    line.name = u"Item "_s + itemId;
-    line.sizeWords = u"Large"_s;
-    line.sizeId = 2;
-    line.qty = qty;
-    line.normalPrice = price;
-    line.discountedPrice = price;
-    line.discount = u"0"_s;
-    return line;
-}
 
 // The flat white as the product details hold it: two sizes and one add-on group.
 ItemDetailsModel flatWhite()
@@ -183,7 +119,7 @@ QStringList keysOf(const DecodedPairs& pairs)
 Q_DECLARE_METATYPE(PlatformProfile)
 Q_DECLARE_METATYPE(FakeFault)
 
-class TestOrderCart : public QObject
+class TestOrderCart : public QObject, public OrderEngineFixture
 {
     Q_OBJECT
 
@@ -233,92 +169,20 @@ private slots:
     void activeCartFailures();
 
 private:
-    void signIn(const QString& username, const QString& type = {});
-    void selectFreeTable(const QString& id, const QString& name);
-    void selectActiveTable(const QString& id, const QString& name);
     // Configures the flat white: Large, count 2, oat milk.
     void configureFlatWhite();
     void addFlatWhite(const QString& notes = {});
     void waitForReload();
-    void seedCart(const QString& device, const QString& table, QList<FakeCartLine> lines);
-    QString ownDevice() const { return computerName + u'_' + m_user.pos_user_id; }
-
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<BoxStore> m_store;
-    std::unique_ptr<FakeMerchantServer> m_server;
-    std::unique_ptr<ApiClient> m_api;
-    std::unique_ptr<TableProvider> m_tables;
-    std::unique_ptr<CatItemProvider> m_catalogue;
-    std::unique_ptr<CustomerInfoProvider> m_customers;
-    std::unique_ptr<OrderProvider> m_order;
-    RecordingUi m_ui;
-    UserDetailsModel m_user;
 };
 
 void TestOrderCart::init()
 {
-    QLoggingCategory::setFilterRules(u"quendry.*.debug=false"_s);
-    setPlatformProfileOverride(PlatformProfile::WindowsDesktop);
-    setComputerNameSourceForTesting([] { return computerName; });
-
-    m_dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_dir->isValid());
-    m_store = std::make_unique<BoxStore>(m_dir->path());
-    registerBoxAdapters(*m_store);
-    for (const QString& name : LocalDatabase::boxNames())
-        m_store->openBox(name);
-    LocalDatabase::attach(m_store.get(), AesGcmSealer::fromKey(QByteArray(AesGcmSealer::keySize, 'k')));
-
-    m_server = std::make_unique<FakeMerchantServer>(shopMerchant());
-    QVERIFY(m_server->isListening());
-    m_api = std::make_unique<ApiClient>();
-    m_api->addCaCertificates({m_server->caCertificate()});
-    setCurrentBaseUrl(m_server->baseUrl());
-
-    m_tables = std::make_unique<TableProvider>();
-    m_catalogue = std::make_unique<CatItemProvider>();
-    m_customers = std::make_unique<CustomerInfoProvider>();
-    m_order = std::make_unique<OrderProvider>();
-    m_order->attach(m_api.get(), m_tables.get(), m_catalogue.get(), m_customers.get());
-    m_tables->attach(m_api.get(), m_order.get());
-
-    m_ui = RecordingUi();
-    RecordingSoundPlayer::install(&m_ui.events);
-    signIn(u"cashier.amy"_s);
+    setUp();
 }
 
 void TestOrderCart::cleanup()
 {
-    // A step started without waiting still runs on the order provider until its reply comes.
-    QTRY_COMPARE(m_api->requestsInFlight(), 0);
-    m_order.reset();
-    LocalDatabase::attach(nullptr, nullptr);
-    m_store.reset();
-    m_dir.reset();
-    setComputerNameSourceForTesting({});
-    resetPlatformProfileOverride();
-}
-
-void TestOrderCart::signIn(const QString& username, const QString& type)
-{
-    m_user = signedIn(m_server->merchant(), username, type);
-    awaitTask(LocalDatabase::saveUserDetails(m_user));
-}
-
-void TestOrderCart::selectFreeTable(const QString& id, const QString& name)
-{
-    m_tables->selectedInactiveTableName = name;
-    m_tables->selectedInactiveTable = TableDetailsModel {};
-    m_tables->selectedInactiveTable.id = id;
-    m_tables->selectedInactiveTable.name = name;
-}
-
-void TestOrderCart::selectActiveTable(const QString& id, const QString& name)
-{
-    m_tables->selectedActiveTableName = name;
-    m_tables->selectedActiveTable = TableDetailsModel {};
-    m_tables->selectedActiveTable.id = id;
-    m_tables->selectedActiveTable.name = name;
+    tearDown();
 }
 
 void TestOrderCart::configureFlatWhite()
@@ -343,15 +207,6 @@ void TestOrderCart::addFlatWhite(const QString& notes)
 void TestOrderCart::waitForReload()
 {
     QTRY_VERIFY_WITH_TIMEOUT(!m_order->isAdding, 10000);
-}
-
-void TestOrderCart::seedCart(const QString& device, const QString& table, QList<FakeCartLine> lines)
-{
-    FakeCart& cart = m_server->merchant().carts[FakeCartKey {device, table}];
-    cart.lines = std::move(lines);
-    cart.nextRow = cart.lines.size();
-    cart.createdBy = u"23"_s;
-    cart.dateModified = m_server->merchant().cartDate;
 }
 
 // Adding ---------------------------------------------------------------------------------

@@ -132,6 +132,22 @@ void writeLine(JsonWriter& json, const FakeCartLine& line, bool withRowId)
     json.endArray().endObject();
 }
 
+double voucherOff(const FakeCart& cart)
+{
+    return cart.voucher ? cart.voucher->amount : 0.0;
+}
+
+double pointsOff(const FakeMerchant& merchant, const FakeCart& cart)
+{
+    return double(cart.pointsRedeemed) * merchant.pointValue;
+}
+
+// What the cart comes to once its voucher and redeemed points are taken off; never below 0.
+double cartTotal(const FakeMerchant& merchant, const FakeCart& cart, double subtotal)
+{
+    return std::max(0.0, subtotal - voucherOff(cart) - pointsOff(merchant, cart));
+}
+
 void writeHeader(JsonWriter& json, const FakeMerchant& merchant, const FakeCartKey& key, const FakeCart& cart,
     const QString& tableName, double subtotal)
 {
@@ -142,16 +158,19 @@ void writeHeader(JsonWriter& json, const FakeMerchant& merchant, const FakeCartK
         .member(u"table_name", tableName)
         .member(u"device_platform", u"")
         .member(u"cart_count", QString::number(cart.lines.size()))
-        .key(u"voucher_details")
-        .null();
-    for (const char16_t* name : {u"street", u"city", u"state", u"zipcode", u"delivery_instruction", u"location_name",
-             u"contact_phone"})
+        .key(u"voucher_details");
+    if (cart.voucher)
+        json.beginObject().member(u"voucher_name", cart.voucher->name).endObject();
+    else
+        json.null();
+    for (const char16_t* name :
+        {u"street", u"city", u"state", u"zipcode", u"delivery_instruction", u"location_name", u"contact_phone"})
         json.member(QStringView(name), u"");
     json.member(u"date_modified", cart.dateModified)
         .member(u"tips", 0)
         .member(u"points_earn", u"0")
-        .member(u"points_apply", u"0")
-        .member(u"points_amount", u"0")
+        .member(u"points_apply", QString::number(cart.pointsRedeemed))
+        .member(u"points_amount", decimalText(pointsOff(merchant, cart)))
         .member(u"country_code", u"NZ")
         .member(u"delivery_fee", u"0")
         .member(u"min_delivery_order", u"0");
@@ -166,7 +185,7 @@ void writeHeader(JsonWriter& json, const FakeMerchant& merchant, const FakeCartK
         .endObject();
 }
 
-void writeTotals(JsonWriter& json, const FakeMerchant& merchant, double subtotal)
+void writeTotals(JsonWriter& json, const FakeMerchant& merchant, const FakeCart& cart, double subtotal)
 {
     json.beginObject()
         .key(u"subtotal")
@@ -176,26 +195,33 @@ void writeTotals(JsonWriter& json, const FakeMerchant& merchant, double subtotal
         .key(u"delivery_charges")
         .raw("0")
         .key(u"total")
-        .raw(number(subtotal))
+        .raw(number(cartTotal(merchant, cart, subtotal)))
         .member(u"tax", u"0")
         .member(u"tax_label", u"Tax")
         .member(u"tax_amt", u"0")
         .member(u"curr", merchant.currency)
         .member(u"mid", merchant.merchantId);
-    for (const char16_t* name : {u"discounted_amount", u"merchant_discount_amount", u"merchant_packaging_charge",
-             u"less_voucher"})
+    for (const char16_t* name : {u"discounted_amount", u"merchant_discount_amount", u"merchant_packaging_charge"})
         json.key(QStringView(name)).raw("0");
-    json.member(u"voucher_type", u"")
+    const QByteArray voucher = number(voucherOff(cart));
+    const QByteArray points = number(pointsOff(merchant, cart));
+    json.key(u"less_voucher")
+        .raw(voucher)
+        .member(u"voucher_type", cart.voucher ? u"fixed amount"_s : QString())
         .member(u"tips", u"0")
         .member(u"tips_percent", u"0")
         .member(u"cart_tip_percentage", u"0")
         .key(u"pts_redeem_amt")
-        .raw("0")
-        .member(u"voucher_value", u"")
+        .raw(points)
+        .member(u"voucher_value", cart.voucher ? decimalText(cart.voucher->amount) : QString())
         .member(u"voucher_types", u"")
-        .member(u"calculation_method", 1);
-    for (const char16_t* name : {u"pts_redeem_amt_orig", u"less_voucher_orig", u"service_fee"})
-        json.key(QStringView(name)).raw("0");
+        .member(u"calculation_method", 1)
+        .key(u"pts_redeem_amt_orig")
+        .raw(points)
+        .key(u"less_voucher_orig")
+        .raw(voucher)
+        .key(u"service_fee")
+        .raw("0");
     json.endObject();
 }
 
@@ -234,7 +260,7 @@ FakeReply cartReply(const FakeMerchant& merchant, const FakeCartKey& key, const 
         json.endArray();
     }
     json.key(u"total");
-    writeTotals(json, merchant, subtotal);
+    writeTotals(json, merchant, cart, subtotal);
     json.endObject();
     json.key(u"cart_details");
     writeHeader(json, merchant, key, cart, tableName, subtotal);
@@ -281,9 +307,8 @@ QList<FakeCartAddon> addonsOfForm(const RecordedRequest& request)
         addon.price = parts.value(1);
         addon.name = parts.mid(2).join(u'|');
         addon.category = u"Add-ons "_s + addon.subcatId;
-        const QString qty
-            = request.formValue(u"addon_qty["_s + match.captured(1) + u"]["_s + match.captured(2) + u']').value_or(
-                u"1"_s);
+        const QString qty = request.formValue(u"addon_qty["_s + match.captured(1) + u"]["_s + match.captured(2) + u']')
+                                .value_or(u"1"_s);
         addon.qty = parseWholeNumber(qty).value_or(0);
         addons.append(addon);
     }
@@ -398,8 +423,8 @@ FakeReply addToCart(FakeMerchant& merchant, const RecordedRequest& request, bool
         line.rowId = QString::number(cart.nextRow++);
         cart.lines.append(line);
     } else {
-        auto existing = std::find_if(
-            cart.lines.begin(), cart.lines.end(), [&](const FakeCartLine& l) { return l.rowId == row; });
+        auto existing
+            = std::find_if(cart.lines.begin(), cart.lines.end(), [&](const FakeCartLine& l) { return l.rowId == row; });
         if (existing == cart.lines.end())
             return refusal(u"Cannot find cart row"_s);
         line.rowId = row;
@@ -420,15 +445,169 @@ FakeReply addToCart(FakeMerchant& merchant, const RecordedRequest& request, bool
     return FakeReply::json(json.text());
 }
 
+FakeReply done(const QString& msg)
+{
+    JsonWriter json;
+    json.beginObject().member(u"code", 1).member(u"msg", msg).key(u"details").beginObject().endObject().endObject();
+    return FakeReply::json(json.text());
+}
+
+// The retail add always goes to the counter's cart of the device, whatever the query says.
+FakeReply addToCartRetail(FakeMerchant& merchant, const RecordedRequest& request)
+{
+    RecordedRequest counter = request;
+    counter.query.removeIf([](const auto& pair) { return pair.first == u"table_number"; });
+    return addToCart(merchant, counter, false);
+}
+
+FakeReply removeCartItem(FakeMerchant& merchant, const RecordedRequest& request, bool cashierVariant)
+{
+    if (!requestingUser(merchant, request))
+        return refusal(u"Invalid pos key"_s, 3);
+    const FakeCartKey key = cartKeyFor(merchant, request, cashierVariant);
+    const QString row = request.queryValue(u"row"_s).value_or(QString());
+    const auto found = merchant.carts.find(key);
+    if (found == merchant.carts.end())
+        return refusal(u"Cannot find cart row"_s);
+    QList<FakeCartLine>& lines = found->second.lines;
+    if (lines.removeIf([&](const FakeCartLine& line) { return line.rowId == row; }) == 0)
+        return refusal(u"Cannot find cart row"_s);
+    return done(u"Item removed from cart"_s);
+}
+
+FakeReply clearCart(FakeMerchant& merchant, const RecordedRequest& request)
+{
+    if (!requestingUser(merchant, request))
+        return refusal(u"Invalid pos key"_s, 3);
+    const FakeCartKey key = cartKeyFor(merchant, request, false);
+    const auto found = merchant.carts.find(key);
+    if (found == merchant.carts.end() || found->second.lines.isEmpty())
+        return refusal(u"Your cart is already empty"_s);
+    merchant.carts.erase(found);
+    return done(u"Cart cleared"_s);
+}
+
+// The cart of the device and the table a voucher or points request names, when it has lines.
+FakeCart* cartWithLines(FakeMerchant& merchant, const RecordedRequest& request)
+{
+    const auto found = merchant.carts.find(cartKeyFor(merchant, request, false));
+    return found == merchant.carts.end() || found->second.lines.isEmpty() ? nullptr : &found->second;
+}
+
+FakeReply applyVoucher(FakeMerchant& merchant, const RecordedRequest& request)
+{
+    if (!requestingUser(merchant, request))
+        return refusal(u"Invalid pos key"_s, 3);
+    FakeCart* cart = cartWithLines(merchant, request);
+    if (!cart)
+        return refusal(u"Your cart is empty"_s);
+    const QString name = request.queryValue(u"voucher_name"_s).value_or(QString());
+    for (const FakeVoucher& voucher : merchant.vouchers) {
+        if (voucher.name.compare(name, Qt::CaseInsensitive) == 0) {
+            cart->voucher = voucher;
+            return done(u"Voucher applied"_s);
+        }
+    }
+    return refusal(u"Voucher code "_s + name + u" is not valid"_s);
+}
+
+FakeReply removeVoucher(FakeMerchant& merchant, const RecordedRequest& request)
+{
+    if (!requestingUser(merchant, request))
+        return refusal(u"Invalid pos key"_s, 3);
+    FakeCart* cart = cartWithLines(merchant, request);
+    if (!cart || !cart->voucher)
+        return refusal(u"No voucher applied"_s);
+    cart->voucher.reset();
+    return done(u"Voucher removed"_s);
+}
+
+FakeCustomer* customerById(FakeMerchant& merchant, const QString& clientId)
+{
+    for (FakeCustomer& customer : merchant.customers)
+        if (!clientId.isEmpty() && customer.clientId == clientId)
+            return &customer;
+    return nullptr;
+}
+
+FakeReply applyRedeemPoints(FakeMerchant& merchant, const RecordedRequest& request)
+{
+    if (!requestingUser(merchant, request))
+        return refusal(u"Invalid pos key"_s, 3);
+    FakeCart* cart = cartWithLines(merchant, request);
+    if (!cart)
+        return refusal(u"Your cart is empty"_s);
+    FakeCustomer* customer = customerById(merchant, request.queryValue(u"client_id"_s).value_or(QString()));
+    if (!customer)
+        return refusal(u"Please select a customer first"_s);
+    const std::optional<qint64> points = parseWholeNumber(request.queryValue(u"points"_s).value_or(QString()));
+    if (!points || *points <= 0)
+        return refusal(u"Please enter valid points"_s);
+    if (*points > customer->points)
+        return refusal(u"You have only "_s + QString::number(customer->points) + u" points"_s);
+    customer->points -= *points;
+    cart->pointsRedeemed += *points;
+    cart->pointsClientId = customer->clientId;
+    const double amount = double(*points) * merchant.pointValue;
+    JsonWriter json;
+    json.beginObject()
+        .member(u"code", 1)
+        .member(u"msg", u"Points redeemed"_s)
+        .key(u"details")
+        .beginObject()
+        .member(u"points_apply", QString::number(cart->pointsRedeemed))
+        .key(u"points_amount")
+        .raw(number(amount))
+        .member(u"pretty_points_amount", u"$"_s + decimalText(amount))
+        .endObject()
+        .endObject();
+    return FakeReply::json(json.text());
+}
+
+FakeReply removePoints(FakeMerchant& merchant, const RecordedRequest& request)
+{
+    if (!requestingUser(merchant, request))
+        return refusal(u"Invalid pos key"_s, 3);
+    FakeCart* cart = cartWithLines(merchant, request);
+    if (!cart || cart->pointsRedeemed == 0)
+        return refusal(u"No points redeemed"_s);
+    if (FakeCustomer* customer = customerById(merchant, cart->pointsClientId))
+        customer->points += cart->pointsRedeemed;
+    cart->pointsRedeemed = 0;
+    cart->pointsClientId.clear();
+    return done(u"Points removed"_s);
+}
+
 } // namespace
+
+void registerCartChangeEndpoints(FakeMerchantServer& server)
+{
+    const auto add = [&server](const QString& endpoint, FakeReply (*handler)(FakeMerchant&, const RecordedRequest&)) {
+        server.addEndpoint("POST", endpoint,
+            [&server, handler](const RecordedRequest& request) { return handler(server.merchant(), request); });
+    };
+    add(u"/addToCartRetail"_s, addToCartRetail);
+    add(u"/clearCart"_s, clearCart);
+    add(u"/applyVoucher"_s, applyVoucher);
+    add(u"/removeVoucher"_s, removeVoucher);
+    add(u"/applyRedeemPoints"_s, applyRedeemPoints);
+    add(u"/removePoints"_s, removePoints);
+    server.addEndpoint("POST", u"/removeCartItem"_s,
+        [&server](const RecordedRequest& request) { return removeCartItem(server.merchant(), request, false); });
+    // A cashier removes a line of a waiter's order wherever the table's cart was started.
+    server.addEndpoint("POST", u"/removeCartItem_cahier_for_waiterorder"_s,
+        [&server](const RecordedRequest& request) { return removeCartItem(server.merchant(), request, true); });
+}
 
 void registerCartEndpoints(FakeMerchantServer& server)
 {
     for (bool cashier : {false, true}) {
         const QString suffix = cashier ? u"_cashier"_s : QString();
-        server.addEndpoint("POST", u"/addToCart"_s + suffix,
-            [&server, cashier](const RecordedRequest& request) { return addToCart(server.merchant(), request, cashier); });
-        server.addEndpoint("POST", u"/loadCart"_s + suffix,
-            [&server, cashier](const RecordedRequest& request) { return loadCart(server.merchant(), request, cashier); });
+        server.addEndpoint("POST", u"/addToCart"_s + suffix, [&server, cashier](const RecordedRequest& request) {
+            return addToCart(server.merchant(), request, cashier);
+        });
+        server.addEndpoint("POST", u"/loadCart"_s + suffix, [&server, cashier](const RecordedRequest& request) {
+            return loadCart(server.merchant(), request, cashier);
+        });
     }
 }

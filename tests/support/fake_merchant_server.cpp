@@ -351,6 +351,8 @@ FakeMerchantServer::FakeMerchantServer(
     registerCartEndpoints(*this);
     registerTableEndpoints(*this);
     registerPrintedItemEndpoints(*this);
+    registerCartChangeEndpoints(*this);
+    registerCustomerEndpoints(*this);
 
     if (!m_server.listen(QHostAddress::LocalHost, port))
         qWarning("fake merchant server: cannot listen on 127.0.0.1:%u: %s", unsigned(port),

@@ -147,6 +147,15 @@ struct FakeCustomer
     QString lastName;
     QString emailAddress;
     QString contactPhone;
+    // The loyalty points the customer has collected and not redeemed.
+    qint64 points = 0;
+};
+
+// A voucher code the merchant has issued, worth a fixed amount off a cart.
+struct FakeVoucher
+{
+    QString name;
+    double amount = 0;
 };
 
 // One add-on choice on a cart line, as the add form sent it.
@@ -198,6 +207,10 @@ struct FakeCartKey
 
 struct FakeCart
 {
+    // A voucher and redeemed points lower the cart's total; each is taken off until removed.
+    std::optional<FakeVoucher> voucher;
+    qint64 pointsRedeemed = 0;
+    QString pointsClientId;
     QList<FakeCartLine> lines;
     qint64 nextRow = 0;
     // The pos_user_id of the staff member who started it.
@@ -217,6 +230,14 @@ struct FakeMerchant
     QList<FakeItem> items;
     QList<FakeTable> tables;
     QList<FakeCustomer> customers;
+    qint64 nextClientId = 900;
+    QList<FakeVoucher> vouchers;
+    // What one redeemed point takes off a cart.
+    double pointValue = 0.1;
+    // The shop as "/getMerchantInfo" describes it.
+    QString merchantName = QStringLiteral("Quendry Test Kitchen");
+    QString merchantPhone = QStringLiteral("+64 9 555 0100");
+    QString merchantAddress = QStringLiteral("1 Harbour St, Auckland");
     // A table whose cart has lines is active.
     std::map<FakeCartKey, FakeCart> carts;
     // How cart replies write the currency sign and an empty cart, and whether they list the
@@ -312,3 +333,8 @@ void registerCartEndpoints(FakeMerchantServer& server);
 void registerTableEndpoints(FakeMerchantServer& server);
 // The printed-item report "/UpdatePrintedItem": marks a line of a table's cart as printed.
 void registerPrintedItemEndpoints(FakeMerchantServer& server);
+// Changes to a cart's lines and totals: the retail add "/addToCartRetail", removing a line
+// ("/removeCartItem" and its cashier variant), "/clearCart", vouchers and redeemed points.
+void registerCartChangeEndpoints(FakeMerchantServer& server);
+// The merchant's customers (searched by name, registered) and its own details.
+void registerCustomerEndpoints(FakeMerchantServer& server);
