@@ -113,8 +113,10 @@ void Box::decode(qint64 size)
         } else {
             const char* value = reader.position();
             const bool checked = reader.checkValue();
-            const auto [it, inserted] = m_entries.try_emplace(std::move(key));
-            Entry& entry = it->second;
+            // Keys that come in ascending order (ids, most often) go in without a search.
+            const size_t before = m_entries.size();
+            Entry& entry = m_entries.try_emplace(m_entries.end(), std::move(key))->second;
+            const bool inserted = m_entries.size() > before;
             if (!inserted) {
                 forgetUndecoded(entry);
                 ++m_deadFrames;

@@ -167,6 +167,7 @@ private:
     QString readUtf8(qsizetype size);
     void readValueBody(quint8 typeByte, BoxValue::Storage& value);
     bool checkValueBody(quint8 typeByte);
+    bool checkElement();
     void checkUtf8(qsizetype size);
     void checkKey();
     void skip(qint64 bytes)

@@ -114,6 +114,11 @@ QString loneSurrogateError()
     return u"Cannot write text that is not valid Unicode (a lone surrogate)."_s;
 }
 
+[[noreturn]] void failNestedTooDeeply()
+{
+    throw BoxError(u"Value nested too deeply."_s);
+}
+
 class DepthGuard
 {
 public:
@@ -122,7 +127,7 @@ public:
     {
         if (++m_depth > maxBoxValueDepth) {
             --m_depth;
-            throw BoxError(u"Value nested too deeply."_s);
+            failNestedTooDeeply();
         }
     }
     ~DepthGuard() { --m_depth; }
@@ -426,7 +431,7 @@ QString BoxReader::readUtf8(qsizetype size)
     return text;
 }
 
-void BoxReader::checkUtf8(qsizetype size)
+inline void BoxReader::checkUtf8(qsizetype size)
 {
     need(size);
     const char* data = m_pos;
@@ -627,6 +632,35 @@ bool BoxReader::checkValue()
     return checkValueBody(readByte());
 }
 
+bool BoxReader::checkElement()
+{
+    // Most elements of lists and maps are texts and numbers: those are checked here, without
+    // a call per element, and count toward the depth as checkValue would count them.
+    if (m_depth >= maxBoxValueDepth) [[unlikely]]
+        failNestedTooDeeply();
+    const quint8 typeByte = readByte();
+    switch (typeByte) {
+    case 0:
+        return true;
+    case 1:
+        readIntegerBody();
+        return true;
+    case 2:
+        skip(8);
+        return true;
+    case 3:
+        skip(1);
+        return true;
+    case 4:
+        checkUtf8(readUInt32());
+        return true;
+    default: {
+        DepthGuard depth(m_depth);
+        return checkValueBody(typeByte);
+    }
+    }
+}
+
 bool BoxReader::checkValueBody(quint8 typeByte)
 {
     // Check for check and in the same order as readValueBody.
@@ -671,7 +705,7 @@ bool BoxReader::checkValueBody(quint8 typeByte)
         const quint32 count = readUInt32();
         need(count);
         for (quint32 i = 0; i < count; ++i) {
-            if (!checkValue())
+            if (!checkElement())
                 return false;
         }
         return true;
@@ -680,7 +714,7 @@ bool BoxReader::checkValueBody(quint8 typeByte)
         const quint32 count = readUInt32();
         need(qint64 {count} * 2);
         for (quint32 i = 0; i < count; ++i) {
-            if (!checkValue() || !checkValue())
+            if (!checkElement() || !checkElement())
                 return false;
         }
         return true;

@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <bit>
 #include <compare>
 #include <cstring>
 #include <memory>
@@ -58,14 +59,29 @@ private:
         const qsizetype n = std::min(a.size(), b.size());
         qsizetype i = 0;
         for (; i + 4 <= n; i += 4) {
-            if (std::memcmp(x + i, y + i, 4 * sizeof(QChar)) != 0)
-                break;
+            quint64 u = 0;
+            quint64 v = 0;
+            std::memcpy(&u, x + i, sizeof u);
+            std::memcpy(&v, y + i, sizeof v);
+            if (u != v)
+                return inUnitOrder(u) <=> inUnitOrder(v);
         }
         for (; i < n; ++i) {
             if (x[i] != y[i])
                 return x[i].unicode() <=> y[i].unicode();
         }
         return a.size() <=> b.size();
+    }
+
+    // Four code units as loaded from memory, rearranged so that the first one is the most
+    // significant: the numbers then compare as the units do.
+    static quint64 inUnitOrder(quint64 units)
+    {
+        if constexpr (std::endian::native == std::endian::little) {
+            units = units << 32 | units >> 32;
+            units = (units & 0x0000FFFF0000FFFFull) << 16 | (units >> 16 & 0x0000FFFF0000FFFFull);
+        }
+        return units;
     }
 
     // Any integer, so that a negative or too large one is refused rather than wrapped.

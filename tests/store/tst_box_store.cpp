@@ -434,6 +434,28 @@ private slots:
         QCOMPARE(values.at(0), BoxValue(0));
     }
 
+    void longKeysOrderByCodeUnits()
+    {
+        // Keys are compared four code units at a time: the order must still be the units'
+        // order, whichever unit of a block differs and whatever its bytes are.
+        const QList<BoxKey> expected {BoxKey(u"aaaa"_s), BoxKey(u"aaaab"_s), BoxKey(u"aaab"_s), BoxKey(u"aaba"_s),
+            BoxKey(u"abcd\u00FFefgh"_s), BoxKey(u"abcd\u0100efga"_s), BoxKey(u"ab\u00FFd"_s),
+            BoxKey(u"ab\u0100c"_s), BoxKey(u"item-10"_s), BoxKey(u"item-9"_s), BoxKey(u"x😀yz"_s),
+            BoxKey(u"x\uFFFDyz"_s), BoxKey(u"\u0100aaa"_s), BoxKey(u"\u01FFaaa"_s), BoxKey(u"\u0200aaa"_s)};
+        {
+            BoxStore store(folder());
+            auto box = store.openBox(u"long"_s);
+            for (qsizetype i = expected.size() - 1; i >= 0; --i)
+                box->put(expected.at(i), int(i));
+            QCOMPARE(box->snapshot().keys(), expected);
+        }
+        BoxStore store(folder());
+        auto box = store.openBox(u"long"_s);
+        QCOMPARE(box->snapshot().keys(), expected);
+        for (qsizetype i = 0; i < expected.size(); ++i)
+            QCOMPARE(box->get(expected.at(i)), BoxValue(int(i)));
+    }
+
     void keysOutOfRangeAreRefused_data()
     {
         QTest::addColumn<bool>("isInteger");
