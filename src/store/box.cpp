@@ -82,7 +82,7 @@ void Box::open()
 void Box::decode(qint64 size)
 {
     if (size > std::numeric_limits<qsizetype>::max() / 2)
-        throw BoxError(u"Cannot open box \"%1\": a frame is too large to be read."_s.arg(m_name));
+        throw BoxError(u"Cannot open box \"%1\": its data file is too large to be read."_s.arg(m_name));
     QByteArray bytes(static_cast<qsizetype>(size), Qt::Uninitialized);
     if (m_file->readAt(0, bytes.data(), size) != size)
         throw BoxError(u"Cannot open box \"%1\": %2"_s.arg(m_name, m_file->errorString()));

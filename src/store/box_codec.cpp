@@ -480,6 +480,19 @@ void BoxReader::readValueInto(BoxValue& value)
 
 void BoxReader::readValueBody(quint8 typeByte, BoxValue::Storage& value)
 {
+    // Most elements of lists and maps are texts: those are decoded here, without a call per
+    // element, and count toward the depth as readValueInto would count them.
+    const auto readElementInto = [this](BoxValue& element) {
+        if (m_depth >= maxBoxValueDepth) [[unlikely]]
+            failNestedTooDeeply();
+        const quint8 type = readByte();
+        if (type == 4) {
+            element.m_value.emplace<QString>(readUtf8(readUInt32()));
+            return;
+        }
+        DepthGuard depth(m_depth);
+        readValueBody(type, element.m_value);
+    };
     // Every count is checked against the bytes left before anything is allocated for it.
     // Values are built in their final place: a map's pairs and a list's elements are
     // appended first and decoded into.
@@ -547,7 +560,7 @@ void BoxReader::readValueBody(quint8 typeByte, BoxValue::Storage& value)
         need(count);
         auto& list = value.emplace<BoxValue::List>(count);
         for (BoxValue& element : list)
-            readValueInto(element);
+            readElementInto(element);
         return;
     }
     case 11: {
@@ -555,8 +568,8 @@ void BoxReader::readValueBody(quint8 typeByte, BoxValue::Storage& value)
         need(qint64 {count} * 2);
         auto& map = value.emplace<BoxValue::Map>(count);
         for (auto& [key, element] : map) {
-            readValueInto(key);
-            readValueInto(element);
+            readElementInto(key);
+            readElementInto(element);
         }
         return;
     }
