@@ -9,6 +9,7 @@
 #include "model/cart_records.h"
 #include "model/catalogue_records.h"
 #include "model/order_records.h"
+#include "platform/payment_window.h"
 #include "providers/insertion_ordered_map.h"
 #include "providers/text_controller.h"
 
@@ -27,6 +28,7 @@ class ApiClient;
 class CatItemProvider;
 class CustomerInfoProvider;
 class ReplyEnvelope;
+class HostedPayment;
 class TableProvider;
 class Ui;
 
@@ -124,6 +126,10 @@ public:
     // The server every request goes to and the providers the operations read; the provider
     // tree sets them once all are made.
     void attach(ApiClient* api, TableProvider* tables, CatItemProvider* catalogue, CustomerInfoProvider* customers);
+
+    // The windows of the hosted card payment: on the desktop a separate window, on phones the
+    // embedded web view of the payment page. One is made for each launch.
+    void setPaymentWindowFactory(PaymentWindowFactory factory) { m_paymentWindows = std::move(factory); }
 
     // Fields, in their declared order.
     QString selectedItemDeal;
@@ -272,11 +278,37 @@ public:
     QCoro::Task<void> removeVoucher(Ui& context);
     QCoro::Task<void> redeemPoints(Ui& context, QString points);
     QCoro::Task<void> removeRedeemPoints(Ui& context);
+    // Fetches the merchant's payment options. A silent fetch leaves the loading flag alone; its
+    // failures still show.
+    QCoro::Task<void> getPaymentOptionsList(Ui& context, bool silent);
+    // The option chosen for this order.
+    void selectPaymentOption(int index, const PaymentOptionModel& option);
+    // The terminal's default option; notifies, then stores it.
+    QCoro::Task<void> selectDefaultPaymentOption(int index, PaymentOptionModel option);
+    // The change and the amount still due for the amount received (text; not a number counts as 0).
+    void updatePaidAndChange(const QString& amountReceived);
+    // Places the order of the current cart ("/payNow") with the chosen option: a cash-like order
+    // ends the sale, a "windcave" order goes on to the hosted card payment. While one placing
+    // runs, another call places nothing.
+    QCoro::Task<void> placeOrder(Ui& context, QString tableNumber);
+    bool isPlacingOrder() const { return m_placingOrder; }
+
+    // Opens the hosted card payment page for the order and watches where it goes; completes once
+    // the window or page is open. Each launch settles once, by its first result.
+    QCoro::Task<void> launchPaymentWebView(QString amount, Ui& context, QString orderId, QString tableNumber);
+    // The web view's data folder: the documents folder and "desktop_webview_window".
+    static QString _getWebViewPath();
+    // How many hosted payments are still open.
+    int openPaymentCount() const { return int(m_payments.size()); }
 
 signals:
     void changed();
 
 private:
+    friend class HostedPayment;
+    // A launch has ended (settled, dismissed or closed); it goes once its handlers have returned.
+    void paymentEnded(HostedPayment* payment);
+
     struct AddArguments
     {
         QString catId;
@@ -344,6 +376,10 @@ private:
         int outstanding = 0;
     };
     QMap<QString, PendingCount> m_pendingCounts;
+    PaymentWindowFactory m_paymentWindows;
+    // The launches still open; each is a child of this provider.
+    QList<QPointer<HostedPayment>> m_payments;
+    bool m_placingOrder = false;
     // Loads are numbered as they start, so a reply that arrives after a newer load's has been
     // applied does not put the older cart back.
     quint64 m_cartLoadsStarted = 0;

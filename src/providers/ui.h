@@ -6,6 +6,7 @@
 #include <QVariantMap>
 
 #include <chrono>
+#include <functional>
 
 // A page to show: its class name and its fields by name, e.g. {u"Homepage"_s, {{u"fetchOnOpen"_s, true}}}.
 struct Route
@@ -77,6 +78,20 @@ public:
     virtual void closeProductDetails() = 0;
     // Opens the "Select a table" dialog with the free-table picker; its "Ok" closes it.
     virtual PopupHandle selectTablePopup() = 0;
+
+    // The payment dialog ("Create payment") with the options, the amounts and "Confirm", in its desktop or
+    // phone form; its "Confirm" places the order.
+    virtual PopupHandle createPaymentPopup() = 0;
+    virtual PopupHandle createPaymentPopupMobile() = 0;
+    // Closes the payment dialog when it is open; never a message bar or another dialog in its place.
+    virtual void closePaymentDialog() = 0;
+    // The dialog "Order placed successfully!" with "Close" and "Print", in its desktop or phone form.
+    virtual PopupHandle orderSuccessPopup() = 0;
+    virtual PopupHandle orderSuccessPopupMobile() = 0;
+    // A dialog with the message and "Retry Payment", which closes the dialog and then runs onRetry. Its
+    // close control runs onClose and leaves the closing to it; a tap outside does nothing.
+    virtual PopupHandle paymentErrorPopup(
+        const QString& message, std::function<void()> onRetry, std::function<void()> onClose) = 0;
 
     // The window is phone-wide (Responsive.isMobile).
     virtual bool isMobile() const = 0;

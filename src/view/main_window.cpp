@@ -164,6 +164,42 @@ PopupHandle MainWindow::selectTablePopup()
     return {};
 }
 
+// The checkout dialogs come with the cart screens; until then none opens.
+PopupHandle MainWindow::createPaymentPopup()
+{
+    qDebug() << "createPaymentPopup: the payment dialog is not built yet";
+    return {};
+}
+
+PopupHandle MainWindow::createPaymentPopupMobile()
+{
+    qDebug() << "createPaymentPopupMobile: the payment dialog is not built yet";
+    return {};
+}
+
+void MainWindow::closePaymentDialog()
+{
+    qDebug() << "closePaymentDialog: no payment dialog is open";
+}
+
+PopupHandle MainWindow::orderSuccessPopup()
+{
+    qDebug() << "orderSuccessPopup: the order-placed dialog is not built yet";
+    return {};
+}
+
+PopupHandle MainWindow::orderSuccessPopupMobile()
+{
+    qDebug() << "orderSuccessPopupMobile: the order-placed dialog is not built yet";
+    return {};
+}
+
+PopupHandle MainWindow::paymentErrorPopup(const QString&, std::function<void()>, std::function<void()>)
+{
+    qDebug() << "paymentErrorPopup: the payment error dialog is not built yet";
+    return {};
+}
+
 PopupHandle MainWindow::loadingPopup()
 {
     return openPopup(loading());

@@ -34,6 +34,13 @@ public:
     bool isMobile() const override;
     void closeProductDetails() override;
     PopupHandle selectTablePopup() override;
+    PopupHandle createPaymentPopup() override;
+    PopupHandle createPaymentPopupMobile() override;
+    void closePaymentDialog() override;
+    PopupHandle orderSuccessPopup() override;
+    PopupHandle orderSuccessPopupMobile() override;
+    PopupHandle paymentErrorPopup(
+        const QString& message, std::function<void()> onRetry, std::function<void()> onClose) override;
 
     // Puts content up as a modal popup over the pages, centred on a dimmed cover. With closeOnOutsideTap
     // a press on the cover beside the content closes it. The window owns content from here on.

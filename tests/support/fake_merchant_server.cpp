@@ -353,6 +353,7 @@ FakeMerchantServer::FakeMerchantServer(
     registerPrintedItemEndpoints(*this);
     registerCartChangeEndpoints(*this);
     registerCustomerEndpoints(*this);
+    registerPaymentEndpoints(*this);
 
     if (!m_server.listen(QHostAddress::LocalHost, port))
         qWarning("fake merchant server: cannot listen on 127.0.0.1:%u: %s", unsigned(port),

@@ -218,6 +218,31 @@ struct FakeCart
     QString dateModified;
 };
 
+struct FakePaymentOption
+{
+    QString code;
+    QString name;
+    QString logo;
+};
+
+// An order placed by "/payNow".
+struct FakePlacedOrder
+{
+    QString orderId;
+    QString tableNumber;
+    QString deviceId;
+    QString posUserId;
+    QString paymentProvider;
+    QString clientId;
+    QString customerName;
+    QString customerEmail;
+    QList<FakeCartLine> lines;
+    // As the order row writes it: "9.00".
+    QString totalWithTax;
+    // "pending" until a card payment settles it: "paid", "timeout", "declined", "cancelled".
+    QString paymentStatus = QStringLiteral("pending");
+};
+
 // Everything the merchant's server knows. Endpoint groups read and change it; a test
 // fills in what its case needs.
 struct FakeMerchant
@@ -246,6 +271,15 @@ struct FakeMerchant
     QString emptyCartText = QStringLiteral("Cart is empty");
     bool cartLinesAsObject = false;
     QString cartDate = QStringLiteral("2024-05-01 18:30:00");
+    // The options "/loadPaymentListOption" lists, in order.
+    QList<FakePaymentOption> paymentOptions;
+    QList<FakePlacedOrder> placedOrders;
+    qint64 nextOrderId = 1052;
+    // Where the hosted payment page moves on to once it has loaded: a path on this server
+    // ("/pos/api/windverify") or a whole address elsewhere; empty: the page waits for the card.
+    QString paymentPageMovesTo;
+    // How long the page shows before it moves on.
+    int paymentPageDelayMs = 200;
 
     const FakeUser* userByName(const QString& username) const;
     const FakeUser* userByPosKey(const QString& posKey) const;
@@ -328,6 +362,9 @@ DecodedPairs decodedPairs(const QByteArray& encoded);
 void registerSignInEndpoints(FakeMerchantServer& server);
 // Adding to a cart and loading it: "/addToCart", "/loadCart" and their "_cashier" variants.
 void registerCartEndpoints(FakeMerchantServer& server);
+// Payment options, order placing from the cart ("/payNow"), and the hosted card payment page
+// "/paywind.php/" with its result pages under "/pos/api".
+void registerPaymentEndpoints(FakeMerchantServer& server);
 // The free and active tables (a table is active while a cart on it has lines), saving,
 // deleting and moving an open order to another table.
 void registerTableEndpoints(FakeMerchantServer& server);

@@ -57,6 +57,69 @@ PopupHandle RecordingUi::selectTablePopup()
     return handle;
 }
 
+PopupHandle RecordingUi::openRecorded(const QString& what)
+{
+    const PopupHandle handle(++m_lastPopup);
+    openPopups.insert(handle.id());
+    events << u"popup %1 open: %2"_s.arg(handle.id()).arg(what);
+    return handle;
+}
+
+PopupHandle RecordingUi::createPaymentPopup()
+{
+    return openRecorded(u"payment"_s);
+}
+
+PopupHandle RecordingUi::createPaymentPopupMobile()
+{
+    return openRecorded(u"payment mobile"_s);
+}
+
+void RecordingUi::closePaymentDialog()
+{
+    events << u"close payment dialog"_s;
+}
+
+PopupHandle RecordingUi::orderSuccessPopup()
+{
+    return openRecorded(u"order placed"_s);
+}
+
+PopupHandle RecordingUi::orderSuccessPopupMobile()
+{
+    return openRecorded(u"order placed mobile"_s);
+}
+
+PopupHandle RecordingUi::paymentErrorPopup(
+    const QString& message, std::function<void()> onRetry, std::function<void()> onClose)
+{
+    const PopupHandle handle = openRecorded(u"payment error: "_s + message);
+    errorDialogs.append({handle, message, std::move(onRetry), std::move(onClose)});
+    return handle;
+}
+
+void RecordingUi::tapRetryPayment()
+{
+    if (errorDialogs.isEmpty())
+        return;
+    const ErrorDialog dialog = errorDialogs.last();
+    events << u"tap Retry Payment"_s;
+    AudioFeedback::playButtonSound();
+    closePopup(dialog.handle);
+    if (dialog.onRetry)
+        dialog.onRetry();
+}
+
+void RecordingUi::tapErrorClose()
+{
+    if (errorDialogs.isEmpty())
+        return;
+    const ErrorDialog dialog = errorDialogs.last();
+    events << u"tap error close"_s;
+    if (dialog.onClose)
+        dialog.onClose();
+}
+
 void RecordingUi::push(const Route& route)
 {
     pages.append(route);

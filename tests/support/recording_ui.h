@@ -10,7 +10,8 @@
 // A Ui that records what operations ask of the screen, in order, as readable lines:
 //   "bar red 1000ms: text", "bar green 20000ms: text", "bar red 1000ms: title | text",
 //   "popup 1 open", "popup 1 closed", "push Homepage{fetchOnOpen=true}", "replace ...", "pop",
-//   "close product details", "popup 2 open: select table".
+//   "close product details", "popup 2 open: select table", "popup 3 open: payment", "close payment dialog",
+//   "popup 4 open: order placed", "popup 5 open: payment error: text" (the phone forms add " mobile").
 // A RecordingSoundPlayer given the same list adds "sound button-16", "sound success", "sound failure".
 class RecordingUi : public Ui
 {
@@ -39,6 +40,27 @@ public:
     bool isMobile() const override { return mobile; }
     void closeProductDetails() override;
     PopupHandle selectTablePopup() override;
+    PopupHandle createPaymentPopup() override;
+    PopupHandle createPaymentPopupMobile() override;
+    void closePaymentDialog() override;
+    PopupHandle orderSuccessPopup() override;
+    PopupHandle orderSuccessPopupMobile() override;
+    PopupHandle paymentErrorPopup(
+        const QString& message, std::function<void()> onRetry, std::function<void()> onClose) override;
+
+    // The payment error dialogs opened so far, oldest first.
+    struct ErrorDialog
+    {
+        PopupHandle handle;
+        QString message;
+        std::function<void()> onRetry;
+        std::function<void()> onClose;
+    };
+    QList<ErrorDialog> errorDialogs;
+    // The user's side of the last error dialog: "Retry Payment" (the button sound, the dialog closes,
+    // then the retry action) and the close control (its action only). Each records "tap ...".
+    void tapRetryPayment();
+    void tapErrorClose();
 
     // "red", "green" or "#aarrggbb".
     static QString colorName(const QColor& color);
@@ -48,6 +70,8 @@ protected:
     void doShowTitledMsg(const QString& title, const QString& message) override;
 
 private:
+    PopupHandle openRecorded(const QString& what);
+
     quint64 m_lastPopup = 0;
 };
 

@@ -1,0 +1,251 @@
+#include "providers/hosted_payment.h"
+
+#include "providers/audio_feedback.h"
+#include "providers/customer_info_provider.h"
+#include "providers/started_task.h"
+#include "providers/order_provider.h"
+#include "providers/table_provider.h"
+
+#include <QLoggingCategory>
+
+#include <chrono>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+Q_LOGGING_CATEGORY(paymentLog, "quendry.payment")
+
+namespace {
+
+const QString sendingRequest = u"Sending payment request to HIT module. Please wait."_s;
+const QString paymentSuccessful = u"Payment Successful."_s;
+const QString timedOutText = u"Payment not processed due to timeout. Please try again."_s;
+const QString declinedDesktopText = u"Card declined. Try again."_s;
+const QString declinedPhoneText = u"Card declined. Please try again."_s;
+const QString cancelledText = u"Payment cancelled. Please try again."_s;
+
+const QColor green = QColor::fromRgba(Ui::messageBarGreen);
+
+QString totalWithTax(const OrderProvider& orders)
+{
+    const std::optional<OrderRawData>& data = orders.placedOrderData.data;
+    return data ? data->total_w_tax : u"0.0"_s;
+}
+
+// The payment dialog again, for a new choice of option; its "Confirm" places the order anew.
+void reopenPayment(OrderProvider& orders, Ui& context)
+{
+    orders.changeAmount = 0;
+    orders.payLeftAmount = orders.orderTotalModel.total.value_or(0);
+    if (context.isMobile())
+        context.createPaymentPopupMobile();
+    else
+        context.createPaymentPopup();
+}
+
+} // namespace
+
+HostedPayment::Address HostedPayment::classify(const QUrl& url, const QUrl& serverUrl)
+{
+    if (!url.isValid() || url.scheme() != u"https" || url.host() != serverUrl.host()
+        || url.port(443) != serverUrl.port(443) || !url.userInfo().isEmpty())
+        return Address::Other;
+    const QString path = url.path(QUrl::FullyEncoded);
+    if (path == u"/paywind.php/")
+        return Address::PaymentPage;
+    if (path == u"/login_success")
+        return Address::LoginSuccess;
+    if (path == u"/pos/api/windverify")
+        return Address::Paid;
+    if (path == u"/pos/api/winderror")
+        return Address::TimedOut;
+    if (path == u"/pos/api/windcaveRespCardDeclined")
+        return Address::Declined;
+    if (path == u"/pos/api/windcaveRespCancelled")
+        return Address::Cancelled;
+    return Address::Other;
+}
+
+HostedPayment::HostedPayment(OrderProvider& orders, Ui& context, Launch launch, std::unique_ptr<PaymentWindow> window)
+    : QObject(&orders)
+    , m_orders(&orders)
+    , m_context(context)
+    , m_launch(std::move(launch))
+    , m_window(std::move(window))
+{
+    connect(m_window.get(), &PaymentWindow::urlRequested, this, &HostedPayment::onUrlRequested);
+    connect(m_window.get(), &PaymentWindow::closed, this, &HostedPayment::onClosed);
+}
+
+HostedPayment::~HostedPayment()
+{
+    if (m_window)
+        m_window->disconnect(this);
+}
+
+bool HostedPayment::isPhone() const
+{
+    return m_launch.platform == PlatformProfile::Android || m_launch.platform == PlatformProfile::Ios;
+}
+
+void HostedPayment::open()
+{
+    const QUrl url = m_launch.pageUrl;
+    // The address carries "pos_keys": it is handed over and not kept.
+    m_launch.pageUrl = QUrl(url.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment));
+    m_window->launch(url);
+    if (isPhone()) {
+        if (Ui* context = m_context.get())
+            context->push(Route {u"MyPaymentWebView"_s, {}});
+    }
+}
+
+void HostedPayment::onUrlRequested(const QUrl& url)
+{
+    if (m_settled || m_ended)
+        return;
+    const Address address = classify(url, m_launch.pageUrl);
+    // The phone page watches only the results.
+    if (isPhone() && (address == Address::PaymentPage || address == Address::LoginSuccess))
+        return;
+    switch (address) {
+    case Address::Other:
+        return;
+    case Address::PaymentPage:
+        if (Ui* context = m_context.get())
+            context->showMsg(sendingRequest, green, 20s);
+        return;
+    case Address::LoginSuccess:
+        qCDebug(paymentLog) << "Payment page signed in; the window closes";
+        settle();
+        closePage();
+        return;
+    case Address::Paid:
+        settle();
+        closePage();
+        paid();
+        return;
+    case Address::TimedOut:
+    case Address::Declined:
+    case Address::Cancelled:
+        settle();
+        closePage();
+        failed(address);
+        return;
+    }
+}
+
+void HostedPayment::onClosed()
+{
+    // A window closed by hand leaves the order placed and the sale as it is, and shows nothing.
+    if (!m_settled)
+        qCDebug(paymentLog) << "Payment window closed before a result; nothing changes";
+    end();
+}
+
+void HostedPayment::settle()
+{
+    m_settled = true;
+}
+
+void HostedPayment::closePage()
+{
+    if (isPhone()) {
+        if (Ui* context = m_context.get())
+            context->pop();
+    }
+    m_window->close();
+}
+
+void HostedPayment::paid()
+{
+    OrderProvider* orders = m_orders.data();
+    if (!orders)
+        return;
+    if (orders->m_customers)
+        orders->m_customers->clearSelectedCustomer();
+    Ui* context = m_context.get();
+    if (context) {
+        if (context->isMobile())
+            context->orderSuccessPopupMobile();
+        else
+            context->orderSuccessPopup();
+    }
+    orders->clearVariablesForNewItem();
+    orders->clearVariablesAfterOrderPlacement();
+    AudioFeedback::playSuccessSound();
+    if (context)
+        context->showMsg(paymentSuccessful, green);
+}
+
+void HostedPayment::failed(Address result)
+{
+    OrderProvider* orders = m_orders.data();
+    Ui* context = m_context.get();
+    if (!orders || !context)
+        return;
+    QString message = cancelledText;
+    if (result == Address::TimedOut)
+        message = timedOutText;
+    else if (result == Address::Declined)
+        message = isPhone() ? declinedPhoneText : declinedDesktopText;
+
+    restoreTableAndCart(*context);
+
+    // The dialog's actions outlive this launch: they hold what they need by value.
+    const QPointer<OrderProvider> ordersRef(orders);
+    const UiRef contextRef(*context);
+    std::function<void()> onRetry;
+    if (result == Address::TimedOut) {
+        onRetry = [ordersRef, contextRef, orderId = m_launch.orderId, table = m_launch.tableNumber] {
+            Ui* ui = contextRef.get();
+            if (!ordersRef || !ui)
+                return;
+            startAndLogFailure(ordersRef->launchPaymentWebView(totalWithTax(*ordersRef), *ui, orderId, table),
+                u"launchPaymentWebView"_s);
+        };
+    } else {
+        onRetry = [ordersRef, contextRef] {
+            if (Ui* ui = contextRef.get(); ordersRef && ui)
+                reopenPayment(*ordersRef, *ui);
+        };
+    }
+    auto handle = std::make_shared<PopupHandle>();
+    *handle = context->paymentErrorPopup(message, std::move(onRetry), [ordersRef, contextRef, handle] {
+        Ui* ui = contextRef.get();
+        if (!ui)
+            return;
+        ui->closePopup(*handle);
+        if (ordersRef)
+            reopenPayment(*ordersRef, *ui);
+    });
+    AudioFeedback::playFailureSound();
+}
+
+void HostedPayment::restoreTableAndCart(Ui& context)
+{
+    OrderProvider* orders = m_orders.data();
+    TableProvider* tables = orders ? orders->m_tables.data() : nullptr;
+    const QString& name = m_launch.rememberedActiveTableName;
+    if (tables && !name.isEmpty() && name != TableProvider::noTableName) {
+        // The payment was for an active table's order: that table becomes the cart's table again.
+        tables->selectedActiveTableName = name;
+        tables->selectedActiveTable = m_launch.rememberedActiveTable;
+        tables->setTableForProceedingAlreadyAddedCartFromActiveOrdersPage(name, context);
+        return;
+    }
+    LoadCartOptions options;
+    options.tableNo = m_launch.tableNumber;
+    options.overrideTableNo = true;
+    startAndLogFailure(orders->loadCart(context, options), u"loadCart"_s);
+}
+
+void HostedPayment::end()
+{
+    if (m_ended)
+        return;
+    m_ended = true;
+    if (OrderProvider* orders = m_orders.data())
+        orders->paymentEnded(this);
+}

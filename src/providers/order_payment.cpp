@@ -1,0 +1,342 @@
+// The checkout half of the order engine: payment options, the amounts of a sale, order placing
+// and the launches of the hosted card payment.
+
+#include "providers/order_provider.h"
+
+#include "data/local_database.h"
+#include "model/json.h"
+#include "model/number_text.h"
+#include "net/api_client.h"
+#include "net/api_request.h"
+#include "net/current_base_url.h"
+#include "net/reply_envelope.h"
+#include "platform/device_info.h"
+#include "platform/platform_profile.h"
+#include "providers/audio_feedback.h"
+#include "providers/customer_info_provider.h"
+#include "providers/started_task.h"
+#include "providers/hosted_payment.h"
+#include "providers/table_provider.h"
+#include "providers/ui.h"
+#include "providers/ui_ref.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QLoggingCategory>
+#include <QScopeGuard>
+#include <QStandardPaths>
+
+#include <algorithm>
+#include <exception>
+#include <stdexcept>
+
+using namespace Qt::StringLiterals;
+
+Q_LOGGING_CATEGORY(checkoutLog, "quendry.checkout")
+
+namespace {
+
+const QString optionsRefusedText
+    = u"Something went wrong while getting payment options. Please check internet connectivity & try again"_s;
+const QString optionsFailedText
+    = u"Something went wrong while getting payment options. Please check internet connectivity & try again."_s;
+const QString placeFailedText = u"Something went wrong. Please check internet connectivity & try again."_s;
+const QString windcave = u"windcave"_s;
+
+const QColor green = QColor::fromRgba(Ui::messageBarGreen);
+
+class CheckoutError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+ParamPairs userAndDeviceFields(const UserDetailsModel& user, const QString& deviceId, const ParamPairs& between = {})
+{
+    ParamPairs query {
+        {u"pos_keys"_s, user.pos_key}, {u"merchant_id"_s, user.merchant_id}, {u"pos_user_id"_s, user.pos_user_id}};
+    query.append(between);
+    const QString device = deviceId + u'_' + user.pos_user_id;
+    query.append({u"device_id"_s, device});
+    query.append({u"device_uiid"_s, device});
+    return query;
+}
+
+QCoro::Task<ApiReply> post(QPointer<ApiClient> api, ApiRequest request)
+{
+    if (!api)
+        co_return ApiReply::failed(u"no server connection is set up"_s);
+    ApiReply reply = co_await api->send(std::move(request));
+    co_return reply;
+}
+
+// An optional member of details that must be text when present.
+std::optional<QString> optionalText(const boost::json::object& details, std::string_view key)
+{
+    const boost::json::value* value = details.if_contains(key);
+    if (!value)
+        return std::nullopt;
+    if (!value->is_string())
+        throw CheckoutError(std::string(key) + " must be text");
+    const boost::json::string& text = value->get_string();
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+} // namespace
+
+QCoro::Task<void> OrderProvider::getPaymentOptionsList(Ui& context, bool silent)
+{
+    const UiRef ui(context);
+    try {
+        if (!silent)
+            changePaymentOptionsLoadingStatus(true);
+        const UserDetailsModel user = co_await LocalDatabase::getUserDetails();
+        ParamPairs query = userAndDeviceFields(user, deviceIdentifier());
+        query.append({u"code_version"_s, u"2.3"_s});
+        // Named, not a temporary in the co_await: GCC 12 destroys such temporaries twice.
+        ApiRequest request {ApiRequest::Method::Post, u"/loadPaymentListOption"_s, std::move(query), {}};
+        const ApiReply reply = co_await post(m_api, std::move(request));
+        if (reply.transportFailed)
+            throw CheckoutError(reply.failure.toStdString());
+        if (reply.status != 200)
+            throw CheckoutError("status " + std::to_string(reply.status));
+        const ReplyEnvelope envelope = ReplyEnvelope::fromBody(reply.body);
+        const qint64 code = envelope.code();
+        const QString msg = envelope.msg();
+        if (code == 1) {
+            const boost::json::value* details = envelope.details();
+            const boost::json::value* data
+                = details && details->is_object() ? details->get_object().if_contains("data") : nullptr;
+            if (!data || !data->is_array())
+                throw CheckoutError("the payment options must be a list");
+            QList<PaymentOptionModel> options;
+            for (const boost::json::value& element : data->get_array()) {
+                if (!element.is_object())
+                    throw CheckoutError("a payment option must be an object");
+                options.append(PaymentOptionModel::fromJson(element.get_object()));
+            }
+            paymentOptionsList = std::move(options);
+            co_await LocalDatabase::savePaymentOptions(paymentOptionsList);
+            if (!silent)
+                changePaymentOptionsLoadingStatus(false);
+        } else {
+            qCDebug(checkoutLog) << "loadPaymentListOption refused with code" << code;
+            if (!silent)
+                changePaymentOptionsLoadingStatus(false);
+            AudioFeedback::playFailureSound();
+            ui.showMsg(msg.isEmpty() ? optionsRefusedText : msg);
+        }
+    } catch (const std::exception& error) {
+        qCDebug(checkoutLog) << "loadPaymentListOption failed:" << error.what();
+        if (!silent)
+            changePaymentOptionsLoadingStatus(false);
+        AudioFeedback::playFailureSound();
+        ui.showMsg(optionsFailedText);
+    }
+    notifyListeners();
+}
+
+void OrderProvider::selectPaymentOption(int index, const PaymentOptionModel& option)
+{
+    selectedPaymentIndex = index;
+    paymentProvider = option.payment_code.value_or(QString());
+    notifyListeners();
+}
+
+QCoro::Task<void> OrderProvider::selectDefaultPaymentOption(int index, PaymentOptionModel option)
+{
+    defaultPaymentIndex = index;
+    defaultPaymentCode = option.payment_code.value_or(QString());
+    notifyListeners();
+    co_await LocalDatabase::saveDefaultPaymentMethod(std::move(option));
+}
+
+void OrderProvider::updatePaidAndChange(const QString& amountReceived)
+{
+    const double amount = decimalOrZero(amountReceived);
+    const double total = orderTotalModel.total.value_or(0);
+    if (amount - total >= 0) {
+        changeAmount = amount - total;
+        payLeftAmount = 0;
+    } else {
+        payLeftAmount = total - amount;
+        changeAmount = 0;
+    }
+    notifyListeners();
+}
+
+QCoro::Task<void> OrderProvider::placeOrder(Ui& context, QString tableNumber)
+{
+    // One order per "Confirm": a second tap while the first is being placed places nothing.
+    if (m_placingOrder) {
+        qCDebug(checkoutLog) << "placeOrder: an order is already being placed";
+        co_return;
+    }
+    m_placingOrder = true;
+    const QPointer<OrderProvider> alive(this);
+    const auto placed = qScopeGuard([alive] {
+        if (alive)
+            alive->m_placingOrder = false;
+    });
+
+    const UiRef ui(context);
+    PopupHandle loading;
+    const auto closeLoading = [&] {
+        if (Ui* screen = ui.get(); screen && !loading.isNull())
+            screen->closePopup(loading);
+        loading = {};
+    };
+    try {
+        const UserDetailsModel user = co_await LocalDatabase::getUserDetails();
+        if (Ui* screen = ui.get())
+            loading = screen->loadingPopup();
+        CustomerInfoProvider* customers = m_customers.data();
+        ParamPairs query = userAndDeviceFields(user, deviceIdentifier(), {{u"table_number"_s, tableNumber}});
+        query.append({u"transaction_type"_s, u"dinein"_s});
+        query.append({u"payment_provider"_s, paymentProvider});
+        query.append({u"code_version"_s, u"1.2"_s});
+        query.append({u"customer_first_name"_s, customers ? customers->customerFirstName : QString()});
+        query.append({u"customer_last_name"_s, customers ? customers->customerLastName : QString()});
+        query.append({u"customer_email"_s, customers ? customers->customerEmail : QString()});
+        query.append({u"client_id"_s, customers ? customers->selectedCustomer.client_id : QString()});
+
+        qCDebug(checkoutLog) << "placeOrder: posting /payNow";
+        ApiRequest request {ApiRequest::Method::Post, u"/payNow"_s, std::move(query), {}};
+        const ApiReply reply = co_await post(m_api, std::move(request));
+        if (!alive)
+            co_return;
+        if (reply.transportFailed)
+            throw CheckoutError(reply.failure.toStdString());
+        if (reply.status != 200)
+            throw CheckoutError("status " + std::to_string(reply.status));
+        const ReplyEnvelope envelope = ReplyEnvelope::fromBody(reply.body);
+        const qint64 code = envelope.code();
+        const QString msg = envelope.msg();
+        if (code != 1) {
+            qCDebug(checkoutLog) << "payNow refused with code" << code;
+            closeLoading();
+            AudioFeedback::playFailureSound();
+            ui.showMsg(msg);
+            notifyListeners();
+            co_return;
+        }
+
+        const boost::json::value* detailsValue = envelope.details();
+        if (!detailsValue || !detailsValue->is_object())
+            throw CheckoutError("the order's details must be an object");
+        const boost::json::object& details = detailsValue->get_object();
+        const std::optional<QString> serverOrderId = optionalText(details, "order_id");
+        optionalText(details, "order_number");
+        orderId = serverOrderId.value_or(QString::number(QDateTime::currentMSecsSinceEpoch()));
+        onlineCartItemsLocalVar = std::make_shared<QList<OnlineCartItem>>(*onlineCartItems);
+        const boost::json::value* orderDetail = details.if_contains("order_detail");
+        if (!orderDetail || !orderDetail->is_object())
+            throw CheckoutError("the order detail must be an object");
+        placedOrderData = OrderDataModel::fromJson(orderDetail->get_object());
+        // The table refresh below empties paymentProvider once its first wait is over.
+        const bool isWindcave = paymentProvider == windcave;
+
+        if (TableProvider* tables = m_tables.data(); tables && ui.get())
+            startAndLogFailure(tables->getTables(*ui.get()), u"getTables"_s);
+        closeLoading();
+        if (Ui* screen = ui.get())
+            screen->closePaymentDialog();
+
+        if (isWindcave) {
+            const QString amount = placedOrderData.data ? placedOrderData.data->total_w_tax : u"0.0"_s;
+            if (Ui* screen = ui.get())
+                co_await launchPaymentWebView(amount, *screen, orderId, tableNumber);
+        } else {
+            if (customers)
+                customers->clearSelectedCustomer();
+            if (Ui* screen = ui.get()) {
+                if (screen->isMobile())
+                    screen->orderSuccessPopupMobile();
+                else
+                    screen->orderSuccessPopup();
+            }
+            clearVariablesForNewItem();
+            clearVariablesAfterOrderPlacement();
+            AudioFeedback::playSuccessSound();
+            ui.showMsg(msg, green);
+        }
+    } catch (const std::exception& error) {
+        qCDebug(checkoutLog) << "placeOrder failed:" << error.what();
+        if (!alive)
+            co_return;
+        closeLoading();
+        AudioFeedback::playFailureSound();
+        ui.showMsg(placeFailedText);
+    }
+    if (alive)
+        notifyListeners();
+}
+
+QString OrderProvider::_getWebViewPath()
+{
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
+        .filePath(u"desktop_webview_window"_s);
+}
+
+QCoro::Task<void> OrderProvider::launchPaymentWebView(
+    QString amount, Ui& context, QString orderId, QString tableNumber)
+{
+    const UiRef ui(context);
+    try {
+        // Taken before any wait: the table refresh that the placing started resets it.
+        HostedPayment::Launch launch;
+        if (TableProvider* tables = m_tables.data()) {
+            launch.rememberedActiveTableName = tables->selectedActiveTableName;
+            launch.rememberedActiveTable = tables->selectedActiveTable;
+        }
+        const QPointer<OrderProvider> alive(this);
+        const UserDetailsModel user = co_await LocalDatabase::getUserDetails();
+        if (!alive)
+            co_return;
+        launch.platform = currentPlatformProfile();
+        launch.amount = amount;
+        launch.orderId = orderId;
+        launch.tableNumber = tableNumber;
+
+        ParamPairs query = userAndDeviceFields(user, deviceIdentifier());
+        query.append({u"device_platform"_s, platformword::iosElseAndroid(launch.platform)});
+        query.append({u"code_version"_s, u"1.2"_s});
+        query.append({u"lang"_s, u"en"_s});
+        query.append({u"amount"_s, amount});
+        query.append({u"order_id"_s, orderId});
+        query.append({u"type"_s, u"purchase"_s});
+        if (launch.platform == PlatformProfile::WindowsDesktop)
+            query.append({u"window"_s, u"1"_s});
+        QUrl url = serverUrl(currentBaseUrl(), u"/paywind.php/"_s);
+        if (!url.isValid())
+            throw CheckoutError("the base url is not a plain server address");
+        url.setQuery(QString::fromLatin1(encodedQuery(query)), QUrl::StrictMode);
+        launch.pageUrl = url;
+
+        if (launch.platform == PlatformProfile::Other) {
+            qCDebug(checkoutLog) << "launchPaymentWebView: this platform has no payment window";
+            co_return;
+        }
+        if (!m_paymentWindows)
+            throw CheckoutError("no payment window is set up");
+        std::unique_ptr<PaymentWindow> window = m_paymentWindows();
+        if (!window)
+            throw CheckoutError("the payment window could not be made");
+        Ui* screen = ui.get();
+        if (!screen)
+            co_return;
+        auto* payment = new HostedPayment(*this, *screen, std::move(launch), std::move(window));
+        m_payments.append(payment);
+        payment->open();
+    } catch (const std::exception& error) {
+        // As the window's own failures: logged, nothing shown, the order stays placed.
+        qCDebug(checkoutLog) << "launchPaymentWebView failed:" << error.what();
+    }
+}
+
+void OrderProvider::paymentEnded(HostedPayment* payment)
+{
+    m_payments.removeAll(QPointer<HostedPayment>(payment));
+    // The launch is in one of its own handlers: it goes once they have returned.
+    payment->deleteLater();
+}
