@@ -4,7 +4,11 @@
 // each address the main frame is asked to load: the first page, each redirect and each move of
 // the page. Frames inside the page (a card form, say) are the page's own business.
 
+#include <QList>
+#include <QSslCertificate>
 #include <QWebEnginePage>
+
+class QWebEngineCertificateError;
 
 class PaymentPage : public QWebEnginePage
 {
@@ -13,8 +17,20 @@ class PaymentPage : public QWebEnginePage
 public:
     explicit PaymentPage(QWebEngineProfile* profile, QObject* parent = nullptr);
 
+    // Certificate authorities trusted besides the system's, as the terminal trusts those that
+    // SSL_CERT_FILE names. A server certificate the engine refuses for an unknown issuer is
+    // taken only when its chain verifies, host name included, against the system's and these.
+    void setExtraCaCertificates(const QList<QSslCertificate>& certificates);
+    // The certificates SSL_CERT_FILE names; none when it is unset or unreadable.
+    static QList<QSslCertificate> caCertificatesOfSslCertFile();
+
 signals:
     void urlRequested(const QUrl& url);
+
+private:
+    void onCertificateError(const QWebEngineCertificateError& error);
+
+    QList<QSslCertificate> m_extraCaCertificates;
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;

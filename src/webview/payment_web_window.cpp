@@ -32,6 +32,7 @@ PaymentWebWindow::PaymentWebWindow(QWidget* parent)
 
     m_profile->setHttpUserAgent(m_profile->httpUserAgent() + u' ' + userAgentName());
     m_page->setBackgroundColor(Qt::white);
+    m_page->setExtraCaCertificates(PaymentPage::caCertificatesOfSslCertFile());
     m_view->setPage(m_page);
     connect(m_page, &PaymentPage::urlRequested, this, &PaymentWebWindow::urlRequested);
 

@@ -711,7 +711,9 @@ void TestOrderPayment::paidPath()
              << u"sound success"_s << paidBar;
     QCOMPARE(m_ui.events, expected);
     QCOMPARE(window->closeCalls(), 1);
-    QTRY_VERIFY(window->isClosed());
+    // The window goes with its launch once closed.
+    const QPointer<FakePaymentWindow> watched(window);
+    QTRY_VERIFY(!watched || watched->isClosed());
     QVERIFY(m_order->onlineCartItems->isEmpty());
     QCOMPARE(m_customers->customerFirstName, QString());
     QCOMPARE(m_order->orderId, u"1052"_s);
@@ -755,7 +757,9 @@ void TestOrderPayment::failurePaths()
         expected << u"pop"_s;
     expected << u"popup 2 open: payment error: "_s + message << u"sound failure"_s;
     QCOMPARE(m_ui.events, expected);
-    QTRY_VERIFY(window->isClosed());
+    // The window goes with its launch once closed.
+    const QPointer<FakePaymentWindow> watched(window);
+    QTRY_VERIFY(!watched || watched->isClosed());
     // The counter's cart is reloaded with the order's table as an override; the free list gets
     // no entry.
     QTRY_COMPARE(m_server->requestsTo(u"/loadCart"_s).size(), 1);
@@ -808,7 +812,8 @@ void TestOrderPayment::timeoutRetryOpensANewWindowForTheSameOrder()
     QVERIFY(first);
     const QUrl firstUrl = first->launchedUrl();
     first->requestUrl(serverAddress(u"/pos/api/winderror"_s));
-    QTRY_VERIFY(first->isClosed() || !first);
+    const QPointer<FakePaymentWindow> watched(first);
+    QTRY_VERIFY(!watched || watched->isClosed());
     QTRY_COMPARE(m_server->requestsTo(u"/loadCart"_s).size(), 1);
     m_ui.events.clear();
 
