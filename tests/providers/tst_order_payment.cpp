@@ -3,10 +3,8 @@
 // it is asked and fake payment windows the test plays the page and the user with.
 
 #include "data/local_database.h"
-#include "model/adapters/box_adapters.h"
 #include "net/api_client.h"
 #include "net/current_base_url.h"
-#include "platform/aes_gcm_sealer.h"
 #include "platform/device_info.h"
 #include "platform/platform_profile.h"
 #include "providers/cat_item_provider.h"
@@ -14,12 +12,12 @@
 #include "providers/hosted_payment.h"
 #include "providers/order_provider.h"
 #include "providers/table_provider.h"
-#include "store/box_store.h"
 #include "support/await_task.h"
 #include "support/fake_merchant_server.h"
 #include "support/fake_payment_window.h"
 #include "support/log_capture.h"
 #include "support/recording_ui.h"
+#include "support/signed_in_terminal.h"
 
 #include <QLoggingCategory>
 #include <QSignalSpy>
@@ -37,19 +35,6 @@ const QString placeFailed = u"Something went wrong. Please check internet connec
 const QString timedOut = u"Payment not processed due to timeout. Please try again."_s;
 const QString sending = u"bar green 20000ms: Sending payment request to HIT module. Please wait."_s;
 const QString paidBar = u"bar green 1000ms: Payment Successful."_s;
-
-UserDetailsModel signedIn(const FakeMerchant& merchant, const QString& username)
-{
-    const FakeUser* user = merchant.userByName(username);
-    UserDetailsModel details;
-    details.merchant_id = merchant.merchantId;
-    details.name = user->name;
-    details.type = user->type;
-    details.pos_key = user->posKey;
-    details.contact_email = user->contactEmail;
-    details.pos_user_id = user->posUserId;
-    return details;
-}
 
 FakeMerchant shopMerchant()
 {
@@ -160,8 +145,7 @@ private:
     QUrl serverAddress(const QString& path) const;
     QString ownDevice() const { return deviceIdentifier() + u'_' + m_user.pos_user_id; }
 
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<BoxStore> m_store;
+    std::unique_ptr<SignedInTerminal> m_terminal;
     std::unique_ptr<FakeMerchantServer> m_server;
     std::unique_ptr<ApiClient> m_api;
     std::unique_ptr<TableProvider> m_tables;
@@ -179,13 +163,8 @@ void TestOrderPayment::init()
     setPlatformProfileOverride(PlatformProfile::WindowsDesktop);
     setComputerNameSourceForTesting([] { return computerName; });
 
-    m_dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_dir->isValid());
-    m_store = std::make_unique<BoxStore>(m_dir->path());
-    registerBoxAdapters(*m_store);
-    for (const QString& name : LocalDatabase::boxNames())
-        m_store->openBox(name);
-    LocalDatabase::attach(m_store.get(), AesGcmSealer::fromKey(QByteArray(AesGcmSealer::keySize, 'k')));
+    m_terminal = std::make_unique<SignedInTerminal>();
+    QVERIFY(m_terminal->isValid());
 
     m_server = std::make_unique<FakeMerchantServer>(shopMerchant());
     QVERIFY(m_server->isListening());
@@ -217,17 +196,14 @@ void TestOrderPayment::cleanup()
     m_tables.reset();
     m_windows.reset();
     QTest::qWait(10);
-    LocalDatabase::attach(nullptr, nullptr);
-    m_store.reset();
-    m_dir.reset();
+    m_terminal.reset();
     setComputerNameSourceForTesting({});
     resetPlatformProfileOverride();
 }
 
 void TestOrderPayment::signIn(const QString& username)
 {
-    m_user = signedIn(m_server->merchant(), username);
-    awaitTask(LocalDatabase::saveUserDetails(m_user));
+    m_user = SignedInTerminal::signIn(m_server->merchant(), username);
 }
 
 void TestOrderPayment::seedCart(const QString& table, QList<FakeCartLine> lines)

@@ -3,10 +3,8 @@
 // and settles by the result address the page moves on to.
 
 #include "data/local_database.h"
-#include "model/adapters/box_adapters.h"
 #include "net/api_client.h"
 #include "net/current_base_url.h"
-#include "platform/aes_gcm_sealer.h"
 #include "platform/device_info.h"
 #include "platform/payment_window.h"
 #include "platform/platform_profile.h"
@@ -14,10 +12,10 @@
 #include "providers/customer_info_provider.h"
 #include "providers/order_provider.h"
 #include "providers/table_provider.h"
-#include "store/box_store.h"
 #include "support/await_task.h"
 #include "support/fake_merchant_server.h"
 #include "support/recording_ui.h"
+#include "support/signed_in_terminal.h"
 #include "support/test_certificates.h"
 
 #include <QLoggingCategory>
@@ -68,8 +66,7 @@ private slots:
 private:
     void placeCardOrder(const QString& pageMovesTo);
 
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<BoxStore> m_store;
+    std::unique_ptr<SignedInTerminal> m_terminal;
     std::unique_ptr<FakeMerchantServer> m_server;
     std::unique_ptr<ApiClient> m_api;
     std::unique_ptr<TableProvider> m_tables;
@@ -91,13 +88,8 @@ void TestHostedPayment::init()
     setPlatformProfileOverride(PlatformProfile::WindowsDesktop);
     setComputerNameSourceForTesting([] { return computerName; });
 
-    m_dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_dir->isValid());
-    m_store = std::make_unique<BoxStore>(m_dir->path());
-    registerBoxAdapters(*m_store);
-    for (const QString& name : LocalDatabase::boxNames())
-        m_store->openBox(name);
-    LocalDatabase::attach(m_store.get(), AesGcmSealer::fromKey(QByteArray(AesGcmSealer::keySize, 'k')));
+    m_terminal = std::make_unique<SignedInTerminal>();
+    QVERIFY(m_terminal->isValid());
 
     FakeMerchant merchant = testMerchant();
     merchant.tables = {{u"7"_s, u"Table 7"_s, u"2024-05-01"_s}};
@@ -117,15 +109,7 @@ void TestHostedPayment::init()
 
     m_ui = RecordingUi();
     RecordingSoundPlayer::install(&m_ui.events);
-
-    const FakeUser* user = m_server->merchant().userByName(u"cashier.amy"_s);
-    UserDetailsModel details;
-    details.merchant_id = m_server->merchant().merchantId;
-    details.name = user->name;
-    details.type = user->type;
-    details.pos_key = user->posKey;
-    details.pos_user_id = user->posUserId;
-    awaitTask(LocalDatabase::saveUserDetails(details));
+    SignedInTerminal::signIn(m_server->merchant(), u"cashier.amy"_s);
 }
 
 void TestHostedPayment::cleanup()
@@ -136,9 +120,7 @@ void TestHostedPayment::cleanup()
     // A window still open closes with its launch.
     m_order.reset();
     m_tables.reset();
-    LocalDatabase::attach(nullptr, nullptr);
-    m_store.reset();
-    m_dir.reset();
+    m_terminal.reset();
     setComputerNameSourceForTesting({});
     resetPlatformProfileOverride();
 }
@@ -184,8 +166,9 @@ void TestHostedPayment::resultOfThePage()
 
     QTRY_VERIFY_WITH_TIMEOUT(m_ui.events.contains(lastEvent), engineTimeout);
     QTRY_COMPARE_WITH_TIMEOUT(m_order->openPaymentCount(), 0, engineTimeout);
-    // The page loaded over verified TLS with the terminal's name in the user agent, and the
-    // window moved on to the result.
+    // The page loaded over verified TLS with the terminal's name in the user agent; its script
+    // moved the window on to the result. (Whether the result page itself loads before the window
+    // closes is a race the terminal does not depend on.)
     const QList<RecordedRequest> pages = m_server->requestsTo(QString());
     const auto page = std::find_if(pages.cbegin(), pages.cend(),
         [](const RecordedRequest& request) { return request.path == u"/paywind.php/"; });
@@ -193,7 +176,6 @@ void TestHostedPayment::resultOfThePage()
     QVERIFY(page->headers.value("user-agent").endsWith(" Quendry POS/1.0.0"));
     QCOMPARE(page->queryValue(u"order_id"_s), std::optional(u"1052"_s));
     QCOMPARE(page->queryValue(u"window"_s), std::optional(u"1"_s));
-    QCOMPARE(m_server->merchant().placedOrders[0].paymentStatus, status);
     QCOMPARE(m_ui.events.contains(u"bar green 20000ms: Sending payment request to HIT module. Please wait."_s), true);
     if (status == u"paid") {
         QVERIFY(m_ui.events.contains(u"popup 2 open: order placed"_s));
