@@ -348,6 +348,7 @@ FakeMerchantServer::FakeMerchantServer(
     });
 
     registerSignInEndpoints(*this);
+    registerCatalogueEndpoints(*this);
     registerCartEndpoints(*this);
     registerTableEndpoints(*this);
     registerPrintedItemEndpoints(*this);
@@ -437,7 +438,9 @@ void FakeMerchantServer::handle(Connection* connection, const RecordedRequest& r
     const bool runHandler = !fault || !altered || fault->handled;
 
     FakeReply reply;
-    const auto route = m_routes.find(request.path);
+    auto route = m_routes.find(request.path);
+    if (route == m_routes.end()) // a route ending in "/*" answers every path in its folder
+        route = m_routes.find(request.path.left(request.path.lastIndexOf(u'/') + 1) + u'*');
     if (route == m_routes.end()) {
         reply = {404, "Not Found", "text/plain"};
     } else if (route->second.method != request.method) {

@@ -119,6 +119,42 @@ struct FakeCategory
 {
     QString id;
     QString name;
+    QString description = {};
+};
+
+// One size of an item as the catalogue lists it.
+struct FakeSize
+{
+    QString name;
+    qint64 sizeId = 0;
+    // "12.50".
+    QString price;
+    // The price after the item's discount; empty when the size is not discounted.
+    QString discountPrice = {};
+    // How many units the price is for when the size is sold by a typed quantity ("1" per kg);
+    // "0" for a size sold by the piece.
+    QString variablePrice = QStringLiteral("0");
+};
+
+struct FakeAddonChoice
+{
+    QString id;
+    QString name;
+    // "1.50".
+    QString price;
+};
+
+// An add-on group: "one", "multiple", "custom" (at most `most` choices) or anything else.
+struct FakeAddonGroup
+{
+    QString id;
+    QString name;
+    QString kind;
+    // The most choices of a "custom" group.
+    QString most = {};
+    // "2" when a choice is required.
+    QString required = {};
+    QList<FakeAddonChoice> choices = {};
 };
 
 struct FakeItem
@@ -131,6 +167,14 @@ struct FakeItem
     // Taken off each unit's price in the cart, as a text: "0.5".
     QString discount = QStringLiteral("0");
     bool outOfStock = false;
+    // What the catalogue lists besides; no sizes means one size "" at `price`.
+    QString description = {};
+    QString barcode = {};
+    QList<FakeSize> sizes = {};
+    QStringList cookingRefs = {};
+    QList<FakeAddonGroup> addonGroups = {};
+    // The colour of the photo the server serves for the item at /photos/<id>.png; none: no photo.
+    QString photoColor = {};
 };
 
 struct FakeTable
@@ -288,6 +332,9 @@ struct FakeMerchant
 // A merchant with one cashier and one waiter whose names and passwords hold the characters
 // an encoding can get wrong, for tests.
 FakeMerchant testMerchant();
+// Adds a menu for the demo and the screen tests to merchant: several categories, items in sizes,
+// add-on groups of every kind, cooking references, a variable-priced item, barcodes and photos.
+void addDemoCatalogue(FakeMerchant& merchant);
 
 class FakeMerchantServer : public QObject
 {
@@ -313,7 +360,8 @@ public:
 
     // Answers `method` ("GET", "POST") on "/pos/api" + endpoint; replaces an earlier handler.
     void addEndpoint(const QByteArray& method, const QString& endpoint, Handler handler);
-    // The same for a path outside the API ("/paywind.php/").
+    // The same for a path outside the API ("/paywind.php/"); a path ending in "/*" ("/photos/*")
+    // answers every path in that folder that has no route of its own.
     void addRoute(const QByteArray& method, const QString& path, Handler handler);
 
     // Faults for an endpoint ("/login"), played in the order added.
@@ -360,6 +408,9 @@ DecodedPairs decodedPairs(const QByteArray& encoded);
 
 // The endpoint groups. Each registers its handlers on the server.
 void registerSignInEndpoints(FakeMerchantServer& server);
+// The menu: "/loadCategory", "/getAllCategory", "/loadItemByCategory" and "/loadItemDetails"
+// (GETs), and the item photos under "/photos/".
+void registerCatalogueEndpoints(FakeMerchantServer& server);
 // Adding to a cart and loading it: "/addToCart", "/loadCart" and their "_cashier" variants.
 void registerCartEndpoints(FakeMerchantServer& server);
 // Payment options, order placing from the cart ("/payNow"), and the hosted card payment page

@@ -32,13 +32,7 @@ FakeMerchant demoMerchant()
         {u"demo.waiter"_s, u"waiter123"_s, u"Demo Waiter"_s, u"waiter"_s, u"2"_s, u"waiter@demo.example"_s,
             u"DEMO-MERCHANT-KEY"_s},
     };
-    merchant.categories = {{u"1"_s, u"Pizza"_s}, {u"2"_s, u"Drinks"_s}};
-    merchant.items = {
-        {u"101"_s, u"1"_s, u"Margherita"_s, u"12.50"_s},
-        {u"102"_s, u"1"_s, u"Quattro Formaggi"_s, u"14.00"_s},
-        {u"201"_s, u"2"_s, u"Lemonade"_s, u"3.50"_s},
-        {u"202"_s, u"2"_s, u"Espresso"_s, u"2.20"_s},
-    };
+    addDemoCatalogue(merchant);
     merchant.tables = {
         {u"1"_s, u"Table 1"_s, u"2024-01-01 10:00:00"_s},
         {u"2"_s, u"Table 2"_s, u"2024-01-01 10:00:00"_s},
