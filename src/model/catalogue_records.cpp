@@ -276,3 +276,21 @@ boost::json::object ItemDetailsModel::toJson() const
         {"is_variable_price", toJsonValue(is_variable_price)},
     };
 }
+
+ItemDetailsModel emptyItemDetails()
+{
+    ItemDetailsModel details;
+    for (auto member : {&ItemDetailsModel::merchant_id, &ItemDetailsModel::catId, &ItemDetailsModel::item_id,
+             &ItemDetailsModel::item_name, &ItemDetailsModel::item_description, &ItemDetailsModel::item_name_trans,
+             &ItemDetailsModel::item_description_trans, &ItemDetailsModel::discount, &ItemDetailsModel::photo,
+             &ItemDetailsModel::cooking_ref_trans, &ItemDetailsModel::spicydish, &ItemDetailsModel::dish,
+             &ItemDetailsModel::two_flavors, &ItemDetailsModel::gallery_photo, &ItemDetailsModel::not_available,
+             &ItemDetailsModel::barcode, &ItemDetailsModel::is_variable_price})
+        details.*member = QString();
+    details.prices = QList<Price>();
+    details.dish_list = BoxValue::List();
+    details.gallery = BoxValue::List();
+    details.ingredients = BoxValue::Map();
+    details.multiple_price = false;
+    return details;
+}

@@ -157,6 +157,10 @@ struct ItemDetailsModel : BoxRecordType<ItemDetailsModel, 3>
     friend bool operator==(const ItemDetailsModel&, const ItemDetailsModel&) = default;
 };
 
+// The details record that stands for "nothing loaded": every text "" (item_id included), empty
+// prices, lists and ingredients, multiple_price false, and no cooking references or add-on groups.
+ItemDetailsModel emptyItemDetails();
+
 // A review of the merchant. Nothing creates one; its box type is registered all the same.
 struct ReviewListModel : BoxRecordType<ReviewListModel, 5>
 {

@@ -1,0 +1,195 @@
+#include "providers/product_texts.h"
+
+#include "model/html_entities.h"
+#include "model/number_text.h"
+
+#include <QRegularExpression>
+
+using namespace Qt::StringLiterals;
+
+namespace ProductTexts {
+
+bool isVariablePrice(const Price& price)
+{
+    const QString value = price.variableprice.value_or(u"0"_s);
+    return !value.isEmpty() && value != u"0";
+}
+
+QString cardLineText(const Price& price, const std::optional<QString>& field)
+{
+    const QString amount = field.value_or(u"0.0"_s);
+    const QString size = price.size.value_or(QString());
+    const QString text = isVariablePrice(price)
+        ? QString(amount + u" per "_s + price.variableprice.value_or(QString()) + u' ' + size)
+        : QString(size + u' ' + amount);
+    return decodeHtmlEntities(text);
+}
+
+QList<QList<PriceLine>> cardPriceBlocks(const QList<Price>& prices)
+{
+    QList<QList<PriceLine>> blocks;
+    for (const Price& price : prices.first(std::min<qsizetype>(prices.size(), 4))) {
+        if (price.discount_price && *price.discount_price == 0)
+            blocks.append({{cardLineText(price, price.formatted_price), Tone::Value}});
+        else
+            blocks.append({{cardLineText(price, price.formatted_price), Tone::Struck},
+                {cardLineText(price, price.formatted_discount_price), Tone::Danger}});
+    }
+    return blocks;
+}
+
+int gridCellCount(bool itemsEmpty, bool isItemListEmpty, bool isSearching, int searchedCount, int itemCount)
+{
+    if (!itemsEmpty || isItemListEmpty)
+        return isSearching ? searchedCount : itemCount;
+    return 6;
+}
+
+bool cellIsPlaceholder(
+    bool itemsEmpty, bool isItemListEmpty, const QString& searchText, bool isSearching, bool searchedEmpty)
+{
+    return (itemsEmpty && !isItemListEmpty) || (!searchText.isEmpty() && isSearching && searchedEmpty);
+}
+
+QString tapCatId(bool isSearching, const ItemModel& item, const QString& selectedCategoryId)
+{
+    return isSearching ? item.cat_id.value_or(QString()) : selectedCategoryId;
+}
+
+Price cheapestPrice(const QList<Price>& prices)
+{
+    if (prices.isEmpty())
+        return Price {};
+    Price cheapest = prices.first();
+    for (const Price& next : prices.mid(1)) {
+        const double basis = cheapest.discount_price.value_or(0);
+        const bool lower = basis == 0
+            ? decimalOrZero(next.price.value_or(u"0.0"_s)) < decimalOrZero(cheapest.price.value_or(u"0.0"_s))
+            : next.discount_price.value_or(0) < basis;
+        if (lower)
+            cheapest = next;
+    }
+    return cheapest;
+}
+
+PriceLine maxPriceLine(const Price& price)
+{
+    const bool discounted = price.discount_price.value_or(0) != 0;
+    QString text = u"From "_s
+        + (discounted ? price.formatted_discount_price : price.formatted_price).value_or(u"0.0"_s);
+    if (isVariablePrice(price))
+        text += u" per "_s + price.variableprice.value_or(QString()) + u' ' + price.size.value_or(QString());
+    return {decodeHtmlEntities(text), discounted ? Tone::Danger : Tone::Value};
+}
+
+bool showNoItems(const QList<ItemModel>& itemsList, const QList<ItemModel>& searchedItems)
+{
+    return itemsList.isEmpty() && searchedItems.isEmpty();
+}
+
+bool isVariable(const ItemDetailsModel& details)
+{
+    if (!details.prices || details.prices->isEmpty())
+        return true;
+    return isVariablePrice(details.prices->first());
+}
+
+QString variableLabel(const QString& sign, const std::optional<Price>& firstPrice)
+{
+    if (!firstPrice)
+        return decodeHtmlEntities(QString(sign + u" per "_s));
+    const Price& price = *firstPrice;
+    const bool plain = price.discount_price && *price.discount_price == 0;
+    const QString amount = (plain ? price.formatted_price : price.formatted_discount_price).value_or(QString());
+    return decodeHtmlEntities(QString(sign + amount + u" per "_s + price.variableprice.value_or(QString())
+        + price.size.value_or(QString())));
+}
+
+QString addLabel(const QString& sign, double cartItemPrice)
+{
+    return u"Add to order - "_s + sign + QString::number(cartItemPrice, 'f', 2);
+}
+
+std::optional<QString> sizePriceText(const Price& price)
+{
+    if (price.discount_price && *price.discount_price == 0)
+        return price.formatted_price;
+    return price.formatted_discount_price;
+}
+
+QString sizeLabel(const QString& sign, const Price& price)
+{
+    return price.size.value_or(QString()) + u' ' + sign + sizePriceText(price).value_or(QString());
+}
+
+GroupKind groupKind(const AddonItem& group)
+{
+    const QString kind = group.multi_option.value_or(QString());
+    if (kind == u"one" || (kind == u"custom" && group.multi_option_val.value_or(QString()) == u"1"))
+        return GroupKind::Single;
+    if (kind == u"custom")
+        return GroupKind::Custom;
+    if (kind == u"multiple")
+        return GroupKind::Multiple;
+    return GroupKind::Other;
+}
+
+int groupMax(const AddonItem& group)
+{
+    switch (groupKind(group)) {
+    case GroupKind::Single:
+        return 1;
+    case GroupKind::Custom: {
+        bool ok = false;
+        const int most = group.multi_option_val.value_or(u"1"_s).toInt(&ok);
+        return ok ? most : 1;
+    }
+    case GroupKind::Multiple:
+    case GroupKind::Other:
+        break;
+    }
+    return int(group.sub_item.value_or(QList<SubItem>()).size());
+}
+
+bool isCompulsory(const AddonItem& group)
+{
+    return group.require_addons.value_or(QString()) == u"2";
+}
+
+QString getTheSubTitle(const AddonItem& group)
+{
+    const QString required = group.require_addons.value_or(QString());
+    const QString kind = group.multi_option.value_or(QString());
+    // An absent count shows as nothing rather than "null".
+    const QString n = group.multi_option_val.value_or(QString());
+    if (required.isEmpty()) {
+        if (kind == u"multiple")
+            return u"Choose any options"_s;
+        if (kind == u"custom")
+            return u"Choose any "_s + n + u" options"_s;
+    } else if (required == u"2") {
+        if (kind == u"one")
+            return u"Choose any 1"_s;
+        if (kind == u"multiple")
+            return u"Choose at least 1 and more"_s;
+        if (kind == u"custom")
+            return u"Choose at least 1 and up to "_s + n + u" options"_s;
+    }
+    return u"Choose any option"_s;
+}
+
+QuantityCheck checkQuantity(const QString& text)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return QuantityCheck::Empty;
+    // Only plain decimals: exponents, "NaN" and "Infinity" would reach the server as prices.
+    static const QRegularExpression plain(u"^\\d+(\\.\\d+)?$"_s);
+    if (!plain.match(trimmed).hasMatch())
+        return QuantityCheck::Malformed;
+    if (trimmed.toDouble() <= 0)
+        return QuantityCheck::Empty;
+    return QuantityCheck::Valid;
+}
+
+} // namespace ProductTexts

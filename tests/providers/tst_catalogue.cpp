@@ -1,0 +1,578 @@
+// The offline-first menu against the fake merchant server over real TLS on loopback, with a
+// real box store: the one download after sign-in, its failures, the items of a category, the
+// details of a tapped item by connectivity, and the product searches over the stored menu.
+
+#include "data/local_database.h"
+#include "model/adapters/box_adapters.h"
+#include "net/api_client.h"
+#include "net/current_base_url.h"
+#include "platform/aes_gcm_sealer.h"
+#include "providers/cat_item_provider.h"
+#include "providers/connectivity_provider.h"
+#include "providers/search_provider.h"
+#include "store/box_store.h"
+#include "support/await_task.h"
+#include "support/fake_merchant_server.h"
+#include "support/recording_ui.h"
+
+#include <QLoggingCategory>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+QString bar(const QString& text)
+{
+    return u"bar red 1000ms: "_s + text;
+}
+
+FakeMerchant menuMerchant()
+{
+    FakeMerchant merchant = testMerchant();
+    addDemoCatalogue(merchant);
+    return merchant;
+}
+
+Price priceWith(std::optional<QString> formattedDiscount)
+{
+    Price price;
+    price.price = u"12.00"_s;
+    price.formatted_discount_price = std::move(formattedDiscount);
+    return price;
+}
+
+ItemModel itemWith(const QString& id, std::optional<QList<Price>> prices)
+{
+    ItemModel item;
+    item.item_id = id;
+    item.item_name = u"Item "_s + id;
+    item.prices = std::move(prices);
+    return item;
+}
+
+ItemModel searchable(const QString& id, const QString& name, const QString& barcode)
+{
+    ItemModel item;
+    item.item_id = id;
+    item.item_name = name;
+    item.barcode = barcode;
+    item.prices = QList<Price>();
+    return item;
+}
+
+QStringList idsOf(const QList<ItemModel>& items)
+{
+    QStringList ids;
+    for (const ItemModel& item : items)
+        ids.append(item.item_id.value_or(u"?"_s));
+    return ids;
+}
+
+} // namespace
+
+class TestCatalogue : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void downloadsTheMenuOnceWhenTheStoreIsEmpty();
+    void storedCategoriesAskNothingEvenOnline();
+    void categoryFailures_data();
+    void categoryFailures();
+    void itemCountWithoutDataShowsItsTitledBar();
+    void aCategoryWhoseItemsFailAloneStaysEmpty();
+    void itemsOfAReplyWithoutCatIdGoToTheCategoryAsked();
+    void signingOutStopsTheItemDownload();
+    void currencySign_data();
+    void currencySign();
+    void selectingAnEmptyCategorySaysNoItemsFound();
+    void detailsComeFromTheStoreWhenOffline();
+    void detailsAreFetchedOnlineEvenWhenStored();
+    void aLateDetailsReplyDoesNotReplaceTheLatestTap();
+    void detailsFailures_data();
+    void detailsFailures();
+    void logoutKeepsTheHighlightAndQuantity();
+
+    void search_data();
+    void search();
+    void searchStopKeepsTheLastResult();
+    void retailSearchStopsOnEveryCheckboxChange();
+
+private:
+    void downloadAll();
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<BoxStore> m_store;
+    std::unique_ptr<FakeMerchantServer> m_server;
+    std::unique_ptr<ApiClient> m_api;
+    std::unique_ptr<ConnectivityProvider> m_connectivity;
+    std::unique_ptr<CatItemProvider> m_catalogue;
+    RecordingUi m_ui;
+};
+
+void TestCatalogue::init()
+{
+    QLoggingCategory::setFilterRules(u"quendry.*.debug=false"_s);
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    m_store = std::make_unique<BoxStore>(m_dir->path());
+    registerBoxAdapters(*m_store);
+    for (const QString& name : LocalDatabase::boxNames())
+        m_store->openBox(name);
+    LocalDatabase::attach(m_store.get(), AesGcmSealer::fromKey(QByteArray(AesGcmSealer::keySize, 'k')));
+
+    m_server = std::make_unique<FakeMerchantServer>(menuMerchant());
+    QVERIFY(m_server->isListening());
+    m_api = std::make_unique<ApiClient>();
+    m_api->addCaCertificates({m_server->caCertificate()});
+    setCurrentBaseUrl(m_server->baseUrl());
+
+    m_connectivity = std::make_unique<ConnectivityProvider>();
+    m_connectivity->isOnline = true;
+    m_catalogue = std::make_unique<CatItemProvider>();
+    m_catalogue->attach(m_api.get(), m_connectivity.get());
+
+    m_ui = RecordingUi();
+    RecordingSoundPlayer::install(&m_ui.events);
+
+    const FakeUser* user = m_server->merchant().userByName(u"cashier.amy"_s);
+    UserDetailsModel details;
+    details.merchant_id = m_server->merchant().merchantId;
+    details.name = user->name;
+    details.type = user->type;
+    details.pos_key = user->posKey;
+    details.pos_user_id = user->posUserId;
+    awaitTask(LocalDatabase::saveUserDetails(details));
+}
+
+void TestCatalogue::cleanup()
+{
+    m_catalogue.reset();
+    QTest::qWait(10);
+    LocalDatabase::attach(nullptr, nullptr);
+    m_store.reset();
+    m_dir.reset();
+}
+
+void TestCatalogue::downloadAll()
+{
+    const QList<CategoryModel> categories = awaitTask(m_catalogue->getCategories(m_ui));
+    QCOMPARE(categories.size(), m_server->merchant().categories.size());
+    QTRY_VERIFY(!LocalDatabase::getItemsFromBoxWithoutAsync(categories.last().cat_id).isEmpty());
+}
+
+void TestCatalogue::downloadsTheMenuOnceWhenTheStoreIsEmpty()
+{
+    downloadAll();
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(m_ui.events.isEmpty());
+
+    const QList<RecordedRequest> requests = m_server->requests();
+    QCOMPARE(requests.first().endpoint, u"/loadCategory"_s);
+    const QByteArray credentials = "pos_keys=pk-cashier%2B1e5b%2F%3D&merchant_id=4471&code_version=2.3";
+    for (const RecordedRequest& request : requests) {
+        QCOMPARE(request.method, "GET"_ba);
+        QVERIFY(request.rawBody.isEmpty());
+        if (request.endpoint == u"/loadItemByCategory")
+            QVERIFY(request.rawQuery.startsWith("cat_id="));
+        else
+            QCOMPARE(request.rawQuery, credentials);
+    }
+    QCOMPARE(m_server->requestsTo(u"/getAllCategory"_s).size(), 1);
+    QCOMPARE(m_server->requestsTo(u"/loadItemByCategory"_s).size(), 6);
+    // One category after another, in the list's order.
+    QStringList asked;
+    for (const RecordedRequest& request : m_server->requestsTo(u"/loadItemByCategory"_s)) {
+        asked.append(*request.queryValue(u"cat_id"_s));
+        QCOMPARE(request.rawQuery, "cat_id=" + request.queryValue(u"cat_id"_s)->toUtf8() + '&' + credentials);
+    }
+    QCOMPARE(asked, (QStringList {u"1"_s, u"2"_s, u"3"_s, u"4"_s, u"5"_s, u"6"_s}));
+
+    const QList<CategoryModel> stored = LocalDatabase::getCategoriesFromBoxWithoutAsync();
+    QCOMPARE(stored.size(), 6);
+    QCOMPARE(stored.first().category_name, u"Pizza"_s);
+    QCOMPARE(stored.first().item_count, u"4"_s);
+    const QList<ItemModel> pizzas = LocalDatabase::getItemsFromBoxWithoutAsync(u"1"_s);
+    QCOMPARE(idsOf(pizzas), (QStringList {u"101"_s, u"102"_s, u"103"_s, u"104"_s}));
+    QCOMPARE(pizzas.first().prices->size(), 3);
+    QCOMPARE(pizzas.first().single_item, 1);
+    QCOMPARE(pizzas.last().single_item, 0);
+    QVERIFY(pizzas.first().photo->startsWith(u"https://127.0.0.1:"_s));
+
+    // From now on the store answers.
+    m_server->clearRequests();
+    const QList<CategoryModel> again = awaitTask(m_catalogue->getCategories(m_ui));
+    QCOMPARE(again, stored);
+    QTest::qWait(50);
+    QVERIFY(m_server->requests().isEmpty());
+    QCOMPARE(m_catalogue->categoryList.size(), 6);
+}
+
+void TestCatalogue::storedCategoriesAskNothingEvenOnline()
+{
+    CategoryModel category;
+    category.cat_id = u"9"_s;
+    category.category_name = u"Kept"_s;
+    awaitTask(LocalDatabase::saveCategories({category}));
+    QSignalSpy changes(m_catalogue.get(), &CatItemProvider::changed);
+    const QList<CategoryModel> categories = awaitTask(m_catalogue->getCategories(m_ui));
+    QCOMPARE(categories.size(), 1);
+    QTest::qWait(50);
+    QVERIFY(m_server->requests().isEmpty());
+    QCOMPARE(changes.count(), 0);
+}
+
+void TestCatalogue::categoryFailures_data()
+{
+    QTest::addColumn<FakeFault>("fault");
+    QTest::addColumn<QStringList>("events");
+    QTest::addColumn<bool>("listEmpty");
+    const QString failed = bar(CatItemProvider::categoriesFailed);
+    QTest::newRow("reply without data: its titled bar, no sound")
+        << FakeFault::withBody(R"({"code":2,"msg":"x","details":{"title":"Closed","sub_title":"Back at 5"}})")
+        << QStringList {u"bar red 1000ms: Closed | Back at 5"_s} << true;
+    QTest::newRow("other status") << FakeFault::withStatus(500) << QStringList {u"sound failure"_s, failed} << false;
+    // Dropped at every try: the network layer sends a GET once more on a closed connection.
+    QTest::newRow("dropped connection")
+        << FakeFault::dropped().repeated(0) << QStringList {u"sound failure"_s, failed} << false;
+    QTest::newRow("details as a list")
+        << FakeFault::withBody(R"({"code":1,"msg":"OK","details":[]})") << QStringList {u"sound failure"_s, failed}
+        << false;
+    QTest::newRow("data null") << FakeFault::withBody(R"({"code":1,"msg":"OK","details":{"data":null}})")
+                               << QStringList {u"sound failure"_s, failed} << false;
+    QTest::newRow("a category without a key")
+        << FakeFault::withBody(R"({"code":1,"msg":"OK","details":{"data":[{"cat_id":"1"}]}})")
+        << QStringList {u"sound failure"_s, failed} << false;
+}
+
+void TestCatalogue::categoryFailures()
+{
+    QFETCH(FakeFault, fault);
+    QFETCH(QStringList, events);
+    QFETCH(bool, listEmpty);
+    m_server->addFault(u"/loadCategory"_s, fault);
+    const QList<CategoryModel> categories = awaitTask(m_catalogue->getCategories(m_ui));
+    QVERIFY(categories.isEmpty());
+    QCOMPARE(m_ui.events, events);
+    QCOMPARE(m_catalogue->isItemListEmpty, listEmpty);
+    QTest::qWait(50);
+    for (const RecordedRequest& request : m_server->requests())
+        QCOMPARE(request.endpoint, u"/loadCategory"_s);
+    QVERIFY(LocalDatabase::getCategoriesFromBoxWithoutAsync().isEmpty());
+}
+
+void TestCatalogue::itemCountWithoutDataShowsItsTitledBar()
+{
+    m_server->addFault(u"/getAllCategory"_s,
+        FakeFault::withBody(R"({"code":2,"msg":"x","details":{"title":"Counts","sub_title":"unavailable"}})"));
+    const QList<CategoryModel> categories = awaitTask(m_catalogue->getCategories(m_ui));
+    QCOMPARE(categories.size(), 6);
+    QCOMPARE(m_ui.events, QStringList {u"bar red 1000ms: Counts | unavailable"_s});
+    QVERIFY(m_catalogue->isItemListEmpty);
+    QCOMPARE(LocalDatabase::getCategoriesFromBoxWithoutAsync().size(), 6);
+
+    m_ui.events.clear();
+    m_server->addFault(u"/getAllCategory"_s, FakeFault::withStatus(500));
+    awaitTask(m_catalogue->updateCategoriesItemCount(m_ui));
+    QCOMPARE(m_ui.events, (QStringList {u"sound failure"_s, bar(CatItemProvider::itemCountFailed)}));
+}
+
+void TestCatalogue::aCategoryWhoseItemsFailAloneStaysEmpty()
+{
+    m_server->addFault(u"/loadItemByCategory"_s, FakeFault::withStatus(500));
+    m_server->addFault(u"/loadItemByCategory"_s, FakeFault::withBody("{\"code\":1,\"details\":{\"data\":[1]}}"));
+    downloadAll();
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(m_ui.events.isEmpty());
+    QVERIFY(LocalDatabase::getItemsFromBoxWithoutAsync(u"1"_s).isEmpty());
+    QVERIFY(LocalDatabase::getItemsFromBoxWithoutAsync(u"2"_s).isEmpty());
+    QCOMPARE(LocalDatabase::getItemsFromBoxWithoutAsync(u"3"_s).size(), 2);
+
+    awaitTask(m_catalogue->selectCategoryAndFetchItems(m_ui, 0, u"1"_s));
+    QCOMPARE(m_ui.events, (QStringList {u"sound failure"_s, bar(CatItemProvider::noItemsFound)}));
+}
+
+void TestCatalogue::itemsOfAReplyWithoutCatIdGoToTheCategoryAsked()
+{
+    const QByteArray item = R"({"item_id":"7","item_name":"Soup","prices":[],"single_item":0})";
+    m_server->addFault(u"/loadItemByCategory"_s,
+        FakeFault::withBody(R"({"code":1,"msg":"OK","details":{"data":[)" + item + "]}}"));
+    m_server->addFault(u"/loadItemByCategory"_s,
+        FakeFault::withBody(R"({"code":1,"msg":"OK","details":{"data":[)" + item + R"(],"cat_id":"40"}})"));
+    downloadAll();
+    if (QTest::currentTestFailed())
+        return;
+    const QList<ItemModel> first = LocalDatabase::getItemsFromBoxWithoutAsync(u"1"_s);
+    QCOMPARE(idsOf(first), QStringList {u"7"_s});
+    QCOMPARE(first.first().cat_id, u"1"_s);
+    // A reply that names its category is stored under that name.
+    QVERIFY(LocalDatabase::getItemsFromBoxWithoutAsync(u"2"_s).isEmpty());
+    QCOMPARE(LocalDatabase::getItemsFromBoxWithoutAsync(u"40"_s).first().cat_id, u"40"_s);
+    QVERIFY(LocalDatabase::getItemsFromBoxWithoutAsync(QString()).isEmpty());
+}
+
+void TestCatalogue::signingOutStopsTheItemDownload()
+{
+    m_server->addFault(u"/loadItemByCategory"_s, FakeFault::delayed(200ms));
+    awaitTask(m_catalogue->getCategories(m_ui));
+    QTRY_COMPARE(m_server->requestsTo(u"/loadItemByCategory"_s).size(), 1);
+    m_catalogue->logout();
+    awaitTask(LocalDatabase::signOut());
+    QTest::qWait(400);
+    QCOMPARE(m_server->requestsTo(u"/loadItemByCategory"_s).size(), 1);
+    QCOMPARE(awaitTask(LocalDatabase::getAllItemsLengthFromBox()), 0);
+}
+
+void TestCatalogue::currencySign_data()
+{
+    QTest::addColumn<std::optional<QList<Price>>>("prices");
+    QTest::addColumn<QString>("sign");
+    QTest::newRow("no prices") << std::optional<QList<Price>>(QList<Price>()) << u"$"_s;
+    QTest::newRow("prices absent") << std::optional<QList<Price>>() << u"$"_s;
+    QTest::newRow("formatted discount price absent")
+        << std::optional<QList<Price>>({priceWith(std::nullopt)}) << u"$"_s;
+    QTest::newRow("entity and amount") << std::optional<QList<Price>>({priceWith(u"&#36;12.00"_s)}) << u"$"_s;
+    QTest::newRow("named entity") << std::optional<QList<Price>>({priceWith(u"&euro;9"_s)}) << u"\u20ac"_s;
+    QTest::newRow("sign, blank, amount") << std::optional<QList<Price>>({priceWith(u"NZ$ 12.00"_s)}) << u"NZ$"_s;
+    QTest::newRow("no blank: taken whole") << std::optional<QList<Price>>({priceWith(u"12.00"_s)}) << u"12.00"_s;
+}
+
+void TestCatalogue::currencySign()
+{
+    QFETCH(std::optional<QList<Price>>, prices);
+    QFETCH(QString, sign);
+    awaitTask(LocalDatabase::saveItems(u"1"_s, {itemWith(u"1"_s, prices), itemWith(u"2"_s, QList<Price>())}));
+    QSignalSpy changes(m_catalogue.get(), &CatItemProvider::changed);
+    awaitTask(m_catalogue->selectCategoryAndFetchItems(m_ui, 2, u"1"_s));
+    QCOMPARE(m_catalogue->itemCurrencySign, sign);
+    QCOMPARE(m_catalogue->itemsList.size(), 2);
+    QCOMPARE(m_catalogue->selectedCategoryIndex, 2);
+    QCOMPARE(m_catalogue->selectedCategoryId, u"1"_s);
+    QVERIFY(!m_catalogue->isItemListEmpty);
+    QCOMPARE(changes.count(), 3);
+    QVERIFY(m_ui.events.isEmpty());
+}
+
+void TestCatalogue::selectingAnEmptyCategorySaysNoItemsFound()
+{
+    awaitTask(LocalDatabase::saveItems(u"1"_s, {itemWith(u"1"_s, QList<Price> {priceWith(u"NZ$ 1"_s)})}));
+    awaitTask(m_catalogue->selectCategoryAndFetchItems(m_ui, 0, u"1"_s));
+    QCOMPARE(m_catalogue->itemCurrencySign, u"NZ$"_s);
+    awaitTask(m_catalogue->selectCategoryAndFetchItems(m_ui, 1, u"2"_s));
+    QVERIFY(m_catalogue->itemsList.isEmpty());
+    QVERIFY(m_catalogue->isItemListEmpty);
+    // The old sign stays.
+    QCOMPARE(m_catalogue->itemCurrencySign, u"NZ$"_s);
+    QCOMPARE(m_ui.events, (QStringList {u"sound failure"_s, bar(CatItemProvider::noItemsFound)}));
+    QVERIFY(m_server->requests().isEmpty());
+}
+
+void TestCatalogue::detailsComeFromTheStoreWhenOffline()
+{
+    ItemDetailsModel stored = emptyItemDetails();
+    stored.item_id = u"101"_s;
+    stored.item_name = u"Margherita (stored)"_s;
+    awaitTask(LocalDatabase::saveItemDetails(stored));
+    m_connectivity->isOnline = false;
+
+    awaitTask(m_catalogue->selectItem(m_ui, u"1"_s, u"101"_s));
+    QCOMPARE(m_catalogue->itemDetails.item_name, u"Margherita (stored)"_s);
+    QCOMPARE(m_catalogue->itemDetails.catId, u"1"_s);
+    QVERIFY(m_server->requests().isEmpty());
+
+    // Never stored: asked of the server all the same.
+    awaitTask(m_catalogue->selectItem(m_ui, u"2"_s, u"201"_s));
+    QCOMPARE(m_catalogue->itemDetails.item_name, u"Classic Burger"_s);
+    QCOMPARE(m_server->requests().size(), 1);
+    QCOMPARE(m_server->requests().first().rawQuery,
+        "item_id=201&cat_id=2&pos_keys=pk-cashier%2B1e5b%2F%3D&merchant_id=4471&code_version=2.3"_ba);
+}
+
+void TestCatalogue::detailsAreFetchedOnlineEvenWhenStored()
+{
+    ItemDetailsModel stored = emptyItemDetails();
+    stored.item_id = u"101"_s;
+    stored.item_name = u"Old name"_s;
+    awaitTask(LocalDatabase::saveItemDetails(stored));
+
+    QSignalSpy changes(m_catalogue.get(), &CatItemProvider::changed);
+    QCoro::Task<void> tap = m_catalogue->selectItem(m_ui, u"1"_s, u"101"_s);
+    QCOMPARE(m_catalogue->itemDetails, emptyItemDetails());
+    QCOMPARE(changes.count(), 0);
+    awaitTask(std::move(tap));
+    QCOMPARE(changes.count(), 1);
+
+    const ItemDetailsModel& details = m_catalogue->itemDetails;
+    QCOMPARE(details.item_name, u"Margherita"_s);
+    QCOMPARE(details.catId, u"1"_s);
+    QCOMPARE(details.prices->size(), 3);
+    QCOMPARE(details.addon_item->size(), 3);
+    QCOMPARE(details.addon_item->at(0).multi_option, u"one"_s);
+    QCOMPARE(details.addon_item->at(2).multi_option_val, u"2"_s);
+    QCOMPARE(awaitTask(LocalDatabase::getItemDetailsFromBox(u"101"_s)).item_name, u"Margherita"_s);
+
+    awaitTask(m_catalogue->selectItem(m_ui, u"2"_s, u"201"_s));
+    QCOMPARE(m_catalogue->itemDetails.cooking_ref->size(), 3);
+}
+
+void TestCatalogue::aLateDetailsReplyDoesNotReplaceTheLatestTap()
+{
+    m_server->addFault(u"/loadItemDetails"_s, FakeFault::delayed(300ms));
+    QCoro::Task<void> first = m_catalogue->selectItem(m_ui, u"1"_s, u"101"_s);
+    QTRY_COMPARE(m_server->requestsTo(u"/loadItemDetails"_s).size(), 1);
+    awaitTask(m_catalogue->selectItem(m_ui, u"2"_s, u"201"_s));
+    QCOMPARE(m_catalogue->itemDetails.item_id, u"201"_s);
+    awaitTask(std::move(first));
+    QCOMPARE(m_catalogue->itemDetails.item_id, u"201"_s);
+    // The late reply is still kept for the next tap offline.
+    QCOMPARE(awaitTask(LocalDatabase::getItemDetailsFromBox(u"101"_s)).item_id, u"101"_s);
+}
+
+void TestCatalogue::detailsFailures_data()
+{
+    QTest::addColumn<FakeFault>("fault");
+    QTest::addColumn<QStringList>("events");
+    const QString failed = bar(CatItemProvider::itemDetailsFailed);
+    QTest::newRow("reply without data: sound and titled bar")
+        << FakeFault::withBody(R"({"code":2,"msg":"x","details":{"title":"Gone","sub_title":"Sold out"}})")
+        << QStringList {u"sound failure"_s, u"bar red 1000ms: Gone | Sold out"_s};
+    QTest::newRow("other status") << FakeFault::withStatus(404) << QStringList {u"sound failure"_s, failed};
+    QTest::newRow("no connection: said, not left to the placeholder")
+        << FakeFault::dropped().repeated(0) << QStringList {u"sound failure"_s, failed};
+    QTest::newRow("add-on groups missing")
+        << FakeFault::withBody(R"({"code":1,"msg":"OK","details":{"data":{"item_id":"101"}}})")
+        << QStringList {u"sound failure"_s, failed};
+}
+
+void TestCatalogue::detailsFailures()
+{
+    QFETCH(FakeFault, fault);
+    QFETCH(QStringList, events);
+    m_server->addFault(u"/loadItemDetails"_s, fault);
+    QSignalSpy changes(m_catalogue.get(), &CatItemProvider::changed);
+    bool threw = false;
+    auto tap = [&]() -> QCoro::Task<void> {
+        try {
+            co_await m_catalogue->selectItem(m_ui, u"1"_s, u"101"_s);
+        } catch (const std::exception&) {
+            threw = true;
+        }
+    };
+    awaitTask(tap());
+    QCOMPARE(m_ui.events, events);
+    QCOMPARE(m_catalogue->itemDetails, emptyItemDetails());
+    // A request that failed on the way ends the tap without a notification.
+    QCOMPARE(changes.count(), threw ? 0 : 1);
+}
+
+void TestCatalogue::logoutKeepsTheHighlightAndQuantity()
+{
+    awaitTask(LocalDatabase::saveItems(u"1"_s, {itemWith(u"1"_s, QList<Price>())}));
+    awaitTask(m_catalogue->selectCategoryAndFetchItems(m_ui, 3, u"1"_s));
+    m_catalogue->changeSelectedItemIdForColor(u"1"_s);
+    m_catalogue->variablePriceQuantity = 2.5;
+    m_catalogue->variablePriceQuantityController.setText(u"2.5"_s);
+    QSignalSpy changes(m_catalogue.get(), &CatItemProvider::changed);
+    m_catalogue->logout();
+    QCOMPARE(changes.count(), 0);
+    QVERIFY(m_catalogue->itemsList.isEmpty());
+    QVERIFY(m_catalogue->itemCurrencySign.isEmpty());
+    QCOMPARE(m_catalogue->selectedCategoryIndex, 0);
+    QVERIFY(m_catalogue->selectedCategoryId.isEmpty());
+    QCOMPARE(m_catalogue->selectedItemIdForColor, u"1"_s);
+    QCOMPARE(m_catalogue->variablePriceQuantity, 2.5);
+    QCOMPARE(m_catalogue->variablePriceQuantityController.text(), u"2.5"_s);
+}
+
+void TestCatalogue::search_data()
+{
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<bool>("barcode");
+    QTest::addColumn<QStringList>("ids");
+    QTest::newRow("text: name, any case") << u"LATTE"_s << false << QStringList {u"1"_s, u"3"_s};
+    QTest::newRow("text: the barcode too") << u"1234"_s << false << QStringList {u"1"_s};
+    QTest::newRow("text: empty query lists every item once") << QString() << false
+                                                             << QStringList {u"1"_s, u"2"_s, u"3"_s, u"4"_s};
+    QTest::newRow("text: the query is not trimmed") << u"latte "_s << false << QStringList {};
+    QTest::newRow("barcode: contains, exact one first")
+        << u"5012"_s << true << QStringList {u"3"_s, u"1"_s, u"2"_s};
+    QTest::newRow("barcode: exact only when the case matches")
+        << u"ab"_s << true << QStringList {u"4"_s};
+    QTest::newRow("barcode: empty query lists items with a barcode") << QString() << true
+                                                                     << QStringList {u"1"_s, u"2"_s, u"3"_s, u"4"_s};
+    QTest::newRow("barcode: no match") << u"999"_s << true << QStringList {};
+}
+
+void TestCatalogue::search()
+{
+    QFETCH(QString, query);
+    QFETCH(bool, barcode);
+    QFETCH(QStringList, ids);
+    // Item 1 is listed under two categories; the second copy is not shown again.
+    awaitTask(LocalDatabase::saveItems(u"1"_s,
+        {searchable(u"1"_s, u"Latte"_s, u"501234"_s), searchable(u"2"_s, u"Tea"_s, u"15012"_s)}));
+    awaitTask(LocalDatabase::saveItems(u"2"_s,
+        {searchable(u"1"_s, u"Latte"_s, u"501234"_s), searchable(u"3"_s, u"Iced latte"_s, u"5012"_s),
+            searchable(u"4"_s, u"Water"_s, u"AB"_s)}));
+    if (barcode) {
+        RetailSearchProvider retail;
+        awaitTask(retail.searchItems(query));
+        QCOMPARE(idsOf(retail.searchedItems), ids);
+        QVERIFY(retail.isSearching);
+    } else {
+        SearchProvider provider;
+        QSignalSpy changes(&provider, &SearchProvider::changed);
+        awaitTask(provider.searchItems(query));
+        QCOMPARE(idsOf(provider.searchedItems), ids);
+        QCOMPARE(provider.searchText, query);
+        QCOMPARE(changes.count(), 2);
+    }
+}
+
+void TestCatalogue::searchStopKeepsTheLastResult()
+{
+    awaitTask(LocalDatabase::saveItems(u"1"_s, {searchable(u"1"_s, u"Latte"_s, {}), searchable(u"2"_s, u"Lemon"_s, {})}));
+    SearchProvider provider;
+    awaitTask(provider.searchItems(u"l"_s));
+    awaitTask(provider.searchItems(u"la"_s));
+    QCOMPARE(idsOf(provider.searchedItems), QStringList {u"1"_s});
+    provider.stopSearching();
+    QVERIFY(!provider.isSearching);
+    QVERIFY(provider.searchText.isEmpty());
+    QCOMPARE(idsOf(provider.searchedItems), QStringList {u"1"_s});
+}
+
+void TestCatalogue::retailSearchStopsOnEveryCheckboxChange()
+{
+    awaitTask(LocalDatabase::saveItems(u"1"_s, {searchable(u"1"_s, u"Latte"_s, u"77"_s)}));
+    RetailSearchProvider retail;
+    QSignalSpy focus(&retail, &RetailSearchProvider::focusRequested);
+    retail.searchTextController.setText(u"7"_s);
+    awaitTask(retail.searchItems(u"7"_s));
+    QCOMPARE(retail.searchedItems.size(), 1);
+    retail.changeSearchWithoutBarcode(false);
+    QVERIFY(!retail.isSearching);
+    QVERIFY(retail.searchedItems.isEmpty());
+    QVERIFY(retail.searchTextController.text().isEmpty());
+    QCOMPARE(focus.count(), 1);
+
+    // Text mode finds the name, barcode mode does not.
+    retail.changeSearchWithoutBarcode(true);
+    awaitTask(retail.searchItems(u"latte"_s));
+    QCOMPARE(retail.searchedItems.size(), 1);
+    retail.changeSearchWithoutBarcode(false);
+    awaitTask(retail.searchItems(u"latte"_s));
+    QVERIFY(retail.searchedItems.isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestCatalogue)
+#include "tst_catalogue.moc"
