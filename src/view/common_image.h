@@ -3,8 +3,6 @@
 #include <QLabel>
 #include <QPointer>
 
-class QNetworkReply;
-
 // A 59 by 59 network image with corners rounded at 6, kept in a disk cache. The placeholder shows while it
 // loads and when it cannot be loaded. Only http and https addresses are fetched, and only images of
 // modest size are decoded, since the addresses come from server data.
@@ -13,7 +11,6 @@ class CommonImage : public QLabel
     Q_OBJECT
 public:
     static constexpr int side = 59;
-    static constexpr qint64 maxDownloadBytes = 5 * 1024 * 1024;
 
     explicit CommonImage(const QString& url, QWidget* parent = nullptr);
     ~CommonImage() override;
@@ -25,10 +22,6 @@ signals:
     void finished(bool loaded);
 
 private:
-    void onFinished();
-    void showImage(const QImage& image);
-
-    QPointer<QNetworkReply> m_reply;
     bool m_loaded = false;
 };
 

@@ -154,7 +154,18 @@ bool MainWindow::isMobile() const
 
 void MainWindow::closeProductDetails()
 {
-    // The product details come with the catalogue screens; until then none can be open.
+    // The dialog by its handle, the phone page only when it is the top page: never a bar or another
+    // dialog in their place.
+    for (const Popup& popup : QList<Popup>(m_popups)) {
+        if (popup.content && popup.content->objectName() == u"productDetails") {
+            closePopup(popup.handle);
+            return;
+        }
+    }
+    if (!m_routes.isEmpty() && m_routes.last().name == u"ProductDetailsMobile") {
+        pop();
+        return;
+    }
     qDebug() << "closeProductDetails: no product details are open";
 }
 

@@ -84,6 +84,8 @@ QString photoUrl(const FakeMerchantServer& server, const FakeItem& item)
     return u"https://"_s + server.baseUrl() + u"/photos/"_s + item.id + u".png"_s;
 }
 
+// As the merchant servers write them: formatted_price is the bare amount, formatted_discount_price
+// carries the currency sign (the terminal takes its sign from it).
 void writePrices(JsonWriter& json, const FakeMerchant& merchant, const FakeItem& item)
 {
     json.key(u"prices").beginArray();
@@ -91,7 +93,7 @@ void writePrices(JsonWriter& json, const FakeMerchant& merchant, const FakeItem&
         const bool discounted = !size.discountPrice.isEmpty();
         json.beginObject()
             .member(u"price", size.price)
-            .member(u"formatted_price", merchant.currency + size.price)
+            .member(u"formatted_price", size.price)
             .member(u"discount", item.discount)
             .key(u"discount_price")
             .raw(discounted ? size.discountPrice.toUtf8() : QByteArrayLiteral("0"))

@@ -1,0 +1,57 @@
+#include "view/catalogue/catalogue_screens.h"
+
+#include "view/catalogue/homepage.h"
+#include "view/catalogue/product_details.h"
+#include "view/common_helper.h"
+#include "view/main_window.h"
+
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The phone details page: a bar with only the back arrow, which closes without a reset.
+QWidget* productDetailsPage(const CatalogueScreens& screens)
+{
+    auto* page = new QWidget;
+    page->setObjectName(u"productDetailsPage"_s);
+    setBackgroundColor(page, Qt::white);
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto* bar = new QWidget;
+    bar->setFixedHeight(56);
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(8, 0, 8, 0);
+    auto* back = new QToolButton;
+    back->setObjectName(u"backButton"_s);
+    back->setIcon(QIcon(u":/assets/icons/back.svg"_s));
+    back->setIconSize(QSize(28, 28));
+    back->setAutoRaise(true);
+    back->setFocusPolicy(Qt::NoFocus);
+    MainWindow* window = &screens.window;
+    QObject::connect(back, &QToolButton::clicked, page, [window] { window->closeProductDetails(); });
+    row->addWidget(back);
+    row->addStretch(1);
+    layout->addWidget(bar);
+    layout->addWidget(new ProductDetailsMobile(screens), 1);
+    return page;
+}
+
+} // namespace
+
+void registerCatalogueScreens(const CatalogueScreens& screens)
+{
+    // The screens keep a reference to the providers; the copy lives as long as the window.
+    auto* kept = new CatalogueScreens(screens);
+    QObject::connect(&screens.window, &QObject::destroyed, [kept] { delete kept; });
+    screens.window.registerScreen(u"Homepage"_s, [kept](const Route& route) -> QWidget* {
+        return new Homepage(*kept, route.args.value(u"fetchOnOpen"_s, true).toBool());
+    });
+    screens.window.registerScreen(
+        u"ProductDetailsMobile"_s, [kept](const Route&) -> QWidget* { return productDetailsPage(*kept); });
+}

@@ -1,0 +1,128 @@
+#include "view/catalogue/homepage.h"
+
+#include "providers/audio_feedback.h"
+#include "providers/connectivity_provider.h"
+#include "view/catalogue/catalogue_screens.h"
+#include "view/catalogue/home_products.h"
+#include "view/common_helper.h"
+#include "view/constant_colors.h"
+#include "view/main_window.h"
+#include "view/online_offline_status.h"
+#include "view/responsive.h"
+#include "view/styles.h"
+
+#include <QDebug>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QIcon menuIcon()
+{
+    QPixmap pixmap(70, 70);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor::fromRgba(cc.headingColor), 6, Qt::SolidLine, Qt::RoundCap));
+    for (int y : {20, 35, 50})
+        painter.drawLine(12, y, 58, y);
+    return QIcon(pixmap);
+}
+
+} // namespace
+
+Homepage::Homepage(const CatalogueScreens& screens, bool fetchOnOpen, QWidget* parent)
+    : QWidget(parent)
+    , fetchOnOpen(fetchOnOpen)
+    , m_screens(screens)
+{
+    setObjectName(u"homepage"_s);
+    setBackgroundColor(this, Qt::white);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    m_topBar = new QWidget;
+    m_topBar->setObjectName(u"homeTopBar"_s);
+    m_topBar->setFixedHeight(70);
+    auto* bar = new QHBoxLayout(m_topBar);
+    bar->setContentsMargins(15, 0, 15, 0);
+    auto* menu = new QToolButton;
+    menu->setObjectName(u"menuButton"_s);
+    menu->setIcon(menuIcon());
+    menu->setIconSize(QSize(35, 35));
+    menu->setAutoRaise(true);
+    menu->setFocusPolicy(Qt::NoFocus);
+    connect(menu, &QToolButton::clicked, this, [] {
+        AudioFeedback::playButtonSound();
+        qDebug() << "menu: the side menu is not part of this build yet";
+    });
+    bar->addWidget(menu);
+    bar->addStretch(1);
+    bar->addWidget(new OnlineOfflineStatus(screens.connectivity, &screens.window, true));
+    layout->addWidget(m_topBar);
+    layout->addWidget(dividerCommon());
+
+    // The subscription runs on every opening; the loads only with fetchOnOpen.
+    m_connectivitySubscription = screens.connectivity.subscribeListener();
+    if (fetchOnOpen)
+        qDebug() << "home opened: the table, merchant and payment option loads start with their providers";
+    // The body is built at the first resize, once the window's width is known.
+}
+
+Homepage::~Homepage()
+{
+    // Only this home's own subscription ends, never one another screen made since.
+    QObject::disconnect(m_connectivitySubscription);
+}
+
+void Homepage::buildBody()
+{
+    m_phone = Responsive::isMobile(this);
+    if (m_body) {
+        layout()->removeWidget(m_body);
+        m_body->deleteLater();
+    }
+    m_body = new QWidget;
+    auto* row = new QHBoxLayout(m_body);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    if (m_phone) {
+        m_products = new HomeProductsMobile(m_screens);
+        row->addWidget(m_products, 1);
+        m_cartPanel = nullptr;
+    } else {
+        m_products = new HomeProducts(m_screens);
+        row->addWidget(m_products, 1);
+        m_cartPanel = new QWidget;
+        m_cartPanel->setObjectName(u"cartPanel"_s);
+        m_cartPanel->setStyleSheet(u"#cartPanel { background: %1; border-left: 1px solid %2; }"_s.arg(
+            cssColor(0xFFF9FAFB), cssColor(cc.borderColor)));
+        m_cartPanel->setAttribute(Qt::WA_StyledBackground);
+        row->addWidget(m_cartPanel, 1);
+    }
+    static_cast<QVBoxLayout*>(layout())->addWidget(m_body, 1);
+}
+
+void Homepage::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (!m_body || Responsive::isMobile(this) != m_phone)
+        buildBody();
+}
+
+void Homepage::mousePressEvent(QMouseEvent* event)
+{
+    // A press on free space takes the focus from the search field.
+    clearPrimaryFocus();
+    QWidget::mousePressEvent(event);
+}
+
+HomeProducts* Homepage::products() const
+{
+    return m_products;
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+// The hospitality home: a top bar with the menu button and the online badge over the product area and
+// the cart panel side by side; phone-wide, the phone product page alone. The form follows the window's
+// width across 650. The home follows the connectivity while it is open and ends its own subscription
+// when it closes.
+
+#include <QMetaObject>
+#include <QPointer>
+#include <QWidget>
+
+class HomeProducts;
+struct CatalogueScreens;
+
+class Homepage : public QWidget
+{
+    Q_OBJECT
+
+public:
+    Homepage(const CatalogueScreens& screens, bool fetchOnOpen, QWidget* parent = nullptr);
+    ~Homepage() override;
+
+    const bool fetchOnOpen;
+    HomeProducts* products() const;
+    // Where the cart panel goes; empty until the cart screens are built.
+    QWidget* cartPanel() const { return m_cartPanel; }
+    bool isPhoneForm() const { return m_phone; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    void buildBody();
+
+    const CatalogueScreens& m_screens;
+    QWidget* m_topBar = nullptr;
+    QWidget* m_body = nullptr;
+    QPointer<HomeProducts> m_products;
+    QPointer<QWidget> m_cartPanel;
+    bool m_phone = false;
+    QMetaObject::Connection m_connectivitySubscription;
+};

@@ -1,0 +1,148 @@
+#include "view/catalogue/product_grid.h"
+
+#include "data/local_database.h"
+#include "providers/cat_item_provider.h"
+#include "providers/product_texts.h"
+#include "providers/search_provider.h"
+#include "view/catalogue/catalogue_screens.h"
+#include "view/catalogue/product_card.h"
+#include "view/catalogue/product_helper.h"
+#include "view/catalogue/shimmer.h"
+#include "view/common_helper.h"
+#include "view/constant_colors.h"
+#include "view/text_label.h"
+
+#include <QGridLayout>
+#include <QTimer>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+ProductGrid::ProductGrid(const CatalogueScreens& screens, Form form, QWidget* parent)
+    : QWidget(parent)
+    , m_screens(screens)
+    , m_form(form)
+    , m_outer(new QVBoxLayout(this))
+{
+    setObjectName(u"productGrid"_s);
+    m_outer->setContentsMargins(0, 0, 0, 0);
+    m_outer->setSpacing(0);
+    m_outer->addStretch(1);
+    connect(&screens.catalogue, &CatItemProvider::changed, this, &ProductGrid::scheduleRebuild);
+    connect(&screens.search, &SearchProvider::changed, this, &ProductGrid::scheduleRebuild);
+    rebuildNow();
+}
+
+void ProductGrid::scheduleRebuild()
+{
+    if (m_rebuildPending)
+        return;
+    m_rebuildPending = true;
+    QTimer::singleShot(0, this, [this] {
+        if (m_rebuildPending)
+            rebuildNow();
+    });
+}
+
+void ProductGrid::rebuildNow()
+{
+    m_rebuildPending = false;
+    // Each build fills a new page, so nothing of the last one (rows, stretches) is left over.
+    if (m_page) {
+        m_outer->removeWidget(m_page);
+        m_page->hide();
+        m_page->deleteLater();
+    }
+    m_page = new QWidget;
+    if (m_form == Form::MaxList) {
+        m_grid = nullptr;
+        m_list = new QVBoxLayout(m_page);
+        m_list->setContentsMargins(0, 0, 0, 0);
+        m_list->setSpacing(0);
+    } else {
+        m_list = nullptr;
+        m_grid = new QGridLayout(m_page);
+        m_grid->setContentsMargins(0, 0, 0, 0);
+        m_grid->setHorizontalSpacing(m_form == Form::Grid ? 28 : 15);
+        m_grid->setVerticalSpacing(m_form == Form::Grid ? 28 : 25);
+    }
+    m_outer->insertWidget(0, m_page);
+    m_products.clear();
+    m_placeholders = 0;
+
+    const CatItemProvider& catalogue = m_screens.catalogue;
+    const SearchProvider& search = m_screens.search;
+    const QList<ItemModel>& shown = search.isSearching ? search.searchedItems : catalogue.itemsList;
+
+    if (m_form == Form::MaxList && ProductTexts::showNoItems(catalogue.itemsList, search.searchedItems)) {
+        TextLabel* none = textOf(u"No items"_s, 15, 600, QColor::fromRgba(cc.headingColor));
+        none->setObjectName(u"noItems"_s);
+        none->setAlignment(Qt::AlignCenter);
+        none->setMinimumHeight(300);
+        m_list->addWidget(none, 1);
+        m_page->show();
+        emit rebuilt();
+        return;
+    }
+
+    const bool itemsEmpty = catalogue.itemsList.isEmpty();
+    const int cells = ProductTexts::gridCellCount(itemsEmpty, catalogue.isItemListEmpty, search.isSearching,
+        int(search.searchedItems.size()), int(catalogue.itemsList.size()));
+    const bool placeholders = ProductTexts::cellIsPlaceholder(
+        itemsEmpty, catalogue.isItemListEmpty, search.searchText, search.isSearching, search.searchedItems.isEmpty());
+    const int columns = m_form == Form::Grid ? 3 : 2;
+    const bool highlightable = !catalogue.selectedItemIdForColor.isEmpty();
+
+    for (int i = 0; i < cells; ++i) {
+        QWidget* cell = nullptr;
+        if (placeholders || i >= shown.size()) {
+            if (m_form == Form::MaxList) {
+                auto* bar = new QWidget;
+                auto* row = new QHBoxLayout(bar);
+                row->setContentsMargins(10, 12, 10, 12);
+                row->addWidget(new ShimmerBlock(150, 8, 4));
+                row->addStretch(1);
+                cell = bar;
+            } else {
+                cell = new ShimmerBlock(0, m_form == Form::Grid ? ProductCard::desktopHeight : ProductCard::phoneHeight);
+            }
+            ++m_placeholders;
+        } else {
+            const ItemModel item = shown[i];
+            if (m_form == Form::MaxList) {
+                // An item without an id is never taken for the idle highlight "".
+                const bool highlighted = highlightable && item.item_id.value_or(QString()) == catalogue.selectedItemIdForColor;
+                auto* row = new MaxProductRow(item, highlighted);
+                connect(row, &MaxProductRow::tapped, this, [this, item] { tapped(item); });
+                cell = row;
+            } else {
+                auto* card = new ProductCard(item, m_form == Form::PhoneGrid);
+                connect(card, &ProductCard::tapped, this, [this, item] { tapped(item); });
+                cell = card;
+            }
+            m_products.append(cell);
+        }
+        if (m_grid)
+            m_grid->addWidget(cell, i / columns, i % columns);
+        else
+            m_list->addWidget(cell);
+    }
+    if (m_grid) {
+        for (int c = 0; c < columns; ++c)
+            m_grid->setColumnStretch(c, 1);
+    }
+    if (m_list)
+        m_list->addStretch(1);
+    m_page->show();
+    emit rebuilt();
+}
+
+void ProductGrid::tapped(const ItemModel& item)
+{
+    const bool phone = m_form == Form::PhoneGrid || window()->width() < 650;
+    if (LocalDatabase::getIsMaxHomeMode() && m_screens.clickToAdd) {
+        m_screens.clickToAdd(item, phone);
+        return;
+    }
+    ProductHelper::openProduct(m_screens, item, phone);
+}

@@ -1,0 +1,138 @@
+#include "view/network_image.h"
+
+#include "net/api_client.h"
+
+#include <QBuffer>
+#include <QCache>
+#include <QCoreApplication>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QImageReader>
+#include <QNetworkAccessManager>
+#include <QNetworkDiskCache>
+#include <QNetworkReply>
+#include <QSslConfiguration>
+#include <QStandardPaths>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// A decoded image of more pixels than this is refused (a small file can expand to a huge bitmap).
+constexpr qint64 maxPixels = 4096LL * 4096LL;
+
+QList<QSslCertificate>& extraCertificates()
+{
+    static QList<QSslCertificate> certificates = [] {
+        const QByteArray certFile = qgetenv("SSL_CERT_FILE");
+        return certFile.isEmpty() ? QList<QSslCertificate>() : caCertificatesFromFile(QFile::decodeName(certFile));
+    }();
+    return certificates;
+}
+
+QNetworkAccessManager& imageNetwork()
+{
+    static QPointer<QNetworkAccessManager> network;
+    if (!network) {
+        // Owned by the application object, so it goes before Qt does.
+        network = new QNetworkAccessManager(QCoreApplication::instance());
+        auto* cache = new QNetworkDiskCache(network);
+        cache->setCacheDirectory(
+            QDir(QStandardPaths::writableLocation(QStandardPaths::CacheLocation)).filePath(u"images"_s));
+        network->setCache(cache);
+    }
+    return *network;
+}
+
+// Decoded images by address, so that a rebuilt grid shows its photos at once; bounded in pixels.
+QCache<QString, QImage>& decoded()
+{
+    static QCache<QString, QImage> cache(64 * 1024 * 1024 / 4);
+    return cache;
+}
+
+} // namespace
+
+ImageLoader::ImageLoader(QObject* owner)
+    : QObject(owner)
+{
+}
+
+ImageLoader::~ImageLoader()
+{
+    if (m_reply) {
+        m_reply->disconnect(this);
+        m_reply->abort();
+        m_reply->deleteLater();
+    }
+}
+
+void ImageLoader::addCaCertificates(const QList<QSslCertificate>& certificates)
+{
+    extraCertificates() += certificates;
+}
+
+ImageLoader* ImageLoader::load(const QString& url, QObject* owner)
+{
+    auto* loader = new ImageLoader(owner);
+    const QUrl address(url);
+    const QString scheme = address.scheme().toLower();
+    if (!address.isValid() || (scheme != u"http"_s && scheme != u"https"_s) || address.host().isEmpty()) {
+        QMetaObject::invokeMethod(
+            loader, [loader] { emit loader->finished(QImage()); }, Qt::QueuedConnection);
+        return loader;
+    }
+    if (const QImage* known = decoded().object(url)) {
+        const QImage image = *known;
+        QMetaObject::invokeMethod(
+            loader, [loader, image] { emit loader->finished(image); }, Qt::QueuedConnection);
+        return loader;
+    }
+    QNetworkRequest request(address);
+    // HTTP/1.1 as for the API: a merchant server may offer HTTP/2 and then not speak it.
+    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    if (!extraCertificates().isEmpty()) {
+        // Setting a CA list turns off the system roots loaded on demand, so it starts from them.
+        QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
+        ssl.setCaCertificates(QSslConfiguration::systemCaCertificates() + extraCertificates());
+        request.setSslConfiguration(ssl);
+    }
+    loader->m_url = url;
+    loader->m_reply = imageNetwork().get(request);
+    connect(loader->m_reply, &QNetworkReply::downloadProgress, loader, [loader](qint64 received, qint64 total) {
+        if (received > maxDownloadBytes || total > maxDownloadBytes) {
+            qDebug() << "image too large; kept the placeholder";
+            loader->m_reply->abort();
+        }
+    });
+    connect(loader->m_reply, &QNetworkReply::finished, loader, &ImageLoader::onFinished);
+    return loader;
+}
+
+void ImageLoader::onFinished()
+{
+    QNetworkReply* reply = m_reply;
+    m_reply = nullptr;
+    reply->deleteLater();
+    if (reply->error() != QNetworkReply::NoError) {
+        qDebug() << "image not loaded:" << reply->error();
+        emit finished(QImage());
+        return;
+    }
+    QByteArray data = reply->readAll();
+    QBuffer buffer(&data);
+    QImageReader reader(&buffer);
+    const QSize size = reader.size();
+    if (!size.isValid() || qint64(size.width()) * size.height() > maxPixels) {
+        qDebug() << "image refused: size" << size;
+        emit finished(QImage());
+        return;
+    }
+    const QImage image = reader.read();
+    if (image.isNull())
+        qDebug() << "image not decoded:" << reader.errorString();
+    else
+        decoded().insert(m_url, new QImage(image), int(std::min<qint64>(qint64(image.width()) * image.height(), INT_MAX)));
+    emit finished(image);
+}

@@ -1,0 +1,539 @@
+// The hospitality home and the product details as real widgets offscreen, against the fake merchant
+// server's demo menu over TLS on loopback with a real box store: the category strip and the grid, the
+// search, the details with their choices and the add that reaches the server, the phone forms and
+// the max home layout. Each screen writes its picture into the build folder.
+
+#include "data/local_database.h"
+#include "model/adapters/box_adapters.h"
+#include "net/api_client.h"
+#include "net/current_base_url.h"
+#include "platform/aes_gcm_sealer.h"
+#include "platform/device_info.h"
+#include "platform/platform_profile.h"
+#include "providers/cat_item_provider.h"
+#include "providers/connectivity_provider.h"
+#include "providers/customer_info_provider.h"
+#include "providers/order_provider.h"
+#include "providers/search_provider.h"
+#include "providers/table_provider.h"
+#include "store/box_store.h"
+#include "support/await_task.h"
+#include "support/fake_merchant_server.h"
+#include "support/recording_ui.h"
+#include "view/catalogue/catalogue_screens.h"
+#include "view/catalogue/categories_widget.h"
+#include "view/catalogue/home_products.h"
+#include "view/catalogue/homepage.h"
+#include "view/catalogue/my_search_bar.h"
+#include "view/catalogue/product_card.h"
+#include "view/catalogue/product_details.h"
+#include "view/catalogue/product_grid.h"
+#include "view/catalogue/product_photo.h"
+#include "view/common_helper.h"
+#include "view/main_window.h"
+#include "view/message_bar.h"
+#include "view/network_image.h"
+#include "view/text_label.h"
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QLineEdit>
+#include <QLoggingCategory>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+FakeMerchant menuMerchant()
+{
+    FakeMerchant merchant = testMerchant();
+    addDemoCatalogue(merchant);
+    return merchant;
+}
+
+template<typename T> QList<T*> visible(QWidget* root, const QString& name = {})
+{
+    QList<T*> shown;
+    for (T* widget : root->findChildren<T*>(name))
+        if (widget->isVisibleTo(root))
+            shown.append(widget);
+    return shown;
+}
+
+QAbstractButton* tileNamed(QWidget* root, const QString& objectName, const QString& name)
+{
+    for (QAbstractButton* tile : visible<QAbstractButton>(root, objectName))
+        if (tile->accessibleName() == name)
+            return tile;
+    return nullptr;
+}
+
+QStringList cardNames(ProductGrid* grid)
+{
+    QStringList names;
+    for (QWidget* card : grid->products())
+        names.append(card->findChild<TextLabel*>(u"productName"_s)->text());
+    return names;
+}
+
+} // namespace
+
+class TestCatalogueScreens : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void homeShowsTheMenuAndFollowsTheCategoryStrip();
+    void searchShowsResultsAndACategoryTapKeepsTheText();
+    void detailsSendExactlyWhatWasChosen();
+    void aSecondTapOnAddAddsNothingMore();
+    void detailsRefuseMissingChoices_data();
+    void detailsRefuseMissingChoices();
+    void variablePricedItemSendsItsQuantity();
+    void phoneFormsSwitchAt650();
+    void maxHomeLayout();
+
+private:
+    void openHome(QSize size);
+    Homepage* home() const;
+    void waitForMenu();
+    ProductDetails* openDetails(const QString& category, const QString& item);
+    void shoot(const QString& name);
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<BoxStore> m_store;
+    std::unique_ptr<FakeMerchantServer> m_server;
+    std::unique_ptr<ApiClient> m_api;
+    std::unique_ptr<ConnectivityProvider> m_connectivity;
+    std::unique_ptr<CatItemProvider> m_catalogue;
+    std::unique_ptr<SearchProvider> m_search;
+    std::unique_ptr<TableProvider> m_tables;
+    std::unique_ptr<CustomerInfoProvider> m_customers;
+    std::unique_ptr<OrderProvider> m_order;
+    std::unique_ptr<MainWindow> m_window;
+    QStringList m_sounds;
+};
+
+void TestCatalogueScreens::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    QLoggingCategory::setFilterRules(u"quendry.*.debug=false\ndefault.debug=false"_s);
+    MessageBar::setSlideDuration(0ms);
+    // Text is drawn with real fonts, so the pictures show words and not boxes.
+    const QFontInfo resolved(fontOf(18, 600));
+    QVERIFY2(QFontDatabase::families().contains(resolved.family()), qPrintable(resolved.family()));
+}
+
+void TestCatalogueScreens::init()
+{
+    setPlatformProfileOverride(PlatformProfile::WindowsDesktop);
+    setComputerNameSourceForTesting([] { return u"till-1"_s; });
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    m_store = std::make_unique<BoxStore>(m_dir->path());
+    registerBoxAdapters(*m_store);
+    for (const QString& name : LocalDatabase::boxNames())
+        m_store->openBox(name);
+    LocalDatabase::attach(m_store.get(), AesGcmSealer::fromKey(QByteArray(AesGcmSealer::keySize, 'k')));
+
+    m_server = std::make_unique<FakeMerchantServer>(menuMerchant());
+    QVERIFY(m_server->isListening());
+    m_api = std::make_unique<ApiClient>();
+    m_api->addCaCertificates({m_server->caCertificate()});
+    static bool imagesTrusted = false;
+    if (!imagesTrusted) {
+        ImageLoader::addCaCertificates({m_server->caCertificate()});
+        imagesTrusted = true;
+    }
+    setCurrentBaseUrl(m_server->baseUrl());
+
+    m_connectivity = std::make_unique<ConnectivityProvider>();
+    m_connectivity->changeConnectivityStatus(true);
+    m_catalogue = std::make_unique<CatItemProvider>();
+    m_catalogue->attach(m_api.get(), m_connectivity.get());
+    m_search = std::make_unique<SearchProvider>();
+    m_tables = std::make_unique<TableProvider>();
+    m_customers = std::make_unique<CustomerInfoProvider>();
+    m_order = std::make_unique<OrderProvider>();
+    m_order->attach(m_api.get(), m_tables.get(), m_catalogue.get(), m_customers.get());
+    m_sounds.clear();
+    RecordingSoundPlayer::install(&m_sounds);
+
+    const FakeUser* user = m_server->merchant().userByName(u"cashier.amy"_s);
+    UserDetailsModel details;
+    details.merchant_id = m_server->merchant().merchantId;
+    details.name = user->name;
+    details.type = user->type;
+    details.pos_key = user->posKey;
+    details.pos_user_id = user->posUserId;
+    awaitTask(LocalDatabase::saveUserDetails(details));
+
+    m_window = std::make_unique<MainWindow>();
+    registerCatalogueScreens({*m_window, *m_catalogue, *m_search, *m_order, *m_connectivity, *m_tables});
+}
+
+void TestCatalogueScreens::cleanup()
+{
+    m_window.reset();
+    QTest::qWait(20);
+    m_order.reset();
+    m_catalogue.reset();
+    LocalDatabase::attach(nullptr, nullptr);
+    m_store.reset();
+    m_dir.reset();
+    setComputerNameSourceForTesting({});
+    resetPlatformProfileOverride();
+}
+
+void TestCatalogueScreens::openHome(QSize size)
+{
+    m_window->resize(size);
+    m_window->push({u"Homepage"_s, {{u"fetchOnOpen"_s, true}}});
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+}
+
+Homepage* TestCatalogueScreens::home() const
+{
+    return qobject_cast<Homepage*>(m_window->currentPage());
+}
+
+void TestCatalogueScreens::waitForMenu()
+{
+    QTRY_VERIFY(home() && home()->products() && home()->products()->categories()->isLoaded());
+    // The first category is chosen once its items have been stored.
+    QTRY_VERIFY_WITH_TIMEOUT(!LocalDatabase::getItemsFromBoxWithoutAsync(u"6"_s).isEmpty(), 10000);
+}
+
+ProductDetails* TestCatalogueScreens::openDetails(const QString& category, const QString& item)
+{
+    HomeProducts* products = home()->products();
+    QAbstractButton* tile = tileNamed(products, u"categoryTile"_s, category);
+    if (!tile)
+        return nullptr;
+    tile->click();
+    ProductGrid* grid = products->grid();
+    if (!QTest::qWaitFor([&] { return cardNames(grid).contains(item); }))
+        return nullptr;
+    QWidget* card = grid->products().at(cardNames(grid).indexOf(item));
+    QTest::mouseClick(card, Qt::LeftButton, {}, QPoint(20, 20));
+    auto* details = m_window->findChild<ProductDetails*>();
+    if (!details || !QTest::qWaitFor([&] { return !details->isPlaceholderShown(); }))
+        return nullptr;
+    QTest::qWait(10); // the preselection runs after the first frame
+    return details;
+}
+
+void TestCatalogueScreens::shoot(const QString& name)
+{
+    // Photos in view have a moment to arrive.
+    (void)QTest::qWaitFor(
+        [&] {
+            for (ProductPhoto* photo : visible<ProductPhoto>(m_window.get()))
+                if (photo->state() == ProductPhoto::State::Loading)
+                    return false;
+            return true;
+        },
+        3000);
+    QTest::qWait(30);
+    const QImage shot = m_window->grab().toImage();
+    const QString path = QDir(QStringLiteral(SCREENSHOT_DIR)).filePath(name + u".png"_s);
+    QVERIFY2(shot.save(path), qPrintable(path));
+    qInfo().noquote() << "screenshot:" << path;
+}
+
+void TestCatalogueScreens::homeShowsTheMenuAndFollowsTheCategoryStrip()
+{
+    openHome({1280, 800});
+    QVERIFY(!home()->isPhoneForm());
+    QVERIFY(home()->cartPanel());
+    waitForMenu();
+    HomeProducts* products = home()->products();
+    QStringList tiles;
+    for (QAbstractButton* tile : products->categories()->tiles())
+        tiles.append(tile->accessibleName());
+    QCOMPARE(tiles, (QStringList {u"Pizza"_s, u"Burgers"_s, u"Salads"_s, u"Drinks"_s, u"Desserts"_s, u"Deli"_s}));
+
+    // The first category came before its items: "No items found"; a tap after the download shows them.
+    tileNamed(products, u"categoryTile"_s, u"Pizza"_s)->click();
+    QTRY_COMPARE(cardNames(products->grid()),
+        (QStringList {u"Margherita"_s, u"Quattro Formaggi"_s, u"Diavola"_s, u"Marinara"_s}));
+    QCOMPARE(products->grid()->placeholderCount(), 0);
+    // A discounted size shows struck and red.
+    QWidget* margherita = products->grid()->products().first();
+    QStringList lines;
+    for (TextLabel* label : margherita->findChildren<TextLabel*>())
+        if (label->objectName() != u"productName")
+            lines.append(label->text());
+    QCOMPARE(lines, (QStringList {u"Small 9.50"_s, u"Medium 12.50"_s, u"Large 15.00"_s, u"Large $13.50"_s}));
+    shoot(u"home_desktop"_s);
+
+    tileNamed(products, u"categoryTile"_s, u"Drinks"_s)->click();
+    QTRY_COMPARE(products->grid()->products().size(), 6);
+    QCOMPARE(m_catalogue->selectedCategoryIndex, 3);
+    // A resize keeps the chosen category.
+    m_window->resize(1100, 800);
+    QTest::qWait(30);
+    QCOMPARE(m_catalogue->selectedCategoryIndex, 3);
+    QCOMPARE(m_catalogue->selectedCategoryId, u"4"_s);
+    // Tap controls never take the focus from the search field.
+    for (QAbstractButton* tile : products->categories()->tiles())
+        QCOMPARE(tile->focusPolicy(), Qt::NoFocus);
+}
+
+void TestCatalogueScreens::searchShowsResultsAndACategoryTapKeepsTheText()
+{
+    openHome({1280, 800});
+    waitForMenu();
+    HomeProducts* products = home()->products();
+    QLineEdit* field = products->searchBar()->lineEdit();
+    field->setFocus();
+    QTest::keyClicks(field, u"burger"_s);
+    QTRY_COMPARE(cardNames(products->grid()),
+        (QStringList {u"Classic Burger"_s, u"Chicken Burger"_s, u"Veggie Burger"_s}));
+    QVERIFY(m_search->isSearching);
+    shoot(u"home_search"_s);
+
+    // No match: an empty grid without placeholders.
+    QTest::keyClicks(field, u"zz"_s);
+    QTRY_VERIFY(products->grid()->products().isEmpty());
+
+    tileNamed(products, u"categoryTile"_s, u"Salads"_s)->click();
+    QVERIFY(!m_search->isSearching);
+    QCOMPARE(field->text(), u"burgerzz"_s);
+    QTRY_COMPARE(cardNames(products->grid()), (QStringList {u"Caesar Salad"_s, u"Greek Salad"_s}));
+
+    // The clear icon ends the search and empties the field.
+    QTest::keyClick(field, Qt::Key_Backspace);
+    QTRY_VERIFY(m_search->isSearching);
+    products->searchBar()->clearButton()->click();
+    QVERIFY(!m_search->isSearching);
+    QVERIFY(field->text().isEmpty());
+}
+
+void TestCatalogueScreens::detailsSendExactlyWhatWasChosen()
+{
+    openHome({1280, 800});
+    waitForMenu();
+    ProductDetails* details = openDetails(u"Pizza"_s, u"Margherita"_s);
+    QVERIFY(details);
+    QCOMPARE(m_server->requestsTo(u"/loadItemDetails"_s).last().queryValue(u"cat_id"_s), u"1"_s);
+    // The first size is chosen at opening.
+    QCOMPARE(m_order->selectedItemDeal, u"Small $9.50"_s);
+    QCOMPARE(details->addButton()->text(), u"Add to order - $9.50"_s);
+    tileNamed(details, u"sizeTile"_s, u"Medium $12.50"_s)->click();
+    QCOMPARE(details->addButton()->text(), u"Add to order - $12.50"_s);
+    // A discounted size's label is built on the server's discounted text, which carries the sign;
+    // it is kept as built and shown decoded.
+    tileNamed(details, u"sizeTile"_s, u"Large $$13.50"_s)->click();
+    QCOMPARE(m_order->selectedItemDeal, u"Large $&#36;13.50"_s);
+    QCOMPARE(m_order->selectedItemDealSize, u"Large"_s);
+    // Crust is a single, compulsory group; dips take at most two.
+    tileNamed(details, u"choiceTile"_s, u"Thin & crispy"_s)->click();
+    tileNamed(details, u"choiceTile"_s, u"Garlic mayo"_s)->click();
+    tileNamed(details, u"choiceTile"_s, u"BBQ"_s)->click();
+    m_sounds.clear();
+    tileNamed(details, u"choiceTile"_s, u"Chilli"_s)->click();
+    QCOMPARE(m_sounds, (QStringList {u"sound button-16"_s, u"sound failure"_s}));
+    QCOMPARE(m_window->messageBars().last()->message(),
+        u"You cannot add more sub-items from this addon."_s);
+    QAbstractButton* mozzarella = tileNamed(details, u"choiceTile"_s, u"Mozzarella"_s);
+    mozzarella->click();
+    mozzarella->findChild<QToolButton*>(u"plusButton"_s)->click();
+    // The count.
+    const QList<QToolButton*> steppers = visible<QToolButton>(details->findChild<QWidget*>(u"countStepper"_s));
+    QToolButton* plus = *std::find_if(
+        steppers.begin(), steppers.end(), [](QToolButton* b) { return b->objectName() == u"plusButton"; });
+    plus->click();
+    QCOMPARE(details->findChild<QLabel*>(u"countLabel"_s)->text(), u"2"_s);
+    QTest::keyClicks(details->findChild<QWidget*>(u"noteField"_s)->findChild<QPlainTextEdit*>(), u" extra crisp & hot "_s);
+    shoot(u"details_desktop"_s);
+
+    details->addButton()->click();
+    QTRY_COMPARE(m_server->requestsTo(u"/addToCart"_s).size(), 1);
+    const RecordedRequest add = m_server->requestsTo(u"/addToCart"_s).first();
+    const DecodedPairs expected {
+        {u"item_id"_s, u"101"_s},
+        {u"category_id"_s, u"1"_s},
+        {u"cooking_ref"_s, QString()},
+        {u"qty"_s, u"2"_s},
+        {u"price"_s, u"15.00|Large|3"_s},
+        {u"two_flavors"_s, u"0"_s},
+        {u"notes"_s, u"extra crisp & hot"_s},
+        {u"row"_s, QString()},
+        {u"sub_item[12][0]"_s, u"122|0.00|Thin & crispy"_s},
+        {u"addon_qty[12][0]"_s, u"1"_s},
+        {u"require_addon_12"_s, u"2"_s},
+        {u"sub_item[13][0]"_s, u"131|0.50|Garlic mayo"_s},
+        {u"addon_qty[13][0]"_s, u"1"_s},
+        {u"sub_item[13][1]"_s, u"132|0.50|BBQ"_s},
+        {u"addon_qty[13][1]"_s, u"1"_s},
+        {u"require_addon_13"_s, QString()},
+        {u"sub_item[11][0]"_s, u"111|1.50|Mozzarella"_s},
+        {u"addon_qty[11][0]"_s, u"2"_s},
+        {u"require_addon_11"_s, QString()},
+    };
+    QCOMPARE(add.form, expected);
+    // The add closed the details; the cart reload follows.
+    QTRY_VERIFY(!m_window->findChild<ProductDetails*>());
+    QTRY_COMPARE(m_server->requestsTo(u"/loadCart"_s).size(), 1);
+}
+
+void TestCatalogueScreens::aSecondTapOnAddAddsNothingMore()
+{
+    openHome({1280, 800});
+    waitForMenu();
+    m_server->addFault(u"/addToCart"_s, FakeFault::delayed(200ms));
+    QPointer<ProductDetails> details = openDetails(u"Drinks"_s, u"Lemonade"_s);
+    QVERIFY(details);
+    QPushButton* add = details->addButton();
+    add->click();
+    QVERIFY(details);
+    details->onAddPressed();
+    QVERIFY(!add->isEnabled());
+    QTRY_VERIFY(!m_window->findChild<ProductDetails*>());
+    QTest::qWait(300);
+    QCOMPARE(m_server->requestsTo(u"/addToCart"_s).size(), 1);
+}
+
+void TestCatalogueScreens::detailsRefuseMissingChoices_data()
+{
+    QTest::addColumn<QString>("category");
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QString>("untap");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("failureSound");
+    // Checked first, before the burger's compulsory side.
+    QTest::newRow("no cooking reference") << u"Burgers"_s << u"Classic Burger"_s << u"-cooking"_s
+                                          << u"Please select a cooking reference"_s << true;
+    QTest::newRow("compulsory single group left empty")
+        << u"Burgers"_s << u"Classic Burger"_s << QString()
+        << u"Please select all the addons that are marked \"Mandatory\""_s << true;
+    QTest::newRow("compulsory group left empty")
+        << u"Pizza"_s << u"Diavola"_s << QString() << u"Please select all the addons that are marked \"Mandatory\""_s
+        << true;
+    QTest::newRow("variable quantity empty: no sound")
+        << u"Deli"_s << u"Marinated Olives"_s << QString() << u"Please enter a valid quantity"_s << false;
+}
+
+void TestCatalogueScreens::detailsRefuseMissingChoices()
+{
+    QFETCH(QString, category);
+    QFETCH(QString, item);
+    QFETCH(QString, untap);
+    QFETCH(QString, message);
+    QFETCH(bool, failureSound);
+    openHome({1280, 800});
+    waitForMenu();
+    ProductDetails* details = openDetails(category, item);
+    QVERIFY(details);
+    if (untap == u"-cooking")
+        m_order->selectedCookingRef.clear();
+    else if (!untap.isEmpty())
+        tileNamed(details, u"choiceTile"_s, untap)->click();
+    m_sounds.clear();
+    details->addButton()->click();
+    QStringList sounds {u"sound button-16"_s};
+    if (failureSound)
+        sounds.append(u"sound failure"_s);
+    QCOMPARE(m_sounds, sounds);
+    QCOMPARE(m_window->messageBars().last()->message(), message);
+    QVERIFY(details->addButton()->isEnabled());
+    QTest::qWait(50);
+    QVERIFY(m_server->requestsTo(u"/addToCart"_s).isEmpty());
+}
+
+void TestCatalogueScreens::variablePricedItemSendsItsQuantity()
+{
+    openHome({1280, 800});
+    waitForMenu();
+    ProductDetails* details = openDetails(u"Deli"_s, u"Marinated Olives"_s);
+    QVERIFY(details);
+    QCOMPARE(details->findChild<TextLabel*>(u"variableLabel"_s)->text(), u"$18.00 per 1kg"_s);
+    QLineEdit* quantity = details->findChild<QWidget*>(u"quantityField"_s)->findChild<QLineEdit*>();
+    QTest::keyClicks(quantity, u"1e3"_s);
+    details->addButton()->click();
+    QCOMPARE(m_window->messageBars().last()->message(),
+        u"Please enter a valid number format quantity"_s);
+    quantity->clear();
+    QTest::keyClicks(quantity, u"1.5"_s);
+    QCOMPARE(m_order->variablePriceItemPrice, 27.0);
+    QCOMPARE(details->addButton()->text(), u"Add to order - $27.00"_s);
+    shoot(u"details_variable"_s);
+    details->addButton()->click();
+    QTRY_COMPARE(m_server->requestsTo(u"/addToCart"_s).size(), 1);
+    const RecordedRequest add = m_server->requestsTo(u"/addToCart"_s).first();
+    QCOMPARE(add.formValue(u"qty"_s), u"1.5"_s);
+    QCOMPARE(add.formValue(u"variable_price"_s), u"1.5"_s);
+    QCOMPARE(add.formValue(u"price"_s), u"27.0|kg|7"_s);
+    QCOMPARE(add.formValue(u"category_id"_s), u"6"_s);
+}
+
+void TestCatalogueScreens::phoneFormsSwitchAt650()
+{
+    openHome({400, 800});
+    QTRY_VERIFY(home()->isPhoneForm());
+    QVERIFY(qobject_cast<HomeProductsMobile*>(home()->products()));
+    QVERIFY(!home()->cartPanel());
+    waitForMenu();
+    HomeProducts* products = home()->products();
+    tileNamed(products, u"categoryTile"_s, u"Pizza"_s)->click();
+    QTRY_COMPARE(products->grid()->products().size(), 4);
+    shoot(u"home_phone"_s);
+
+    // A phone tap opens the details as a page.
+    QWidget* card = products->grid()->products().first();
+    QTest::mouseClick(card, Qt::LeftButton, {}, QPoint(20, 20));
+    QTRY_COMPARE(m_window->routes().last().name, u"ProductDetailsMobile"_s);
+    auto* page = m_window->findChild<ProductDetailsMobile*>();
+    QVERIFY(page);
+    QTRY_VERIFY(!page->isPlaceholderShown());
+    shoot(u"details_phone"_s);
+    m_window->currentPage()->findChild<QToolButton*>(u"backButton"_s)->click();
+    QTRY_COMPARE(m_window->routes().last().name, u"Homepage"_s);
+
+    m_window->resize(649, 800);
+    QTRY_VERIFY(home()->isPhoneForm());
+    m_window->resize(650, 800);
+    QTRY_VERIFY(!home()->isPhoneForm());
+    QVERIFY(home()->cartPanel());
+}
+
+void TestCatalogueScreens::maxHomeLayout()
+{
+    awaitTask(LocalDatabase::saveIsOnMaxHomePage(true));
+    openHome({1280, 800});
+    QTRY_VERIFY(home() && home()->products() && home()->products()->isMaxLayout());
+    waitForMenu();
+    HomeProducts* products = home()->products();
+    tileNamed(products, u"categoryTile"_s, u"Pizza"_s)->click();
+    QTRY_COMPARE(products->grid()->products().size(), 4);
+    QStringList prices;
+    for (QWidget* row : products->grid()->products())
+        prices.append(row->findChild<TextLabel*>(u"productPrice"_s)->text());
+    QCOMPARE(prices, (QStringList {u"From 9.50"_s, u"From 14.00"_s, u"From $12.00"_s, u"From 9.00"_s}));
+    m_catalogue->changeSelectedItemIdForColor(u"102"_s);
+    QTest::qWait(30);
+    shoot(u"home_max"_s);
+    // The column and the list are fractions of the window.
+    QCOMPARE(products->categories()->width(), 128);
+}
+
+QTEST_MAIN(TestCatalogueScreens)
+#include "tst_catalogue_screens.moc"
