@@ -63,10 +63,11 @@ Price cheapestPrice(const QList<Price>& prices)
     Price cheapest = prices.first();
     for (const Price& next : prices.mid(1)) {
         const double basis = cheapest.discount_price.value_or(0);
-        const bool lower = basis == 0
-            ? decimalOrZero(next.price.value_or(u"0.0"_s)) < decimalOrZero(cheapest.price.value_or(u"0.0"_s))
-            : next.discount_price.value_or(0) < basis;
-        if (lower)
+        // The one so far stays only when it is strictly lower, so a tie goes to the later price.
+        const bool stays = basis == 0
+            ? decimalOrZero(cheapest.price.value_or(u"0.0"_s)) < decimalOrZero(next.price.value_or(u"0.0"_s))
+            : basis < next.discount_price.value_or(0);
+        if (!stays)
             cheapest = next;
     }
     return cheapest;
@@ -178,18 +179,24 @@ QString getTheSubTitle(const AddonItem& group)
     return u"Choose any option"_s;
 }
 
-QuantityCheck checkQuantity(const QString& text)
+std::optional<double> plainQuantity(const QString& text)
 {
-    const QString trimmed = text.trimmed();
-    if (trimmed.isEmpty())
-        return QuantityCheck::Empty;
     // Only plain decimals: exponents, "NaN" and "Infinity" would reach the server as prices.
     static const QRegularExpression plain(u"^\\d+(\\.\\d+)?$"_s);
+    const QString trimmed = text.trimmed();
     if (!plain.match(trimmed).hasMatch())
-        return QuantityCheck::Malformed;
-    if (trimmed.toDouble() <= 0)
+        return std::nullopt;
+    return trimmed.toDouble();
+}
+
+QuantityCheck checkQuantity(const QString& text)
+{
+    if (text.trimmed().isEmpty())
         return QuantityCheck::Empty;
-    return QuantityCheck::Valid;
+    const std::optional<double> quantity = plainQuantity(text);
+    if (!quantity)
+        return QuantityCheck::Malformed;
+    return *quantity > 0 ? QuantityCheck::Valid : QuantityCheck::Empty;
 }
 
 } // namespace ProductTexts

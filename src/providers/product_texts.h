@@ -66,7 +66,9 @@ int groupMax(const AddonItem& group);
 bool isCompulsory(const AddonItem& group);
 QString getTheSubTitle(const AddonItem& group);
 
-// A quantity typed for a variable-priced item: a plain decimal above 0.
+// A quantity typed for a variable-priced item: a plain decimal (blanks around it allowed), else nothing.
+std::optional<double> plainQuantity(const QString& text);
+// A quantity the add takes: a plain decimal above 0.
 enum class QuantityCheck { Valid, Empty, Malformed };
 QuantityCheck checkQuantity(const QString& text);
 

@@ -9,6 +9,7 @@
 #include "platform/aes_gcm_sealer.h"
 #include "providers/cat_item_provider.h"
 #include "providers/connectivity_provider.h"
+#include "providers/product_texts.h"
 #include "providers/search_provider.h"
 #include "store/box_store.h"
 #include "support/await_task.h"
@@ -99,6 +100,11 @@ private slots:
     void detailsFailures_data();
     void detailsFailures();
     void logoutKeepsTheHighlightAndQuantity();
+
+    void groupRules_data();
+    void groupRules();
+    void cheapestPrice_data();
+    void cheapestPrice();
 
     void search_data();
     void search();
@@ -491,6 +497,87 @@ void TestCatalogue::logoutKeepsTheHighlightAndQuantity()
     QCOMPARE(m_catalogue->selectedItemIdForColor, u"1"_s);
     QCOMPARE(m_catalogue->variablePriceQuantity, 2.5);
     QCOMPARE(m_catalogue->variablePriceQuantityController.text(), u"2.5"_s);
+}
+
+void TestCatalogue::groupRules_data()
+{
+    QTest::addColumn<QString>("required");
+    QTest::addColumn<std::optional<QString>>("kind");
+    QTest::addColumn<std::optional<QString>>("most");
+    QTest::addColumn<int>("kindValue");
+    QTest::addColumn<int>("max");
+    QTest::addColumn<QString>("subtitle");
+    using K = ProductTexts::GroupKind;
+    const std::optional<QString> none;
+    QTest::newRow("optional one") << QString() << std::optional(u"one"_s) << none << int(K::Single) << 1
+                                  << u"Choose any option"_s;
+    QTest::newRow("optional multiple: as many as choices")
+        << QString() << std::optional(u"multiple"_s) << none << int(K::Multiple) << 4 << u"Choose any options"_s;
+    QTest::newRow("optional custom 3") << QString() << std::optional(u"custom"_s) << std::optional(u"3"_s)
+                                       << int(K::Custom) << 3 << u"Choose any 3 options"_s;
+    QTest::newRow("custom 1 is a single group") << u"2"_s << std::optional(u"custom"_s) << std::optional(u"1"_s)
+                                                << int(K::Single) << 1 << u"Choose at least 1 and up to 1 options"_s;
+    QTest::newRow("custom without a count: at most 1, no \"null\"")
+        << u"2"_s << std::optional(u"custom"_s) << none << int(K::Custom) << 1
+        << u"Choose at least 1 and up to  options"_s;
+    QTest::newRow("custom with a count that is no number") << QString() << std::optional(u"custom"_s)
+                                                           << std::optional(u"two"_s) << int(K::Custom) << 1
+                                                           << u"Choose any two options"_s;
+    QTest::newRow("compulsory one") << u"2"_s << std::optional(u"one"_s) << none << int(K::Single) << 1
+                                    << u"Choose any 1"_s;
+    QTest::newRow("compulsory multiple") << u"2"_s << std::optional(u"multiple"_s) << none << int(K::Multiple) << 4
+                                         << u"Choose at least 1 and more"_s;
+    QTest::newRow("another kind: boxes, as many as choices")
+        << QString() << std::optional(u""_s) << none << int(K::Other) << 4 << u"Choose any option"_s;
+    QTest::newRow("required neither \"\" nor \"2\"") << u"1"_s << std::optional(u"multiple"_s) << none
+                                                      << int(K::Multiple) << 4 << u"Choose any option"_s;
+}
+
+void TestCatalogue::groupRules()
+{
+    QFETCH(QString, required);
+    QFETCH(std::optional<QString>, kind);
+    QFETCH(std::optional<QString>, most);
+    QFETCH(int, kindValue);
+    QFETCH(int, max);
+    QFETCH(QString, subtitle);
+    AddonItem group;
+    group.require_addons = required;
+    group.multi_option = kind;
+    group.multi_option_val = most;
+    group.sub_item = QList<SubItem>(4);
+    QCOMPARE(int(ProductTexts::groupKind(group)), kindValue);
+    QCOMPARE(ProductTexts::groupMax(group), max);
+    QCOMPARE(ProductTexts::getTheSubTitle(group), subtitle);
+    QCOMPARE(ProductTexts::isCompulsory(group), required == u"2");
+}
+
+void TestCatalogue::cheapestPrice_data()
+{
+    QTest::addColumn<QStringList>("prices");
+    QTest::addColumn<QList<double>>("discounts");
+    QTest::addColumn<int>("cheapest");
+    QTest::newRow("ties go to the later price") << QStringList {u"5.00"_s, u"3.50"_s, u"3.50"_s}
+                                                << QList<double> {0, 0, 0} << 2;
+    QTest::newRow("discounted first: compared by discount prices")
+        << QStringList {u"9.00"_s, u"4.00"_s, u"8.00"_s} << QList<double> {7, 0, 6} << 1;
+    QTest::newRow("one price") << QStringList {u"1.00"_s} << QList<double> {0} << 0;
+}
+
+void TestCatalogue::cheapestPrice()
+{
+    QFETCH(QStringList, prices);
+    QFETCH(QList<double>, discounts);
+    QFETCH(int, cheapest);
+    QList<Price> list;
+    for (qsizetype i = 0; i < prices.size(); ++i) {
+        Price price;
+        price.price = prices[i];
+        price.discount_price = discounts[i];
+        price.size = QString::number(i);
+        list.append(price);
+    }
+    QCOMPARE(ProductTexts::cheapestPrice(list).size.value_or(QString()), QString::number(cheapest));
 }
 
 void TestCatalogue::search_data()

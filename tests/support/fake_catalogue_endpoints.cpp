@@ -5,6 +5,8 @@
 #include "support/fake_merchant_server.h"
 #include "support/json_writer.h"
 
+#include "model/html_entities.h"
+
 #include <QBuffer>
 #include <QColor>
 #include <QHash>
@@ -174,7 +176,7 @@ void writeDetails(JsonWriter& json, const FakeMerchantServer& server, const Fake
                     .member(u"photo", u"")
                     .member(u"sub_item_name_trans", u"")
                     .member(u"item_description_trans", u"")
-                    .member(u"pretty_price", merchant.currency + choice.price)
+                    .member(u"pretty_price", decodeHtmlEntities(merchant.currency) + choice.price)
                     .endObject();
             }
             json.endArray().endObject();

@@ -678,13 +678,13 @@ void ProductDetailsView::onQuantityEdited(const QString& text)
         m_screens.order.updateVariablePriceItemQuantity(0, item);
         return;
     }
-    static const QRegularExpression plain(u"^\\d+(\\.\\d+)?$"_s);
-    if (!plain.match(trimmed).hasMatch()) {
+    const std::optional<double> quantity = plainQuantity(trimmed);
+    if (!quantity) {
         m_screens.order.updateVariablePriceItemQuantity(0, item);
         ui.showMsg(enterValidNumber);
         return;
     }
-    m_screens.order.updateVariablePriceItemQuantity(trimmed.toDouble(), item);
+    m_screens.order.updateVariablePriceItemQuantity(*quantity, item);
 }
 
 void ProductDetailsView::onAddPressed()

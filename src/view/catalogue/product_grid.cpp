@@ -90,12 +90,46 @@ void ProductGrid::rebuildNow()
         int(search.searchedItems.size()), int(catalogue.itemsList.size()));
     const bool placeholders = ProductTexts::cellIsPlaceholder(
         itemsEmpty, catalogue.isItemListEmpty, search.searchText, search.isSearching, search.searchedItems.isEmpty());
-    const int columns = m_form == Form::Grid ? 3 : 2;
-    const bool highlightable = !catalogue.selectedItemIdForColor.isEmpty();
+    m_columns = m_form == Form::Grid ? 3 : 2;
+    m_cells = cells;
+    m_allPlaceholders = placeholders;
+    m_shown = shown;
+    m_next = 0;
+    ++m_generation;
+    if (m_grid)
+        for (int c = 0; c < m_columns; ++c)
+            m_grid->setColumnStretch(c, 1);
+    if (m_list)
+        m_list->addStretch(1);
+    // The first screenful at once, the rest a batch per turn of the event loop, so that a search
+    // over the whole menu shows its first results without waiting for thousands of cards.
+    addCells(firstBatch);
+    m_page->show();
+    emit rebuilt();
+    scheduleMore();
+}
 
-    for (int i = 0; i < cells; ++i) {
+void ProductGrid::scheduleMore()
+{
+    if (m_next >= m_cells)
+        return;
+    const quint64 generation = m_generation;
+    QTimer::singleShot(0, this, [this, generation] {
+        if (generation != m_generation)
+            return;
+        addCells(laterBatch);
+        scheduleMore();
+    });
+}
+
+void ProductGrid::addCells(int count)
+{
+    const CatItemProvider& catalogue = m_screens.catalogue;
+    const bool highlightable = !catalogue.selectedItemIdForColor.isEmpty();
+    const int end = std::min(m_cells, m_next + count);
+    for (int i = m_next; i < end; ++i) {
         QWidget* cell = nullptr;
-        if (placeholders || i >= shown.size()) {
+        if (m_allPlaceholders || i >= m_shown.size()) {
             if (m_form == Form::MaxList) {
                 auto* bar = new QWidget;
                 auto* row = new QHBoxLayout(bar);
@@ -108,10 +142,11 @@ void ProductGrid::rebuildNow()
             }
             ++m_placeholders;
         } else {
-            const ItemModel item = shown[i];
+            const ItemModel item = m_shown[i];
             if (m_form == Form::MaxList) {
                 // An item without an id is never taken for the idle highlight "".
-                const bool highlighted = highlightable && item.item_id.value_or(QString()) == catalogue.selectedItemIdForColor;
+                const bool highlighted
+                    = highlightable && item.item_id.value_or(QString()) == catalogue.selectedItemIdForColor;
                 auto* row = new MaxProductRow(item, highlighted);
                 connect(row, &MaxProductRow::tapped, this, [this, item] { tapped(item); });
                 cell = row;
@@ -123,18 +158,13 @@ void ProductGrid::rebuildNow()
             m_products.append(cell);
         }
         if (m_grid)
-            m_grid->addWidget(cell, i / columns, i % columns);
+            m_grid->addWidget(cell, i / m_columns, i % m_columns);
         else
-            m_list->addWidget(cell);
+            m_list->insertWidget(m_list->count() - 1, cell);
+        if (m_page->isVisible())
+            cell->show();
     }
-    if (m_grid) {
-        for (int c = 0; c < columns; ++c)
-            m_grid->setColumnStretch(c, 1);
-    }
-    if (m_list)
-        m_list->addStretch(1);
-    m_page->show();
-    emit rebuilt();
+    m_next = end;
 }
 
 void ProductGrid::tapped(const ItemModel& item)
