@@ -44,14 +44,20 @@ QWidget* productDetailsPage(const CatalogueScreens& screens)
 
 } // namespace
 
+QWidget* catalogueScreen(const CatalogueScreens& screens, const Route& route)
+{
+    if (route.name == u"Homepage")
+        return new Homepage(screens, route.args.value(u"fetchOnOpen"_s, true).toBool());
+    if (route.name == u"ProductDetailsMobile")
+        return productDetailsPage(screens);
+    return nullptr;
+}
+
 void registerCatalogueScreens(const CatalogueScreens& screens)
 {
     // The screens keep a reference to the providers; the copy lives as long as the window.
     auto* kept = new CatalogueScreens(screens);
     QObject::connect(&screens.window, &QObject::destroyed, [kept] { delete kept; });
-    screens.window.registerScreen(u"Homepage"_s, [kept](const Route& route) -> QWidget* {
-        return new Homepage(*kept, route.args.value(u"fetchOnOpen"_s, true).toBool());
-    });
-    screens.window.registerScreen(
-        u"ProductDetailsMobile"_s, [kept](const Route&) -> QWidget* { return productDetailsPage(*kept); });
+    for (const QString& name : {u"Homepage"_s, u"ProductDetailsMobile"_s})
+        screens.window.registerScreen(name, [kept](const Route& route) { return catalogueScreen(*kept, route); });
 }

@@ -26,5 +26,12 @@ struct CatalogueScreens
     std::function<void(const ItemModel& item, bool phone)> clickToAdd = {};
 };
 
-// Registers the pages "Homepage" and "ProductDetailsMobile" on the window.
+class QWidget;
+struct Route;
+
+// The page of a route "Homepage" (fetchOnOpen) or "ProductDetailsMobile"; nullptr for another name.
+// The pages keep a reference to screens, which must outlive them.
+QWidget* catalogueScreen(const CatalogueScreens& screens, const Route& route);
+
+// Registers those two pages on the window, with a copy of screens that lives as long as the window.
 void registerCatalogueScreens(const CatalogueScreens& screens);

@@ -40,7 +40,7 @@ Homepage::Homepage(const CatalogueScreens& screens, bool fetchOnOpen, QWidget* p
     , fetchOnOpen(fetchOnOpen)
     , m_screens(screens)
 {
-    setObjectName(u"homepage"_s);
+    setObjectName(u"Homepage"_s);
     setBackgroundColor(this, Qt::white);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
