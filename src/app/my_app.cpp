@@ -5,10 +5,16 @@
 #include "data/local_database.h"
 #include "data/shared_pref_helper.h"
 #include "net/current_base_url.h"
+#include "providers/cat_item_provider.h"
+#include "providers/connectivity_provider.h"
+#include "providers/order_provider.h"
+#include "providers/search_provider.h"
 #include "providers/secret_text.h"
+#include "providers/table_provider.h"
 #include "providers/started_task.h"
 #include "view/auth/add_merchant_key_page.h"
 #include "view/auth/login_page.h"
+#include "view/catalogue/catalogue_screens.h"
 #include "view/main_window.h"
 #include "view/menu/bottom_nav_bar_mobile.h"
 #include "view/printer/cashier_printer_settings.h"
@@ -30,7 +36,7 @@ const QStringList screenNames = {u"Home"_s, u"AddMerchantKeyPage"_s, u"AddMercha
     u"LoginPageMobile"_s, u"Homepage"_s, u"RetailHomepage"_s, u"BottomNavBarMobile"_s, u"PrinterAttach"_s,
     u"ManagePrinters"_s, u"CashierPrinterSettings"_s, u"Settings"_s, u"ProfilePage"_s, u"ActiveOrdersPage"_s,
     u"ActiveOrdersPageMobile"_s, u"AllOrdersPage"_s, u"AllOrdersPageMobile"_s, u"AddTablePage"_s,
-    u"PaymentMethodSelectionSettings"_s, u"HomeProductsMobile"_s, u"CartMobile"_s};
+    u"PaymentMethodSelectionSettings"_s, u"HomeProductsMobile"_s, u"CartMobile"_s, u"ProductDetailsMobile"_s};
 
 // Stands for a screen that a later part of the terminal builds: it shows its name.
 QWidget* namedPage(const Route& route)
@@ -70,6 +76,16 @@ MyApp::~MyApp()
     delete m_window;
 }
 
+QWidget* MyApp::catalogueScreenFor(const Route& route)
+{
+    if (!m_catalogueScreens) {
+        ProviderTree& p = m_providers;
+        m_catalogueScreens.reset(new CatalogueScreens {*m_window, p.catItemProvider(), p.searchProvider(),
+            p.orderProvider(), p.connectivityProvider(), p.tableProvider()});
+    }
+    return catalogueScreen(*m_catalogueScreens, route);
+}
+
 QWidget* MyApp::makeScreen(const Route& route)
 {
     MainWindow& ui = *m_window;
@@ -101,6 +117,9 @@ QWidget* MyApp::makeScreen(const Route& route)
         return new Settings(ui, m_providers.connectivityProvider(), m_providers.printerProvider());
     if (route.name == u"ProfilePage"_s)
         return new ProfilePage(ui, m_providers.connectivityProvider());
+    if (route.name == u"Homepage"_s || route.name == u"ProductDetailsMobile"_s
+        || route.name == u"HomeProductsMobile"_s)
+        return catalogueScreenFor(route);
     return namedPage(route);
 }
 

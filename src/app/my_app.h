@@ -9,10 +9,13 @@
 #include <QObject>
 #include <QString>
 
+#include <memory>
+
 class MainWindow;
 class ProviderTree;
 class QWidget;
 class SharedPrefHelper;
+struct CatalogueScreens;
 
 class MyApp : public QObject
 {
@@ -44,8 +47,11 @@ signals:
 
 private:
     void readSignInFlag();
+    QWidget* catalogueScreenFor(const Route& route);
 
     ProviderTree& m_providers;
     SharedPrefHelper& m_prefs;
     MainWindow* m_window;
+    // What the menu screens are made with, once the first of them opens.
+    std::unique_ptr<CatalogueScreens> m_catalogueScreens;
 };

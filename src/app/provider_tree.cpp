@@ -2,9 +2,14 @@
 
 #include "platform/connectivity_monitor.h"
 #include "providers/bottom_bar_provider.h"
+#include "providers/cat_item_provider.h"
 #include "providers/connectivity_provider.h"
+#include "providers/customer_info_provider.h"
 #include "providers/login_provider.h"
+#include "providers/order_provider.h"
 #include "providers/printer_provider.h"
+#include "providers/search_provider.h"
+#include "providers/table_provider.h"
 
 ProviderTree::ProviderTree(ApiClient& api, SharedPrefHelper& prefs, std::function<ConnectivityMonitor*()> makeMonitor)
     : m_api(api)
@@ -16,6 +21,8 @@ ProviderTree::ProviderTree(ApiClient& api, SharedPrefHelper& prefs, std::functio
 // The connectivity provider goes before its monitor.
 ProviderTree::~ProviderTree()
 {
+    m_orderProvider.reset();
+    m_catItemProvider.reset();
     m_connectivityProvider.reset();
 }
 
@@ -74,4 +81,43 @@ PrinterProvider& ProviderTree::printerProvider()
         provider->attach(&m_api);
         return provider;
     });
+}
+
+CatItemProvider& ProviderTree::catItemProvider()
+{
+    return lazily(m_catItemProvider, [this] {
+        auto provider = std::make_unique<CatItemProvider>();
+        provider->attach(&m_api, &connectivityProvider());
+        return provider;
+    });
+}
+
+SearchProvider& ProviderTree::searchProvider()
+{
+    return lazily(m_searchProvider, [] { return std::make_unique<SearchProvider>(); });
+}
+
+TableProvider& ProviderTree::tableProvider()
+{
+    return lazily(m_tableProvider, [] { return std::make_unique<TableProvider>(); });
+}
+
+CustomerInfoProvider& ProviderTree::customerInfoProvider()
+{
+    return lazily(m_customerInfoProvider, [] { return std::make_unique<CustomerInfoProvider>(); });
+}
+
+OrderProvider& ProviderTree::orderProvider()
+{
+    OrderProvider& order = lazily(m_orderProvider, [this] {
+        auto provider = std::make_unique<OrderProvider>();
+        provider->attach(&m_api, &tableProvider(), &catItemProvider(), &customerInfoProvider());
+        return provider;
+    });
+    // The tables read the order engine back: attached once both exist.
+    if (!m_tablesAttached) {
+        m_tableProvider->attach(&m_api, &order);
+        m_tablesAttached = true;
+    }
+    return order;
 }

@@ -12,6 +12,11 @@
 
 class ApiClient;
 class BottomBarProvider;
+class CatItemProvider;
+class CustomerInfoProvider;
+class OrderProvider;
+class SearchProvider;
+class TableProvider;
 class ConnectivityMonitor;
 class ConnectivityProvider;
 class LoginProvider;
@@ -53,6 +58,12 @@ public:
     PaymentMethodsDropdownService& paymentMethodsDropdownService();
     BottomBarProvider& bottomBarProvider();
     PrinterProvider& printerProvider();
+    // The menu, the order engine and what the engine reads; each made with the others it needs.
+    CatItemProvider& catItemProvider();
+    SearchProvider& searchProvider();
+    TableProvider& tableProvider();
+    CustomerInfoProvider& customerInfoProvider();
+    OrderProvider& orderProvider();
 
     // The class names of the providers made so far, in the order they were made.
     QStringList created() const { return m_created; }
@@ -73,4 +84,10 @@ private:
     std::unique_ptr<PaymentMethodsDropdownService> m_paymentMethodsDropdownService;
     std::unique_ptr<BottomBarProvider> m_bottomBarProvider;
     std::unique_ptr<PrinterProvider> m_printerProvider;
+    std::unique_ptr<CatItemProvider> m_catItemProvider;
+    std::unique_ptr<SearchProvider> m_searchProvider;
+    std::unique_ptr<TableProvider> m_tableProvider;
+    std::unique_ptr<CustomerInfoProvider> m_customerInfoProvider;
+    std::unique_ptr<OrderProvider> m_orderProvider;
+    bool m_tablesAttached = false;
 };

@@ -172,6 +172,7 @@ void TestCatalogueScreens::init()
     m_customers = std::make_unique<CustomerInfoProvider>();
     m_order = std::make_unique<OrderProvider>();
     m_order->attach(m_api.get(), m_tables.get(), m_catalogue.get(), m_customers.get());
+    m_tables->attach(m_api.get(), m_order.get());
     m_sounds.clear();
     RecordingSoundPlayer::install(&m_sounds);
 
@@ -264,6 +265,9 @@ void TestCatalogueScreens::homeShowsTheMenuAndFollowsTheCategoryStrip()
     QVERIFY(!home()->isPhoneForm());
     QVERIFY(home()->cartPanel());
     waitForMenu();
+    // Opened with fetchOnOpen, the home loads the table lists.
+    QTRY_VERIFY(!m_server->requestsTo(u"/ActiveTables"_s).isEmpty());
+    QVERIFY(!m_server->requestsTo(u"/AvailableTables"_s).isEmpty());
     HomeProducts* products = home()->products();
     QStringList tiles;
     for (QAbstractButton* tile : products->categories()->tiles())

@@ -1,5 +1,6 @@
 #include "view/catalogue/catalogue_screens.h"
 
+#include "view/catalogue/home_products.h"
 #include "view/catalogue/homepage.h"
 #include "view/catalogue/product_details.h"
 #include "view/common_helper.h"
@@ -50,6 +51,8 @@ QWidget* catalogueScreen(const CatalogueScreens& screens, const Route& route)
         return new Homepage(screens, route.args.value(u"fetchOnOpen"_s, true).toBool());
     if (route.name == u"ProductDetailsMobile")
         return productDetailsPage(screens);
+    if (route.name == u"HomeProductsMobile")
+        return new HomeProductsMobile(screens);
     return nullptr;
 }
 

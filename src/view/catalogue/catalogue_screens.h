@@ -29,7 +29,8 @@ struct CatalogueScreens
 class QWidget;
 struct Route;
 
-// The page of a route "Homepage" (fetchOnOpen) or "ProductDetailsMobile"; nullptr for another name.
+// The page of a route "Homepage" (fetchOnOpen), "HomeProductsMobile" or "ProductDetailsMobile";
+// nullptr for another name.
 // The pages keep a reference to screens, which must outlive them.
 QWidget* catalogueScreen(const CatalogueScreens& screens, const Route& route);
 

@@ -2,6 +2,8 @@
 
 #include "providers/audio_feedback.h"
 #include "providers/connectivity_provider.h"
+#include "providers/started_task.h"
+#include "providers/table_provider.h"
 #include "view/catalogue/catalogue_screens.h"
 #include "view/catalogue/home_products.h"
 #include "view/common_helper.h"
@@ -69,8 +71,10 @@ Homepage::Homepage(const CatalogueScreens& screens, bool fetchOnOpen, QWidget* p
 
     // The subscription runs on every opening; the loads only with fetchOnOpen.
     m_connectivitySubscription = screens.connectivity.subscribeListener();
-    if (fetchOnOpen)
-        qDebug() << "home opened: the table, merchant and payment option loads start with their providers";
+    if (fetchOnOpen) {
+        // The merchant info and payment option loads join here when their providers are built.
+        startAndLogFailure(screens.tables.getTables(screens.window), u"the table lists"_s);
+    }
     // The body is built at the first resize, once the window's width is known.
 }
 
