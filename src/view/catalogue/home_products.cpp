@@ -30,7 +30,7 @@ HomeProducts::HomeProducts(const CatalogueScreens& screens, bool phone, QWidget*
     , m_phone(phone)
     , m_max(LocalDatabase::getIsOnMaxHomePage())
 {
-    setObjectName(phone ? u"homeProductsMobile"_s : u"homeProducts"_s);
+    setObjectName(phone ? u"HomeProductsMobile"_s : u"HomeProducts"_s);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(phone ? 10 : 20, phone ? 10 : 20, phone ? 10 : 20, 0);
     layout->setSpacing(0);
