@@ -39,6 +39,8 @@ public:
     }
     ~SignInFixture()
     {
+        // Downloads started without waiting (the menu after sign-in) end before the store goes.
+        QTest::qWaitFor([this] { return api.requestsInFlight() == 0; }, 10000);
         AudioFeedback::setAudioPlayer(nullptr);
         LocalDatabase::attach(nullptr, nullptr);
         setComputerNameSourceForTesting({});

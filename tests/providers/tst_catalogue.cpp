@@ -160,8 +160,9 @@ void TestCatalogue::init()
 
 void TestCatalogue::cleanup()
 {
+    // The item download runs on without anyone waiting for it; it ends before the store goes.
+    QTRY_COMPARE_WITH_TIMEOUT(m_api->requestsInFlight(), 0, 10000);
     m_catalogue.reset();
-    QTest::qWait(10);
     LocalDatabase::attach(nullptr, nullptr);
     m_store.reset();
     m_dir.reset();

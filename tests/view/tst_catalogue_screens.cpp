@@ -191,6 +191,8 @@ void TestCatalogueScreens::init()
 
 void TestCatalogueScreens::cleanup()
 {
+    // The item download runs on without anyone waiting for it; it ends before the store goes.
+    QTRY_COMPARE_WITH_TIMEOUT(m_api->requestsInFlight(), 0, 10000);
     m_window.reset();
     QTest::qWait(20);
     m_order.reset();
