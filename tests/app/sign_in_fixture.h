@@ -17,6 +17,7 @@
 #include "store/box_store.h"
 #include "support/fake_merchant_server.h"
 #include "support/recording_ui.h"
+#include "support/requests_settled.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -40,7 +41,8 @@ public:
     ~SignInFixture()
     {
         // Downloads started without waiting (the menu after sign-in) end before the store goes.
-        QTest::qWaitFor([this] { return api.requestsInFlight() == 0; }, 10000);
+        if (!requestsSettled(api))
+            qWarning("a request was still out when the sign-in fixture went");
         AudioFeedback::setAudioPlayer(nullptr);
         LocalDatabase::attach(nullptr, nullptr);
         setComputerNameSourceForTesting({});

@@ -19,11 +19,18 @@ namespace {
 struct Root
 {
     Root(SignInFixture& f, QSize size)
-        : providers(f.api, f.prefs, {})
+        : api(f.api)
+        , providers(f.api, f.prefs, {})
         , app(providers, f.prefs)
     {
         app.window().resize(size);
         app.window().show();
+    }
+    // The providers go before the fixture: what they started must end first.
+    ~Root()
+    {
+        if (!requestsSettled(api))
+            qWarning("a request was still out when the root went");
     }
 
     Home* home() { return app.window().findChild<Home*>(); }
@@ -35,6 +42,7 @@ struct Root
         return page ? page->objectName() : QString();
     }
 
+    ApiClient& api;
     ProviderTree providers;
     MyApp app;
 };

@@ -56,11 +56,18 @@ UserDetailsModel user(const QString& name, const QString& type)
 struct Root
 {
     Root(SignInFixture& f, QSize size)
-        : providers(f.api, f.prefs, [this] { return monitor = new FakeMonitor; })
+        : api(f.api)
+        , providers(f.api, f.prefs, [this] { return monitor = new FakeMonitor; })
         , app(providers, f.prefs)
     {
         app.window().resize(size);
         app.window().show();
+    }
+    // The providers go before the fixture: what they started must end first.
+    ~Root()
+    {
+        if (!requestsSettled(api))
+            qWarning("a request was still out when the root went");
     }
 
     MainWindow& window() { return app.window(); }
@@ -69,6 +76,7 @@ struct Root
     void online(bool on) { providers.connectivityProvider().changeConnectivityStatus(on); }
 
     FakeMonitor* monitor = nullptr;
+    ApiClient& api;
     ProviderTree providers;
     MyApp app;
 };

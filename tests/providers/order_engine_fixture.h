@@ -19,6 +19,7 @@
 #include "support/await_task.h"
 #include "support/fake_merchant_server.h"
 #include "support/recording_ui.h"
+#include "support/requests_settled.h"
 
 #include <QLoggingCategory>
 #include <QTemporaryDir>
@@ -111,7 +112,7 @@ public:
     void tearDown()
     {
         // Steps started without waiting still run on the providers until their replies come.
-        QTRY_COMPARE(m_api->requestsInFlight(), 0);
+        QVERIFY(requestsSettled(*m_api));
         m_order.reset();
         m_tables.reset();
         m_customers.reset();

@@ -15,6 +15,7 @@
 #include "support/await_task.h"
 #include "support/fake_merchant_server.h"
 #include "support/recording_ui.h"
+#include "support/requests_settled.h"
 
 #include <QLoggingCategory>
 #include <QSignalSpy>
@@ -161,7 +162,7 @@ void TestCatalogue::init()
 void TestCatalogue::cleanup()
 {
     // The item download runs on without anyone waiting for it; it ends before the store goes.
-    QTRY_COMPARE_WITH_TIMEOUT(m_api->requestsInFlight(), 0, 10000);
+    QVERIFY(requestsSettled(*m_api));
     m_catalogue.reset();
     LocalDatabase::attach(nullptr, nullptr);
     m_store.reset();

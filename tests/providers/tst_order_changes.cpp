@@ -148,7 +148,7 @@ OnlineCartItem TestOrderChanges::loadedLine(int index)
 
 void TestOrderChanges::waitForIdle()
 {
-    QTRY_COMPARE_WITH_TIMEOUT(m_api->requestsInFlight(), 0, 10000);
+    QVERIFY(requestsSettled(*m_api));
     QTRY_VERIFY_WITH_TIMEOUT(!m_order->isCartUpdateCountLoading && !m_order->isActiveCartUpdateCountLoading, 10000);
 }
 
@@ -207,7 +207,7 @@ void TestOrderChanges::retailAddForms()
     QCOMPARE(add.form, form);
     // The reload of the counter's cart runs on and brings the added line.
     QTRY_VERIFY_WITH_TIMEOUT(!m_order->isAdding, 10000);
-    QTRY_COMPARE_WITH_TIMEOUT(m_api->requestsInFlight(), 0, 10000);
+    QVERIFY(requestsSettled(*m_api));
     QCOMPARE(serverCart(ownDevice()).lines.size(), 1);
     QCOMPARE(m_order->onlineCartItems->size(), reloadedLines);
     QCOMPARE(m_ui.events, events);

@@ -18,6 +18,7 @@
 #include "store/box_store.h"
 #include "support/fake_merchant_server.h"
 #include "support/recording_ui.h"
+#include "support/requests_settled.h"
 
 #include <QLoggingCategory>
 #include <QSignalSpy>
@@ -291,7 +292,7 @@ void TestTableProvider::init()
 void TestTableProvider::cleanup()
 {
     // A step started without waiting still runs on the providers until its reply comes.
-    QTRY_COMPARE(m_api->requestsInFlight(), 0);
+    QVERIFY(requestsSettled(*m_api));
     m_tables.reset();
     m_orders.reset();
     m_api.reset();

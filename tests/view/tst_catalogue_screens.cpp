@@ -20,6 +20,7 @@
 #include "support/await_task.h"
 #include "support/fake_merchant_server.h"
 #include "support/recording_ui.h"
+#include "support/requests_settled.h"
 #include "view/catalogue/catalogue_screens.h"
 #include "view/catalogue/categories_widget.h"
 #include "view/catalogue/home_products.h"
@@ -192,7 +193,7 @@ void TestCatalogueScreens::init()
 void TestCatalogueScreens::cleanup()
 {
     // The item download runs on without anyone waiting for it; it ends before the store goes.
-    QTRY_COMPARE_WITH_TIMEOUT(m_api->requestsInFlight(), 0, 10000);
+    QVERIFY(requestsSettled(*m_api));
     m_window.reset();
     QTest::qWait(20);
     m_order.reset();
