@@ -1,5 +1,5 @@
-// The order engine's changes to a server cart after its lines are there: retail adds, count and
-// quantity changes, removals, clearing and resetting, vouchers and points.
+// The order engine's quicker adds (retail and one-tap) and its changes to a server cart after its
+// lines are there: count and quantity changes, removals, clearing and resetting, vouchers and points.
 
 #include "providers/order_provider.h"
 
@@ -14,7 +14,9 @@
 #include "providers/cat_item_provider.h"
 #include "providers/customer_info_provider.h"
 #include "providers/order_steps.h"
+#include "providers/product_texts.h"
 #include "providers/request_fields.h"
+#include "providers/search_provider.h"
 #include "providers/started_task.h"
 #include "providers/table_provider.h"
 #include "providers/ui.h"
@@ -29,9 +31,6 @@ using requestfields::codeVersion;
 
 namespace {
 
-const QString addedToCart = u"Added to cart"_s;
-const QString tableAlreadyActive = u"This Table is already active. You cannot add items"_s;
-const QString outOfStock = u"Out of stock"_s;
 const QString addFailed
     = u"Something went wrong while adding item to cart. Please check internet connectivity & try again."_s;
 const QString updated = u"Successfully updated the cart."_s;
@@ -86,11 +85,6 @@ QCoro::Task<void> OrderProvider::retailAdd(
         if (m_stopRetailSearch)
             m_stopRetailSearch();
     };
-    // The fixed add stops the search again after each refusal, ready for the next scan.
-    const auto stopAgain = [&] {
-        if (!variable)
-            stopSearching();
-    };
     bool lineAdded = false;
     try {
         if (variable)
@@ -132,51 +126,11 @@ QCoro::Task<void> OrderProvider::retailAdd(
         const ApiReply reply = co_await std::move(sending);
         if (reply.transportFailed)
             throw OrderError(reply.failure.toStdString());
-        if (reply.status != 200) {
-            qCDebug(orderLog) << name << "answered with status" << reply.status;
-            AudioFeedback::playFailureSound();
-            changeCartLoadingStatus(false);
-            ui.showMsg(addFailed);
-            notifyListeners();
-            co_return;
-        }
-
-        const ReplyEnvelope envelope = ReplyEnvelope::fromBody(reply.body);
-        const qint64 code = envelope.code();
-        const QString msg = envelope.msg();
-        if (msg == addedToCart) {
-            lineAdded = true;
-            // The line is the scanned item's: its name, photo and discount, not those of the
-            // product details opened last.
-            recordAddedLine(envelope, itemId, AddedItem {item.photo, item.item_name, item.discount});
-            qCDebug(orderLog) << name << "added item" << itemId;
-            if (Ui* screen = ui.get())
-                startAndLogFailure(loadCart(*screen, {.giveSucessSound = true}), u"the cart reload after an add"_s);
-            clearVariablesForNewItem();
-        } else if (msg == tableAlreadyActive) {
-            AudioFeedback::playFailureSound();
-            ui.showMsg(msg);
-            if (Ui* screen = tablesUi.get(); screen && m_tables)
-                startAndLogFailure(m_tables->getTables(*screen), u"the table refresh after a refused add"_s);
-            changeCartLoadingStatus(false);
-        } else if (msg == outOfStock) {
-            AudioFeedback::playFailureSound();
-            changeCartLoadingStatus(false);
-            ui.showMsg(outOfStock);
-            stopAgain();
-        } else if (code == 2 && !msg.isEmpty()) {
-            AudioFeedback::playFailureSound();
-            changeCartLoadingStatus(false);
-            ui.showMsg(msg);
-            stopAgain();
-        } else {
-            qCDebug(orderLog) << name << "answered code" << code;
-            AudioFeedback::playFailureSound();
-            changeCartLoadingStatus(false);
-            stopAgain();
-            ui.showMsg(addFailed);
-        }
-        notifyListeners();
+        // The line is the scanned item's: its name, photo and discount, not those of the product
+        // details opened last. The reload asks for the counter's cart.
+        const AddReply how {
+            name, itemId, AddedItem {item.photo, item.item_name, item.discount}, QString(), false, !variable};
+        takeAddReply(reply, ui, tablesUi, how, lineAdded);
     } catch (const std::exception& error) {
         // The reason may name the request; only the fixed text is shown.
         qCDebug(orderLog).noquote() << name << "failed:" << failureReason(error);
@@ -190,6 +144,98 @@ QCoro::Task<void> OrderProvider::retailAdd(
         }
         notifyListeners();
     }
+}
+
+// One-tap add ---------------------------------------------------------------------------------
+
+QCoro::Task<void> OrderProvider::maxHomeModeCombinedAddToCart(CatItemProvider& catItemProvider, Ui& context,
+    ItemModel item, Ui& pageContext, SearchProvider& searchProvider, int index, TableProvider& tableProvider,
+    std::function<void()> productDetailsPopup)
+{
+    const UiRef tile(context);
+    const UiRef page(pageContext);
+    const QString itemId = item.item_id.value_or(QString());
+    const bool hasOptions = item.single_item.value_or(0) == 1;
+
+    PopupHandle loading;
+    if (hasOptions)
+        loading = context.loadingPopup();
+    catItemProvider.changeSelectedItemIdForColor(itemId);
+    AudioFeedback::playButtonSound();
+    clearVariablesForNewItem();
+    catItemProvider.variablePriceQuantity = 0;
+    catItemProvider.variablePriceQuantityController.clear();
+    if (!orderCartItemCount.contains(itemId))
+        orderCartItemCount.insert(itemId, 1);
+
+    // A found item is looked up in its own category, since the selected one may not hold it.
+    QString detailsCatId = catItemProvider.selectedCategoryId;
+    if (searchProvider.isSearching)
+        detailsCatId = searchProvider.searchedItems.value(index).cat_id.value_or(QString());
+
+    try {
+        QCoro::Task<void> selecting = catItemProvider.selectItem(context, detailsCatId, itemId, hasOptions);
+        co_await std::move(selecting);
+    } catch (const std::exception& error) {
+        qCWarning(orderLog).noquote() << "the one-tap add's item details failed:" << failureReason(error);
+    }
+
+    if (hasOptions) {
+        // Closed whatever the fetch gave; the details show their own placeholder or failure.
+        if (Ui* screen = tile.get()) {
+            screen->closePopup(loading);
+            if (screen->isMobile())
+                screen->push(Route {u"ProductDetailsMobile"_s, {}});
+            else if (productDetailsPopup)
+                productDetailsPopup();
+        }
+        co_return;
+    }
+
+    Ui* tileScreen = tile.get();
+    Ui* pageScreen = page.get();
+    if (!tileScreen || !pageScreen)
+        co_return;
+
+    Price first;
+    if (item.prices && !item.prices->isEmpty())
+        first = item.prices->first();
+    const std::optional<QString> priceText
+        = first.discount_price.value_or(0) != 0 ? first.formatted_discount_price : first.formatted_price;
+    const QString size = first.size.value_or(QString());
+    selectItemDeal(size + u' ' + catItemProvider.itemCurrencySign + priceText.value_or(QString()), size,
+        priceText.value_or(u"0.0"_s), itemId);
+
+    const QString ownCatId = item.cat_id.value_or(QString());
+    const QString catId = ownCatId.isEmpty() ? catItemProvider.selectedCategoryId : ownCatId;
+    const QString tableNo = tableProvider.selectedInactiveTable.id;
+    AddToCartOptions options {.itemModelSelectedItem = item, .shouldGoBackTwice = false};
+
+    const QString variablePrice = first.variableprice.value_or(QString());
+    if (!variablePrice.isEmpty() && variablePrice != u"0") {
+        VariablePriceItem priced;
+        priced.itemModelItem = item;
+        updateVariablePriceItemQuantity(decimalOrZero(variablePrice), priced);
+        catItemProvider.variablePriceQuantityController.setText(variablePrice);
+        const QString quantity = catItemProvider.variablePriceQuantityController.text().trimmed();
+        switch (ProductTexts::checkQuantity(quantity)) {
+        case ProductTexts::QuantityCheck::Empty:
+            tileScreen->showMsg(ProductTexts::enterValidQuantity);
+            co_return;
+        case ProductTexts::QuantityCheck::Malformed:
+            tileScreen->showMsg(ProductTexts::enterValidNumber);
+            co_return;
+        case ProductTexts::QuantityCheck::Valid:
+            break;
+        }
+        startAndLogFailure(addToCartVariablePriceItem(catId, *tileScreen, selectedCookingRef, *pageScreen, itemId,
+                               QString(), quantity, tableNo, variablePriceItemPrice, std::move(options)),
+            u"a one-tap add"_s);
+        co_return;
+    }
+    startAndLogFailure(addToCart(catId, *tileScreen, QString(), *pageScreen, itemId, QString(), u"1"_s,
+                           selectedItemDealSize, tableNo, std::move(options)),
+        u"a one-tap add"_s);
 }
 
 // Line changes -------------------------------------------------------------------------------

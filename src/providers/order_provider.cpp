@@ -666,58 +666,14 @@ QCoro::Task<void> OrderProvider::add(Ui& context, Ui& context2, AddArguments arg
         if (m_catalogue)
             m_catalogue->changeSelectedItemIdForColor(QString());
 
-        if (reply.status != 200) {
-            qCDebug(orderLog) << name << "answered with status" << reply.status;
-            AudioFeedback::playFailureSound();
-            changeCartLoadingStatus(false);
-            ui.showMsg(addFailed);
-            notifyListeners();
-            co_return;
-        }
-
-        const ReplyEnvelope envelope = ReplyEnvelope::fromBody(reply.body);
-        const qint64 code = envelope.code();
-        const QString msg = envelope.msg();
-        if (msg == addedToCart) {
-            lineAdded = true;
-            std::optional<AddedItem> added;
-            if (options.selectedItem)
-                added = AddedItem {options.selectedItem->photo, options.selectedItem->item_name, itemDiscount};
-            else if (options.itemModelSelectedItem)
-                added = AddedItem {options.itemModelSelectedItem->photo, options.itemModelSelectedItem->item_name,
-                    itemDiscount};
-            recordAddedLine(envelope, arguments.itemId, added);
-            qCDebug(orderLog) << name << "added item" << arguments.itemId;
-            LoadCartOptions reload {.giveSucessSound = true, .tableNo = arguments.tableNo};
-            if (Ui* screen = ui.get())
-                startAndLogFailure(loadCart(*screen, std::move(reload)), u"the cart reload after an add"_s);
-            if (arguments.variable && m_catalogue) {
-                m_catalogue->variablePriceQuantityController.clear();
-                m_catalogue->variablePriceQuantity = 0;
-            }
-            clearVariablesForNewItem();
-        } else if (msg == tableAlreadyActive) {
-            AudioFeedback::playFailureSound();
-            ui.showMsg(msg);
-            // Another till holds the table: the pickers must learn it is active.
-            if (Ui* screen = tablesUi.get(); screen && m_tables)
-                startAndLogFailure(m_tables->getTables(*screen), u"the table refresh after a refused add"_s);
-            changeCartLoadingStatus(false);
-        } else if (msg == outOfStock) {
-            AudioFeedback::playFailureSound();
-            changeCartLoadingStatus(false);
-            ui.showMsg(outOfStock);
-        } else if (code == 2 && !msg.isEmpty()) {
-            AudioFeedback::playFailureSound();
-            changeCartLoadingStatus(false);
-            ui.showMsg(msg);
-        } else {
-            qCDebug(orderLog) << name << "answered code" << code;
-            AudioFeedback::playFailureSound();
-            changeCartLoadingStatus(false);
-            ui.showMsg(addFailed);
-        }
-        notifyListeners();
+        std::optional<AddedItem> added;
+        if (options.selectedItem)
+            added = AddedItem {options.selectedItem->photo, options.selectedItem->item_name, itemDiscount};
+        else if (options.itemModelSelectedItem)
+            added = AddedItem {
+                options.itemModelSelectedItem->photo, options.itemModelSelectedItem->item_name, itemDiscount};
+        const AddReply how {name, arguments.itemId, std::move(added), arguments.tableNo, arguments.variable, false};
+        takeAddReply(reply, ui, tablesUi, how, lineAdded);
     } catch (const std::exception& error) {
         qCDebug(orderLog) << name << "failed:" << error.what();
         if (arguments.variable)
@@ -732,6 +688,64 @@ QCoro::Task<void> OrderProvider::add(Ui& context, Ui& context2, AddArguments arg
         }
         notifyListeners();
     }
+}
+
+void OrderProvider::takeAddReply(
+    const ApiReply& reply, const UiRef& ui, const UiRef& tablesUi, const AddReply& how, bool& lineAdded)
+{
+    const auto stopRetailSearchAgain = [&] {
+        if (how.stopsRetailSearchAgain && m_stopRetailSearch)
+            m_stopRetailSearch();
+    };
+    if (reply.status != 200) {
+        qCDebug(orderLog) << how.name << "answered with status" << reply.status;
+        AudioFeedback::playFailureSound();
+        changeCartLoadingStatus(false);
+        ui.showMsg(addFailed);
+        notifyListeners();
+        return;
+    }
+
+    const ReplyEnvelope envelope = ReplyEnvelope::fromBody(reply.body);
+    const qint64 code = envelope.code();
+    const QString msg = envelope.msg();
+    if (msg == addedToCart) {
+        lineAdded = true;
+        recordAddedLine(envelope, how.itemId, how.added);
+        qCDebug(orderLog) << how.name << "added item" << how.itemId;
+        LoadCartOptions reload {.giveSucessSound = true, .tableNo = how.reloadTableNo};
+        if (Ui* screen = ui.get())
+            startAndLogFailure(loadCart(*screen, std::move(reload)), u"the cart reload after an add"_s);
+        if (how.clearsVariableQuantity && m_catalogue) {
+            m_catalogue->variablePriceQuantityController.clear();
+            m_catalogue->variablePriceQuantity = 0;
+        }
+        clearVariablesForNewItem();
+    } else if (msg == tableAlreadyActive) {
+        AudioFeedback::playFailureSound();
+        ui.showMsg(msg);
+        // Another till holds the table: the pickers must learn it is active.
+        if (Ui* screen = tablesUi.get(); screen && m_tables)
+            startAndLogFailure(m_tables->getTables(*screen), u"the table refresh after a refused add"_s);
+        changeCartLoadingStatus(false);
+    } else if (msg == outOfStock) {
+        AudioFeedback::playFailureSound();
+        changeCartLoadingStatus(false);
+        ui.showMsg(outOfStock);
+        stopRetailSearchAgain();
+    } else if (code == 2 && !msg.isEmpty()) {
+        AudioFeedback::playFailureSound();
+        changeCartLoadingStatus(false);
+        ui.showMsg(msg);
+        stopRetailSearchAgain();
+    } else {
+        qCDebug(orderLog) << how.name << "answered code" << code;
+        AudioFeedback::playFailureSound();
+        changeCartLoadingStatus(false);
+        stopRetailSearchAgain();
+        ui.showMsg(addFailed);
+    }
+    notifyListeners();
 }
 
 void OrderProvider::recordAddedLine(

@@ -25,12 +25,15 @@
 #include <optional>
 
 class ApiClient;
+struct ApiReply;
 class CatItemProvider;
 class CustomerInfoProvider;
 class ReplyEnvelope;
 class HostedPayment;
+class SearchProvider;
 class TableProvider;
 class Ui;
+class UiRef;
 
 // A list of server-cart lines that several fields may hold at once: emptying it in place empties
 // it for every holder.
@@ -243,6 +246,17 @@ public:
     // The same for an item sold by a typed quantity: one listed quantity of its first size.
     QCoro::Task<void> retailAddToCartVariablePriceItem(
         QString catId, Ui& context, Ui& context2, ItemModel item, QString itemId);
+    // The one-tap add of the "Click to Add" list: the item's first size, one unit (one listed
+    // quantity of a variable-priced item), no cooking reference, notes or add-ons, through
+    // addToCart or addToCartVariablePriceItem; an item with options (single_item 1) has its
+    // details fetched and opened instead, under the loading popup. context is the tapped tile's
+    // screen, pageContext the page's; index is the item's position in the list shown.
+    // productDetailsPopup opens the details dialog over the tile's screen. Completes once the
+    // details step is done; the add it starts runs on.
+    QCoro::Task<void> maxHomeModeCombinedAddToCart(CatItemProvider& catItemProvider, Ui& context, ItemModel item,
+        Ui& pageContext, SearchProvider& searchProvider, int index, TableProvider& tableProvider,
+        std::function<void()> productDetailsPopup);
+
     // Stops the retail search (empties its field and results, puts the focus back); the provider
     // tree sets it once the retail search provider is made.
     void setRetailSearchStopper(std::function<void()> stopSearching) { m_stopRetailSearch = std::move(stopSearching); }
@@ -333,6 +347,25 @@ private:
     // Keeps the line an add's reply returns, priced at the configured price, and adds it to the
     // running totals; throws when the reply's line cannot be read.
     void recordAddedLine(const ReplyEnvelope& envelope, const QString& itemId, const std::optional<AddedItem>& item);
+    // How an add takes its reply: what the added line shows and the table its reload asks for,
+    // and the steps of its own after a success or a refusal.
+    struct AddReply
+    {
+        const char* name;
+        QString itemId;
+        std::optional<AddedItem> added;
+        QString reloadTableNo;
+        // The variable add empties the typed quantity once the line is in.
+        bool clearsVariableQuantity = false;
+        // The retail add stops the search once more after a refusal, ready for the next scan.
+        bool stopsRetailSearchAgain = false;
+    };
+    // The reply of an add that reached the server: another status than 200, "Added to cart"
+    // (the line recorded, the reload started, the configuration cleared) or a refusal, each with
+    // its sound and bar on ui. lineAdded is set once the server is known to hold the line.
+    // Throws when the envelope or the added line cannot be read.
+    void takeAddReply(
+        const ApiReply& reply, const UiRef& ui, const UiRef& tablesUi, const AddReply& how, bool& lineAdded);
     QCoro::Task<void> retailAdd(
         Ui& context, Ui& context2, ItemModel item, QString catId, QString itemId, bool variable);
 

@@ -1,7 +1,9 @@
-// Retail adds, line changes, removals, clearing, vouchers and points against the fake merchant
-// server, whose carts change as a real server's would.
+// Retail and one-tap adds, line changes, removals, clearing, vouchers and points against the fake
+// merchant server, whose carts change as a real server's would.
 
 #include "order_engine_fixture.h"
+
+#include "providers/search_provider.h"
 
 #include <QSignalSpy>
 
@@ -25,6 +27,8 @@ const QString removeFailed
 const QString clearFailed
     = u"Something went wrong while clearing the cart. Please check internet connectivity & try again."_s;
 const QString stopped = u"stop retail search"_s;
+const QString button = u"sound button-16"_s;
+const QString needTable = u"You need to select a table no."_s;
 
 ItemModel retailItem(const QString& id, const QString& name, const QString& price, const QString& variablePrice)
 {
@@ -88,6 +92,16 @@ private slots:
     void retailAddOutcomes();
     void retailLineIsTheScannedItem();
 
+    void oneTapAddByRoleAndTable_data();
+    void oneTapAddByRoleAndTable();
+    void oneTapAddForms_data();
+    void oneTapAddForms();
+    void oneTapQuantityRefusals_data();
+    void oneTapQuantityRefusals();
+    void oneTapItemWithOptionsOpensItsDetails_data();
+    void oneTapItemWithOptionsOpensItsDetails();
+    void oneTapHighlightLastsUntilTheReply();
+
     void countChangeByRoleAndTable_data();
     void countChangeByRoleAndTable();
     void countChangeFormAndItsReload();
@@ -125,12 +139,28 @@ private:
     // Loads the cart so its lines are what the line views pass.
     OnlineCartItem loadedLine(int index);
     void waitForIdle();
+    // The café's menu with a few more items, downloaded as the home does, the first category selected.
+    void downloadMenu();
+    ItemModel menuItem(const QString& catId, const QString& itemId) const;
+    // A one-tap on the item, as the "Click to Add" list taps it; the opened details dialog is recorded.
+    void tapToAdd(const ItemModel& item, int index = 0);
+    // The columns of a table over role and table state: username, type (replacing the role when
+    // not empty), the free and the active table's ids, the endpoint ("" for a refusal) and the
+    // table_number sent; and the sign-in and table choice of the current row.
+    static void roleAndTableColumns();
+    void takeRoleAndTables();
+    // The voucher or points operation numbered action: apply, remove, redeem, undo.
+    void runCartAction(int action, const QString& points);
+
+    SearchProvider m_search;
 };
 
 void TestOrderChanges::init()
 {
     setUp();
     m_order->setRetailSearchStopper([this] { m_ui.events << stopped; });
+    m_search.stopSearching();
+    m_search.searchedItems.clear();
 }
 
 void TestOrderChanges::cleanup()
@@ -144,6 +174,88 @@ OnlineCartItem TestOrderChanges::loadedLine(int index)
     m_ui.events.clear();
     m_server->clearRequests();
     return m_order->onlineCartItems->value(index);
+}
+
+void TestOrderChanges::downloadMenu()
+{
+    QList<FakeItem>& items = m_server->merchant().items;
+    items.append(FakeItem {.id = u"71"_s,
+        .categoryId = u"3"_s,
+        .name = u"Banana loaf"_s,
+        .price = u"6.00"_s,
+        .sizes = {FakeSize {u"Slice"_s, 5, u"6.00"_s, u"5.00"_s}}});
+    items.append(FakeItem {.id = u"72"_s,
+        .categoryId = u"5"_s,
+        .name = u"Olives by weight"_s,
+        .price = u"10.00"_s,
+        .sizes = {FakeSize {u"g"_s, 6, u"10.00"_s, {}, u"100"_s}}});
+    items.append(FakeItem {.id = u"73"_s,
+        .categoryId = u"3"_s,
+        .name = u"Mocha"_s,
+        .price = u"5.00"_s,
+        .sizes = {FakeSize {u"Small"_s, 1, u"5.00"_s}, FakeSize {u"Large"_s, 2, u"6.00"_s}}});
+    m_catalogue->attach(m_api.get(), nullptr);
+    awaitTask(m_catalogue->getCategories(m_ui));
+    QVERIFY(requestsSettled(*m_api));
+    awaitTask(m_catalogue->selectCategoryAndFetchItems(m_ui, 0, u"3"_s));
+    QCOMPARE(m_catalogue->selectedCategoryId, u"3"_s);
+    m_server->clearRequests();
+    m_ui.events.clear();
+}
+
+ItemModel TestOrderChanges::menuItem(const QString& catId, const QString& itemId) const
+{
+    for (const ItemModel& item : LocalDatabase::getItemsFromBoxWithoutAsync(catId))
+        if (item.item_id == itemId)
+            return item;
+    qWarning() << "no item" << itemId << "in category" << catId;
+    return {};
+}
+
+void TestOrderChanges::tapToAdd(const ItemModel& item, int index)
+{
+    awaitTask(m_order->maxHomeModeCombinedAddToCart(*m_catalogue, m_ui, item, m_ui, m_search, index, *m_tables,
+        [this] { m_ui.events << u"product details popup"_s; }));
+}
+
+void TestOrderChanges::roleAndTableColumns()
+{
+    QTest::addColumn<QString>("username");
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("freeTable");
+    QTest::addColumn<QString>("activeTable");
+    QTest::addColumn<QString>("endpoint");
+    QTest::addColumn<std::optional<QString>>("tableNumber");
+}
+
+void TestOrderChanges::takeRoleAndTables()
+{
+    QFETCH(QString, username);
+    QFETCH(QString, type);
+    QFETCH(QString, freeTable);
+    QFETCH(QString, activeTable);
+    signIn(username, type);
+    if (!freeTable.isEmpty())
+        selectFreeTable(freeTable, u"Table "_s + freeTable);
+    if (!activeTable.isEmpty())
+        selectActiveTable(activeTable, u"Patio "_s + activeTable);
+}
+
+void TestOrderChanges::runCartAction(int action, const QString& points)
+{
+    switch (action) {
+    case 0:
+        awaitTask(m_order->applyVoucher(m_ui));
+        break;
+    case 1:
+        awaitTask(m_order->removeVoucher(m_ui));
+        break;
+    case 2:
+        awaitTask(m_order->redeemPoints(m_ui, points));
+        break;
+    default:
+        awaitTask(m_order->removeRedeemPoints(m_ui));
+    }
 }
 
 void TestOrderChanges::waitForIdle()
@@ -284,16 +396,243 @@ void TestOrderChanges::retailLineIsTheScannedItem()
     QTRY_VERIFY_WITH_TIMEOUT(!order.isAdding, 10000);
 }
 
+// One-tap adds -------------------------------------------------------------------------------
+
+void TestOrderChanges::oneTapAddByRoleAndTable_data()
+{
+    roleAndTableColumns();
+    QTest::addColumn<QStringList>("events");
+    const std::optional<QString> none;
+    const QString add = u"/addToCart"_s;
+    const QString cashierAdd = u"/addToCart_cashier"_s;
+    const QStringList added {button, u"sound success"_s};
+    // Refused with the table dialog; nothing is closed, since no details were opened.
+    const QStringList refused {button, u"sound failure"_s, bar(needTable), u"popup 1 open: select table"_s};
+    QTest::newRow("cashier at the counter")
+        << u"cashier.amy"_s << QString() << QString() << QString() << add << none << added;
+    QTest::newRow("cashier with a free table")
+        << u"cashier.amy"_s << QString() << u"7"_s << QString() << add << std::optional(u"7"_s) << added;
+    QTest::newRow("cashier with only an active table: the cashier endpoint, no table")
+        << u"cashier.amy"_s << QString() << QString() << u"8"_s << cashierAdd << none << added;
+    QTest::newRow("waiter with a free table")
+        << u"waiter.bob"_s << QString() << u"7"_s << QString() << add << std::optional(u"7"_s) << added;
+    QTest::newRow("waiter without a free table is refused")
+        << u"waiter.bob"_s << QString() << QString() << QString() << QString() << none << refused;
+    QTest::newRow("another role is refused even with a table")
+        << u"cashier.amy"_s << u"manager"_s << u"7"_s << QString() << QString() << none << refused;
+}
+
+void TestOrderChanges::oneTapAddByRoleAndTable()
+{
+    QFETCH(QString, activeTable);
+    QFETCH(QString, endpoint);
+    QFETCH(std::optional<QString>, tableNumber);
+    QFETCH(QStringList, events);
+    downloadMenu();
+    takeRoleAndTables();
+    if (!activeTable.isEmpty())
+        seedCart(u"tablet-2_23"_s, activeTable, {serverLine(u"0"_s, u"42"_s, 1, 3)});
+
+    tapToAdd(menuItem(u"3"_s, u"41"_s));
+    QTRY_VERIFY_WITH_TIMEOUT(!m_order->isAdding, 10000);
+    QVERIFY(requestsSettled(*m_api));
+    QCOMPARE(m_ui.events, events);
+    const QList<RecordedRequest> adds = m_server->requestsTo(endpoint);
+    if (endpoint.isEmpty()) {
+        QCOMPARE(m_server->requests().size(), 0);
+        return;
+    }
+    QCOMPARE(adds.size(), 1);
+    QCOMPARE(adds[0].queryValue(u"table_number"_s), tableNumber);
+    QCOMPARE(adds[0].queryValue(u"device_id"_s), ownDevice());
+    QVERIFY(!m_order->onlineCartItems->isEmpty());
+}
+
+void TestOrderChanges::oneTapAddForms_data()
+{
+    QTest::addColumn<QString>("catId");
+    QTest::addColumn<QString>("itemId");
+    QTest::addColumn<DecodedPairs>("form");
+    QTest::addColumn<QString>("deal");
+    QTest::addColumn<double>("amount");
+    QTest::addColumn<QString>("quantityText");
+    QTest::newRow("one unit of the only size")
+        << u"3"_s << u"41"_s
+        << DecodedPairs {{u"item_id"_s, u"41"_s}, {u"category_id"_s, u"3"_s}, {u"cooking_ref"_s, u""_s},
+               {u"qty"_s, u"1"_s}, {u"price"_s, u"4.50||0"_s}, {u"two_flavors"_s, u"0"_s}, {u"notes"_s, u""_s},
+               {u"row"_s, u""_s}}
+        << u" $4.50"_s << 0.0 << QString();
+    // The label shows the discounted price; the form sends the size's listed price.
+    QTest::newRow("a discounted size: its price text in the label")
+        << u"3"_s << u"71"_s
+        << DecodedPairs {{u"item_id"_s, u"71"_s}, {u"category_id"_s, u"3"_s}, {u"cooking_ref"_s, u""_s},
+               {u"qty"_s, u"1"_s}, {u"price"_s, u"6.00|Slice|5"_s}, {u"two_flavors"_s, u"0"_s}, {u"notes"_s, u""_s},
+               {u"row"_s, u""_s}}
+        << u"Slice $&#36;5.00"_s << 0.0 << QString();
+    // Price 10 for 100 units: the unit is 0.1, so one listed quantity costs 10.
+    QTest::newRow("variable: one listed quantity at its amount")
+        << u"5"_s << u"72"_s
+        << DecodedPairs {{u"item_id"_s, u"72"_s}, {u"category_id"_s, u"5"_s}, {u"cooking_ref"_s, u""_s},
+               {u"qty"_s, u"100"_s}, {u"price"_s, u"10.0|g|6"_s}, {u"two_flavors"_s, u"0"_s},
+               {u"variable_price"_s, u"100"_s}, {u"notes"_s, u""_s}, {u"row"_s, u""_s}}
+        << u"g $10.00"_s << 10.0 << u"100"_s;
+}
+
+void TestOrderChanges::oneTapAddForms()
+{
+    QFETCH(QString, catId);
+    QFETCH(QString, itemId);
+    QFETCH(DecodedPairs, form);
+    QFETCH(QString, deal);
+    QFETCH(double, amount);
+    QFETCH(QString, quantityText);
+    downloadMenu();
+    OrderProvider& order = *m_order;
+    // What the item configured before leaves behind is cleared first.
+    order.selectedCookingRef = u"Hot"_s;
+    order.orderCartItemCount.insert(u"42"_s, 3);
+    m_catalogue->variablePriceQuantity = 7;
+
+    tapToAdd(menuItem(catId, itemId));
+    // Configured at once; the add runs on.
+    QCOMPARE(order.selectedItemDeal, deal);
+    QCOMPARE(order.variablePriceItemPrice, amount);
+    QCOMPARE(m_catalogue->variablePriceQuantityController.text(), quantityText);
+    QTRY_VERIFY_WITH_TIMEOUT(!order.isAdding, 10000);
+    QVERIFY(requestsSettled(*m_api));
+
+    const QList<RecordedRequest> adds = m_server->requestsTo(u"/addToCart"_s);
+    QCOMPARE(adds.size(), 1);
+    QCOMPARE(adds[0].queryKeys(), cartQueryKeys);
+    QCOMPARE(adds[0].form, form);
+    // No details were fetched for an item without options.
+    QCOMPARE(m_server->requestsTo(u"/loadItemDetails"_s).size(), 0);
+    QCOMPARE(m_ui.events, QStringList({button, u"sound success"_s}));
+    QCOMPARE(order.onlineCartItems->size(), 1);
+    // A variable-priced line is one line of its whole quantity.
+    QCOMPARE(order.onlineCartItems->first().qty, 1);
+    QCOMPARE(order.cartItemList.size(), 1);
+    QCOMPARE(order.cartItemList.first().item_name, menuItem(catId, itemId).item_name.value_or(QString()));
+    QVERIFY(order.orderCartItemCount.isEmpty());
+    QCOMPARE(m_catalogue->selectedItemIdForColor, QString());
+}
+
+void TestOrderChanges::oneTapQuantityRefusals_data()
+{
+    QTest::addColumn<QString>("variablePrice");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("blank listed quantity") << u" "_s << u"Please enter a valid quantity"_s;
+    QTest::newRow("listed quantity not a number") << u"1kg"_s << u"Please enter a valid number format quantity"_s;
+    // An exponent or a sign would reach the server as a quantity.
+    QTest::newRow("an exponent") << u"1e3"_s << u"Please enter a valid number format quantity"_s;
+}
+
+void TestOrderChanges::oneTapQuantityRefusals()
+{
+    QFETCH(QString, variablePrice);
+    QFETCH(QString, text);
+    downloadMenu();
+    ItemModel item = menuItem(u"5"_s, u"72"_s);
+    (*item.prices)[0].variableprice = variablePrice;
+    tapToAdd(item);
+    QVERIFY(requestsSettled(*m_api));
+    // No sound but the tap's, and nothing sent.
+    QCOMPARE(m_ui.events, QStringList({button, bar(text)}));
+    QCOMPARE(m_server->requests().size(), 0);
+    QVERIFY(!m_order->isAdding);
+}
+
+void TestOrderChanges::oneTapItemWithOptionsOpensItsDetails_data()
+{
+    QTest::addColumn<bool>("searching");
+    QTest::addColumn<bool>("mobile");
+    QTest::addColumn<std::optional<FakeFault>>("fault");
+    QTest::addColumn<QString>("detailsCategory");
+    QTest::addColumn<QStringList>("events");
+    const std::optional<FakeFault> none;
+    QTest::newRow("desktop: the dialog over the tile's screen")
+        << false << false << none << u"5"_s
+        << QStringList {u"popup 1 open"_s, button, u"popup 1 closed"_s, u"product details popup"_s};
+    QTest::newRow("phone: the details page")
+        << false << true << none << u"5"_s
+        << QStringList {u"popup 1 open"_s, button, u"popup 1 closed"_s, u"push ProductDetailsMobile{}"_s};
+    QTest::newRow("during a search: the found item's own category")
+        << true << false << none << u"3"_s
+        << QStringList {u"popup 1 open"_s, button, u"popup 1 closed"_s, u"product details popup"_s};
+    QTest::newRow("a failed fetch still closes the popup first")
+        << false << false << std::optional(FakeFault::withStatus(500)) << u"5"_s
+        << QStringList {u"popup 1 open"_s, button, u"sound failure"_s,
+               bar(u"Something went wrong while fetching item details. Please check internet connectivity & try "
+                   u"again."_s),
+               u"popup 1 closed"_s, u"product details popup"_s};
+}
+
+void TestOrderChanges::oneTapItemWithOptionsOpensItsDetails()
+{
+    QFETCH(bool, searching);
+    QFETCH(bool, mobile);
+    QFETCH(std::optional<FakeFault>, fault);
+    QFETCH(QString, detailsCategory);
+    QFETCH(QStringList, events);
+    downloadMenu();
+    // The selected category is another one than the item's.
+    awaitTask(m_catalogue->selectCategoryAndFetchItems(m_ui, 1, u"5"_s));
+    m_ui.events.clear();
+    m_ui.mobile = mobile;
+    if (searching)
+        awaitTask(m_search.searchItems(u"moch"_s));
+    if (fault)
+        m_server->addFault(u"/loadItemDetails"_s, *fault);
+    const ItemModel mocha = menuItem(u"3"_s, u"73"_s);
+    QCOMPARE(mocha.single_item, 1);
+
+    tapToAdd(mocha, 0);
+    QCOMPARE(m_ui.events, events);
+    QVERIFY(m_ui.openPopups.isEmpty());
+    const QList<RecordedRequest> details = m_server->requestsTo(u"/loadItemDetails"_s);
+    QCOMPARE(details.size(), 1);
+    QCOMPARE(details[0].queryValue(u"cat_id"_s), detailsCategory);
+    QCOMPARE(details[0].queryValue(u"item_id"_s), u"73"_s);
+    // Nothing is added: the details take over, and the row stays marked until their add is answered.
+    QCOMPARE(m_server->requestsTo(u"/addToCart"_s).size(), 0);
+    QCOMPARE(m_catalogue->selectedItemIdForColor, u"73"_s);
+    QCOMPARE(m_order->orderCartItemCount.value(u"73"_s), 1);
+    QCOMPARE(m_catalogue->itemDetails.item_id.value_or(QString()), fault ? QString() : u"73"_s);
+}
+
+void TestOrderChanges::oneTapHighlightLastsUntilTheReply()
+{
+    downloadMenu();
+    QStringList marks;
+    QObject::connect(m_catalogue.get(), &CatItemProvider::changed, m_catalogue.get(), [&] {
+        if (marks.isEmpty() || marks.last() != m_catalogue->selectedItemIdForColor)
+            marks << m_catalogue->selectedItemIdForColor;
+    });
+    // The add's reply is refused: the mark goes all the same, as soon as the server answers.
+    m_server->merchant().items[0].outOfStock = true;
+    tapToAdd(menuItem(u"3"_s, u"41"_s));
+    QTRY_VERIFY_WITH_TIMEOUT(!m_order->isAdding, 10000);
+    QVERIFY(requestsSettled(*m_api));
+    QCOMPARE(marks, QStringList({u"41"_s, QString()}));
+    QCOMPARE(m_ui.events, QStringList({button, u"sound failure"_s, bar(u"Out of stock"_s)}));
+
+    // A post that never reaches the server leaves the mark.
+    marks.clear();
+    m_ui.events.clear();
+    m_server->addFault(u"/addToCart"_s, FakeFault::dropped());
+    tapToAdd(menuItem(u"3"_s, u"42"_s));
+    QTRY_VERIFY_WITH_TIMEOUT(!m_order->isAdding, 10000);
+    QVERIFY(requestsSettled(*m_api));
+    QCOMPARE(marks, QStringList({u"42"_s}));
+    QCOMPARE(m_ui.events,
+        QStringList({button, bar(u"Something went wrong. Please check internet connectivity & try again."_s)}));
+}
+
 // Count and quantity changes ---------------------------------------------------------------
 
 void TestOrderChanges::countChangeByRoleAndTable_data()
 {
-    QTest::addColumn<QString>("username");
-    QTest::addColumn<QString>("type");
-    QTest::addColumn<QString>("freeTable");
-    QTest::addColumn<QString>("activeTable");
-    QTest::addColumn<QString>("endpoint");
-    QTest::addColumn<std::optional<QString>>("tableNumber");
+    roleAndTableColumns();
     const std::optional<QString> none;
     const QString add = u"/addToCart"_s;
     const QString cashierAdd = u"/addToCart_cashier"_s;
@@ -316,17 +655,10 @@ void TestOrderChanges::countChangeByRoleAndTable_data()
 
 void TestOrderChanges::countChangeByRoleAndTable()
 {
-    QFETCH(QString, username);
-    QFETCH(QString, type);
     QFETCH(QString, freeTable);
-    QFETCH(QString, activeTable);
     QFETCH(QString, endpoint);
     QFETCH(std::optional<QString>, tableNumber);
-    signIn(username, type);
-    if (!freeTable.isEmpty())
-        selectFreeTable(freeTable, u"Table "_s + freeTable);
-    if (!activeTable.isEmpty())
-        selectActiveTable(activeTable, u"Patio "_s + activeTable);
+    takeRoleAndTables();
     seedCart(ownDevice(), tableNumber.value_or(QString()), {serverLine(u"0"_s, u"41"_s, 3, 12)});
     OnlineCartItem line;
     line.item_id = u"41"_s;
@@ -846,19 +1178,7 @@ void TestOrderChanges::voucherAndPointsQueries()
     order.voucherController.setText(u" SPRING5 "_s);
     order.pointsController.setText(u"25"_s);
     QSignalSpy changes(&order, &OrderProvider::changed);
-    switch (action) {
-    case 0:
-        awaitTask(order.applyVoucher(m_ui));
-        break;
-    case 1:
-        awaitTask(order.removeVoucher(m_ui));
-        break;
-    case 2:
-        awaitTask(order.redeemPoints(m_ui, u"25"_s));
-        break;
-    default:
-        awaitTask(order.removeRedeemPoints(m_ui));
-    }
+    runCartAction(action, u"25"_s);
     const RecordedRequest request = m_server->requests().value(0);
     QCOMPARE(request.endpoint, endpoint);
     DecodedPairs expected {{u"pos_keys"_s, m_user.pos_key}, {u"merchant_id"_s, m_user.merchant_id},
@@ -951,19 +1271,7 @@ void TestOrderChanges::voucherAndPointsFailures()
     const QString endpoints[] = {u"/applyVoucher"_s, u"/removeVoucher"_s, u"/applyRedeemPoints"_s, u"/removePoints"_s};
     if (fault)
         m_server->addFault(endpoints[action], *fault);
-    switch (action) {
-    case 0:
-        awaitTask(order.applyVoucher(m_ui));
-        break;
-    case 1:
-        awaitTask(order.removeVoucher(m_ui));
-        break;
-    case 2:
-        awaitTask(order.redeemPoints(m_ui, u"500"_s));
-        break;
-    default:
-        awaitTask(order.removeRedeemPoints(m_ui));
-    }
+    runCartAction(action, u"500"_s);
     QCOMPARE(m_ui.events, QStringList({u"popup 1 open"_s, u"popup 1 closed"_s, u"sound failure"_s, bar(text)}));
     // No reload after a failure; the field of the operation is emptied all the same.
     QCOMPARE(m_server->requests().size(), 1);
