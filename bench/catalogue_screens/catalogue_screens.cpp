@@ -2,16 +2,17 @@
 // hospitality home made with real widgets offscreen at 1280 x 800. Times a category tap until its
 // grid is built and painted, and a search keystroke until its results are built and painted.
 
+#include "view/catalogue/catalogue_screens.h"
 #include "data/local_database.h"
 #include "model/adapters/box_adapters.h"
 #include "providers/cat_item_provider.h"
 #include "providers/connectivity_provider.h"
 #include "providers/customer_info_provider.h"
 #include "providers/order_provider.h"
+#include "providers/printer_provider.h"
 #include "providers/search_provider.h"
 #include "providers/table_provider.h"
 #include "store/box_store.h"
-#include "view/catalogue/catalogue_screens.h"
 #include "view/catalogue/categories_widget.h"
 #include "view/catalogue/home_products.h"
 #include "view/catalogue/homepage.h"
@@ -105,8 +106,11 @@ int main(int argc, char** argv)
     CustomerInfoProvider customers;
     OrderProvider order;
     order.attach(nullptr, &tables, &catalogue, &customers);
+    PrinterProvider printer;
+    RetailSearchProvider retailSearch;
     MainWindow window;
-    registerCatalogueScreens({window, catalogue, search, order, connectivity, tables});
+    registerCatalogueScreens(
+        {window, catalogue, search, order, connectivity, tables, customers, printer, retailSearch});
     window.resize(1280, 800);
     window.push({u"Homepage"_s, {{u"fetchOnOpen"_s, false}}});
     window.show();
@@ -154,8 +158,8 @@ int main(int argc, char** argv)
         (void)QTest::qWaitFor([&] { return grid->products().size() == perCategory; });
         for (QChar ch : typed) {
             const QString expected = field->text() + ch;
-            keys.append(timeUntilShown([&] { QTest::keyClick(field, ch.toLatin1()); },
-                [&] { return search.searchText == expected; }));
+            keys.append(timeUntilShown(
+                [&] { QTest::keyClick(field, ch.toLatin1()); }, [&] { return search.searchText == expected; }));
         }
     }
     report("search keystroke to its results shown", keys);

@@ -10,8 +10,8 @@
 #include "providers/order_provider.h"
 #include "providers/search_provider.h"
 #include "providers/secret_text.h"
-#include "providers/table_provider.h"
 #include "providers/started_task.h"
+#include "providers/table_provider.h"
 #include "view/auth/add_merchant_key_page.h"
 #include "view/auth/login_page.h"
 #include "view/catalogue/catalogue_screens.h"
@@ -81,7 +81,8 @@ QWidget* MyApp::catalogueScreenFor(const Route& route)
     if (!m_catalogueScreens) {
         ProviderTree& p = m_providers;
         m_catalogueScreens.reset(new CatalogueScreens {*m_window, p.catItemProvider(), p.searchProvider(),
-            p.orderProvider(), p.connectivityProvider(), p.tableProvider()});
+            p.orderProvider(), p.connectivityProvider(), p.tableProvider(), p.customerInfoProvider(),
+            p.printerProvider(), p.retailSearchProvider()});
     }
     return catalogueScreen(*m_catalogueScreens, route);
 }
@@ -117,7 +118,7 @@ QWidget* MyApp::makeScreen(const Route& route)
         return new Settings(ui, m_providers.connectivityProvider(), m_providers.printerProvider());
     if (route.name == u"ProfilePage"_s)
         return new ProfilePage(ui, m_providers.connectivityProvider());
-    if (route.name == u"Homepage"_s || route.name == u"ProductDetailsMobile"_s
+    if (route.name == u"Homepage"_s || route.name == u"RetailHomepage"_s || route.name == u"ProductDetailsMobile"_s
         || route.name == u"HomeProductsMobile"_s)
         return catalogueScreenFor(route);
     return namedPage(route);

@@ -97,6 +97,11 @@ SearchProvider& ProviderTree::searchProvider()
     return lazily(m_searchProvider, [] { return std::make_unique<SearchProvider>(); });
 }
 
+RetailSearchProvider& ProviderTree::retailSearchProvider()
+{
+    return lazily(m_retailSearchProvider, [] { return std::make_unique<RetailSearchProvider>(); });
+}
+
 TableProvider& ProviderTree::tableProvider()
 {
     return lazily(m_tableProvider, [] { return std::make_unique<TableProvider>(); });
@@ -104,7 +109,11 @@ TableProvider& ProviderTree::tableProvider()
 
 CustomerInfoProvider& ProviderTree::customerInfoProvider()
 {
-    return lazily(m_customerInfoProvider, [] { return std::make_unique<CustomerInfoProvider>(); });
+    return lazily(m_customerInfoProvider, [this] {
+        auto provider = std::make_unique<CustomerInfoProvider>();
+        provider->attach(&m_api);
+        return provider;
+    });
 }
 
 OrderProvider& ProviderTree::orderProvider()
@@ -112,6 +121,9 @@ OrderProvider& ProviderTree::orderProvider()
     OrderProvider& order = lazily(m_orderProvider, [this] {
         auto provider = std::make_unique<OrderProvider>();
         provider->attach(&m_api, &tableProvider(), &catItemProvider(), &customerInfoProvider());
+        // The retail adds stop the retail search, ready for the next scan.
+        RetailSearchProvider* retail = &retailSearchProvider();
+        provider->setRetailSearchStopper([retail] { retail->stopSearching(); });
         return provider;
     });
     // The tables read the order engine back: attached once both exist.

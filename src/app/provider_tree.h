@@ -15,6 +15,7 @@ class BottomBarProvider;
 class CatItemProvider;
 class CustomerInfoProvider;
 class OrderProvider;
+class RetailSearchProvider;
 class SearchProvider;
 class TableProvider;
 class ConnectivityMonitor;
@@ -61,6 +62,7 @@ public:
     // The menu, the order engine and what the engine reads; each made with the others it needs.
     CatItemProvider& catItemProvider();
     SearchProvider& searchProvider();
+    RetailSearchProvider& retailSearchProvider();
     TableProvider& tableProvider();
     CustomerInfoProvider& customerInfoProvider();
     OrderProvider& orderProvider();
@@ -86,6 +88,7 @@ private:
     std::unique_ptr<PrinterProvider> m_printerProvider;
     std::unique_ptr<CatItemProvider> m_catItemProvider;
     std::unique_ptr<SearchProvider> m_searchProvider;
+    std::unique_ptr<RetailSearchProvider> m_retailSearchProvider;
     std::unique_ptr<TableProvider> m_tableProvider;
     std::unique_ptr<CustomerInfoProvider> m_customerInfoProvider;
     std::unique_ptr<OrderProvider> m_orderProvider;

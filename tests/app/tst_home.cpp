@@ -1,8 +1,12 @@
 #include "app/home.h"
 #include "app/my_app.h"
 #include "app/provider_tree.h"
+#include "providers/customer_info_provider.h"
 #include "providers/default_host.h"
+#include "providers/order_provider.h"
+#include "providers/search_provider.h"
 #include "sign_in_fixture.h"
+#include "support/await_task.h"
 #include "view/auth/add_merchant_key_page.h"
 #include "view/auth/login_page.h"
 #include "view/main_window.h"
@@ -71,6 +75,7 @@ private slots:
     void resizeChoosesAgain();
     void savedBaseUrlAtStart();
     void providersMadeOnFirstUse();
+    void treeJoinsTheRetailSearchAndTheCustomers();
     void merchantKeyToSignInToHome();
 };
 
@@ -100,10 +105,10 @@ void TestHome::firstScreen_data()
     QTest::newRow("950 retail Cashier") << QSize(950, 700) << true << u"K"_s << u"Cashier"_s << true
                                         << u"RetailHomepage"_s;
     QTest::newRow("950 retail waiter") << QSize(950, 700) << true << u"K"_s << u"waiter"_s << true << u"Homepage"_s;
-    QTest::newRow("949 retail Cashier, no key") << QSize(949, 700) << true << QString() << u"Cashier"_s << true
-                                                << u"Homepage"_s;
-    QTest::newRow("desktop signed in, empty key") << QSize(1280, 800) << true << QString() << u"cashier"_s << false
-                                                  << u"AddMerchantKeyPage"_s;
+    QTest::newRow("949 retail Cashier, no key")
+        << QSize(949, 700) << true << QString() << u"Cashier"_s << true << u"Homepage"_s;
+    QTest::newRow("desktop signed in, empty key")
+        << QSize(1280, 800) << true << QString() << u"cashier"_s << false << u"AddMerchantKeyPage"_s;
     QTest::newRow("599 signed in") << QSize(599, 800) << true << u"K"_s << u"cashier"_s << false
                                    << u"BottomNavBarMobile"_s;
     QTest::newRow("599 no key") << QSize(599, 800) << false << QString() << QString() << false
@@ -173,6 +178,37 @@ void TestHome::providersMadeOnFirstUse()
     QCOMPARE(&providers.loginProvider(), &first);
     providers.bottomBarProvider();
     QCOMPARE(providers.created(), QStringList({u"LoginProvider"_s, u"BottomBarProvider"_s}));
+}
+
+void TestHome::treeJoinsTheRetailSearchAndTheCustomers()
+{
+    SignInFixture f;
+    const FakeUser& staff = f.server.merchant().users.at(0);
+    UserDetailsModel user {};
+    user.merchant_id = f.server.merchant().merchantId;
+    user.name = staff.name;
+    user.type = staff.type;
+    user.pos_key = staff.posKey;
+    user.pos_user_id = staff.posUserId;
+    QVERIFY(awaitVoid(LocalDatabase::saveUserDetails(user)));
+    ProviderTree providers(f.api, f.prefs, {});
+    RecordingUi ui;
+
+    // The customer provider talks to the tree's server.
+    awaitTask(providers.customerInfoProvider().getMerchantInfo(ui));
+    QCOMPARE(providers.customerInfoProvider().merchantInfo.merchant_name, f.server.merchant().merchantName);
+
+    // A retail add stops the retail search of the tree before it posts.
+    RetailSearchProvider& retail = providers.retailSearchProvider();
+    retail.isSearching = true;
+    retail.searchTextController.setText(u"8710"_s);
+    ItemModel item;
+    item.item_id = u"9"_s;
+    awaitTask(providers.orderProvider().retailAddToCart(u"1"_s, ui, ui, item, u"9"_s));
+    QVERIFY(!retail.isSearching);
+    QCOMPARE(retail.searchTextController.text(), QString());
+    QCOMPARE(f.server.requestsTo(u"/addToCartRetail"_s).size(), 1);
+    QVERIFY(requestsSettled(f.api));
 }
 
 void TestHome::merchantKeyToSignInToHome()

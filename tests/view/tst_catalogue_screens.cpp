@@ -14,6 +14,7 @@
 #include "providers/connectivity_provider.h"
 #include "providers/customer_info_provider.h"
 #include "providers/order_provider.h"
+#include "providers/printer_provider.h"
 #include "providers/search_provider.h"
 #include "providers/table_provider.h"
 #include "store/box_store.h"
@@ -30,13 +31,18 @@
 #include "view/catalogue/product_details.h"
 #include "view/catalogue/product_grid.h"
 #include "view/catalogue/product_photo.h"
+#include "view/catalogue/retail_homepage.h"
+#include "view/catalogue/retail_search.h"
 #include "view/common_helper.h"
+#include "view/constant_colors.h"
 #include "view/main_window.h"
 #include "view/message_bar.h"
 #include "view/network_image.h"
 #include "view/text_label.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QFontDatabase>
 #include <QFontInfo>
@@ -46,9 +52,9 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 
@@ -109,13 +115,23 @@ private slots:
     void variablePricedItemSendsItsQuantity();
     void phoneFormsSwitchAt650();
     void maxHomeLayout();
+    void openingLoads_data();
+    void openingLoads();
+    void clickToAddListAddsAtOnce();
+    void clickToAddItemWithOptionsOpensItsDetails();
+    void retailScanAddsAtOnce();
+    void retailTextSearchAddsTheTappedResult();
 
 private:
-    void openHome(QSize size);
+    void openHome(QSize size, bool fetchOnOpen = true);
     Homepage* home() const;
     void waitForMenu();
     ProductDetails* openDetails(const QString& category, const QString& item);
     void shoot(const QString& name);
+    // The retail home with the menu stored, its field focused.
+    RetailSearchPane* openRetailHome();
+    void scan(RetailSearchPane* pane, const QString& code);
+    void waitForAdds();
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<BoxStore> m_store;
@@ -127,6 +143,8 @@ private:
     std::unique_ptr<TableProvider> m_tables;
     std::unique_ptr<CustomerInfoProvider> m_customers;
     std::unique_ptr<OrderProvider> m_order;
+    std::unique_ptr<PrinterProvider> m_printer;
+    std::unique_ptr<RetailSearchProvider> m_retailSearch;
     std::unique_ptr<MainWindow> m_window;
     QStringList m_sounds;
 };
@@ -171,6 +189,9 @@ void TestCatalogueScreens::init()
     m_search = std::make_unique<SearchProvider>();
     m_tables = std::make_unique<TableProvider>();
     m_customers = std::make_unique<CustomerInfoProvider>();
+    m_customers->attach(m_api.get());
+    m_printer = std::make_unique<PrinterProvider>();
+    m_retailSearch = std::make_unique<RetailSearchProvider>();
     m_order = std::make_unique<OrderProvider>();
     m_order->attach(m_api.get(), m_tables.get(), m_catalogue.get(), m_customers.get());
     m_tables->attach(m_api.get(), m_order.get());
@@ -187,7 +208,8 @@ void TestCatalogueScreens::init()
     awaitTask(LocalDatabase::saveUserDetails(details));
 
     m_window = std::make_unique<MainWindow>();
-    registerCatalogueScreens({*m_window, *m_catalogue, *m_search, *m_order, *m_connectivity, *m_tables});
+    registerCatalogueScreens({*m_window, *m_catalogue, *m_search, *m_order, *m_connectivity, *m_tables, *m_customers,
+        *m_printer, *m_retailSearch});
 }
 
 void TestCatalogueScreens::cleanup()
@@ -197,6 +219,7 @@ void TestCatalogueScreens::cleanup()
     m_window.reset();
     QTest::qWait(20);
     m_order.reset();
+    m_printer.reset();
     m_catalogue.reset();
     LocalDatabase::attach(nullptr, nullptr);
     m_store.reset();
@@ -205,10 +228,10 @@ void TestCatalogueScreens::cleanup()
     resetPlatformProfileOverride();
 }
 
-void TestCatalogueScreens::openHome(QSize size)
+void TestCatalogueScreens::openHome(QSize size, bool fetchOnOpen)
 {
     m_window->resize(size);
-    m_window->push({u"Homepage"_s, {{u"fetchOnOpen"_s, true}}});
+    m_window->push({u"Homepage"_s, {{u"fetchOnOpen"_s, fetchOnOpen}}});
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
 }
@@ -268,9 +291,6 @@ void TestCatalogueScreens::homeShowsTheMenuAndFollowsTheCategoryStrip()
     QVERIFY(!home()->isPhoneForm());
     QVERIFY(home()->cartPanel());
     waitForMenu();
-    // Opened with fetchOnOpen, the home loads the table lists.
-    QTRY_VERIFY(!m_server->requestsTo(u"/ActiveTables"_s).isEmpty());
-    QVERIFY(!m_server->requestsTo(u"/AvailableTables"_s).isEmpty());
     HomeProducts* products = home()->products();
     QStringList tiles;
     for (QAbstractButton* tile : products->categories()->tiles())
@@ -312,8 +332,8 @@ void TestCatalogueScreens::searchShowsResultsAndACategoryTapKeepsTheText()
     QLineEdit* field = products->searchBar()->lineEdit();
     field->setFocus();
     QTest::keyClicks(field, u"burger"_s);
-    QTRY_COMPARE(cardNames(products->grid()),
-        (QStringList {u"Classic Burger"_s, u"Chicken Burger"_s, u"Veggie Burger"_s}));
+    QTRY_COMPARE(
+        cardNames(products->grid()), (QStringList {u"Classic Burger"_s, u"Chicken Burger"_s, u"Veggie Burger"_s}));
     QVERIFY(m_search->isSearching);
     shoot(u"home_search"_s);
 
@@ -358,8 +378,7 @@ void TestCatalogueScreens::detailsSendExactlyWhatWasChosen()
     m_sounds.clear();
     tileNamed(details, u"choiceTile"_s, u"Chilli"_s)->click();
     QCOMPARE(m_sounds, (QStringList {u"sound button-16"_s, u"sound failure"_s}));
-    QCOMPARE(m_window->messageBars().last()->message(),
-        u"You cannot add more sub-items from this addon."_s);
+    QCOMPARE(m_window->messageBars().last()->message(), u"You cannot add more sub-items from this addon."_s);
     QAbstractButton* mozzarella = tileNamed(details, u"choiceTile"_s, u"Mozzarella"_s);
     mozzarella->click();
     mozzarella->findChild<QToolButton*>(u"plusButton"_s)->click();
@@ -369,7 +388,8 @@ void TestCatalogueScreens::detailsSendExactlyWhatWasChosen()
         steppers.begin(), steppers.end(), [](QToolButton* b) { return b->objectName() == u"plusButton"; });
     plus->click();
     QCOMPARE(details->findChild<QLabel*>(u"countLabel"_s)->text(), u"2"_s);
-    QTest::keyClicks(details->findChild<QWidget*>(u"noteField"_s)->findChild<QPlainTextEdit*>(), u" extra crisp & hot "_s);
+    QTest::keyClicks(
+        details->findChild<QWidget*>(u"noteField"_s)->findChild<QPlainTextEdit*>(), u" extra crisp & hot "_s);
     shoot(u"details_desktop"_s);
 
     details->addButton()->click();
@@ -427,8 +447,8 @@ void TestCatalogueScreens::detailsRefuseMissingChoices_data()
     QTest::addColumn<QString>("message");
     QTest::addColumn<bool>("failureSound");
     // Checked first, before the burger's compulsory side.
-    QTest::newRow("no cooking reference") << u"Burgers"_s << u"Classic Burger"_s << u"-cooking"_s
-                                          << u"Please select a cooking reference"_s << true;
+    QTest::newRow("no cooking reference")
+        << u"Burgers"_s << u"Classic Burger"_s << u"-cooking"_s << u"Please select a cooking reference"_s << true;
     QTest::newRow("compulsory single group left empty")
         << u"Burgers"_s << u"Classic Burger"_s << QString()
         << u"Please select all the addons that are marked \"Mandatory\""_s << true;
@@ -476,8 +496,7 @@ void TestCatalogueScreens::variablePricedItemSendsItsQuantity()
     QLineEdit* quantity = details->findChild<QWidget*>(u"quantityField"_s)->findChild<QLineEdit*>();
     QTest::keyClicks(quantity, u"1e3"_s);
     details->addButton()->click();
-    QCOMPARE(m_window->messageBars().last()->message(),
-        u"Please enter a valid number format quantity"_s);
+    QCOMPARE(m_window->messageBars().last()->message(), u"Please enter a valid number format quantity"_s);
     quantity->clear();
     QTest::keyClicks(quantity, u"1.5"_s);
     QCOMPARE(m_order->variablePriceItemPrice, 27.0);
@@ -540,6 +559,224 @@ void TestCatalogueScreens::maxHomeLayout()
     shoot(u"home_max"_s);
     // The column and the list are fractions of the window.
     QCOMPARE(products->categories()->width(), 128);
+}
+
+void TestCatalogueScreens::openingLoads_data()
+{
+    QTest::addColumn<bool>("fetchOnOpen");
+    QTest::newRow("with fetchOnOpen: tables, merchant info, payment options") << true;
+    QTest::newRow("without: none of them") << false;
+}
+
+void TestCatalogueScreens::openingLoads()
+{
+    QFETCH(bool, fetchOnOpen);
+    m_server->merchant().paymentOptions = {{u"cod"_s, u"Cash"_s, QString()}, {u"windcave"_s, u"Card"_s, QString()}};
+    openHome({1280, 800}, fetchOnOpen);
+    waitForMenu();
+    QVERIFY(requestsSettled(*m_api));
+    for (const QString& endpoint :
+        {u"/AvailableTables"_s, u"/ActiveTables"_s, u"/getMerchantInfo"_s, u"/loadPaymentListOption"_s})
+        QCOMPARE(m_server->requestsTo(endpoint).size(), fetchOnOpen ? 1 : 0);
+    QCOMPARE(m_customers->merchantInfo.merchant_name, fetchOnOpen ? u"Quendry Test Kitchen"_s : QString());
+    QCOMPARE(m_order->paymentOptionsList.size(), fetchOnOpen ? 2 : 0);
+    // The options load silently: no flag, no sound, no bar.
+    QVERIFY(!m_order->isPaymentOptionsLoading);
+    QVERIFY(!m_sounds.contains(u"sound failure"_s));
+    QVERIFY(visible<MessageBar>(m_window.get()).isEmpty());
+}
+
+void TestCatalogueScreens::clickToAddListAddsAtOnce()
+{
+    awaitTask(LocalDatabase::saveIsOnMaxHomePage(true));
+    awaitTask(LocalDatabase::saveIsMaxHomeMode(true));
+    openHome({1280, 800});
+    QTRY_VERIFY(home() && home()->products() && home()->products()->isMaxLayout());
+    waitForMenu();
+    QVERIFY(requestsSettled(*m_api));
+    HomeProducts* products = home()->products();
+    tileNamed(products, u"categoryTile"_s, u"Drinks"_s)->click();
+    QTRY_COMPARE(cardNames(products->grid()).value(1), u"Espresso"_s);
+    m_server->clearRequests();
+    m_sounds.clear();
+
+    // The server takes its time, so the marked row can be seen.
+    m_server->addFault(u"/addToCart"_s, FakeFault::delayed(600ms));
+    QTest::mouseClick(products->grid()->products().at(1), Qt::LeftButton, {}, QPoint(20, 10));
+    QCOMPARE(m_catalogue->selectedItemIdForColor, u"402"_s);
+    const QColor primary = QColor::fromRgba(cc.primaryColor);
+    QTRY_COMPARE(products->grid()->products().at(1)->grab().toImage().pixelColor(4, 4), primary);
+    QCOMPARE(products->grid()->products().at(0)->grab().toImage().pixelColor(4, 4), QColor(Qt::white));
+    shoot(u"home_click_to_add"_s);
+
+    // No details were opened; once the server answers the mark goes and the reload shows the line.
+    QVERIFY(!m_window->findChild<ProductDetails*>());
+    QTRY_VERIFY_WITH_TIMEOUT(m_catalogue->selectedItemIdForColor.isEmpty(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_order->isAdding, 5000);
+    QVERIFY(requestsSettled(*m_api));
+    const QList<RecordedRequest> adds = m_server->requestsTo(u"/addToCart"_s);
+    QCOMPARE(adds.size(), 1);
+    QCOMPARE(adds[0].formValue(u"item_id"_s), u"402"_s);
+    QCOMPARE(adds[0].formValue(u"category_id"_s), u"4"_s);
+    QCOMPARE(adds[0].formValue(u"qty"_s), u"1"_s);
+    QCOMPARE(adds[0].formValue(u"price"_s), u"2.20||0"_s);
+    QCOMPARE(m_server->requestsTo(u"/loadItemDetails"_s).size(), 0);
+    QCOMPARE(m_order->onlineCartItems->size(), 1);
+    QCOMPARE(m_sounds, (QStringList {u"sound button-16"_s, u"sound success"_s}));
+    QTRY_COMPARE(products->grid()->products().at(1)->grab().toImage().pixelColor(4, 4), QColor(Qt::white));
+}
+
+void TestCatalogueScreens::clickToAddItemWithOptionsOpensItsDetails()
+{
+    // The photo grid in "Click to Add" mode: an item with options opens its details instead.
+    awaitTask(LocalDatabase::saveIsMaxHomeMode(true));
+    openHome({1280, 800});
+    waitForMenu();
+    QVERIFY(requestsSettled(*m_api));
+    HomeProducts* products = home()->products();
+    QVERIFY(!products->isMaxLayout());
+    tileNamed(products, u"categoryTile"_s, u"Desserts"_s)->click();
+    QTRY_COMPARE(cardNames(products->grid()), (QStringList {u"Tiramisu"_s, u"Ice Cream Sundae"_s}));
+    m_server->clearRequests();
+
+    QTest::mouseClick(products->grid()->products().at(1), Qt::LeftButton, {}, QPoint(20, 20));
+    ProductDetails* details = nullptr;
+    QTRY_VERIFY((details = m_window->findChild<ProductDetails*>()));
+    QTRY_VERIFY(!details->isPlaceholderShown());
+    QCOMPARE(m_catalogue->itemDetails.item_id, u"502"_s);
+    QCOMPARE(m_server->requestsTo(u"/addToCart"_s).size(), 0);
+    QCOMPARE(m_catalogue->selectedItemIdForColor, u"502"_s);
+    shoot(u"home_click_to_add_details"_s);
+
+    // An item without options goes into the cart without a dialog.
+    m_window->closeProductDetails();
+    QTRY_VERIFY(!m_window->findChild<ProductDetails*>());
+    QTest::mouseClick(products->grid()->products().at(0), Qt::LeftButton, {}, QPoint(20, 20));
+    QTRY_VERIFY_WITH_TIMEOUT(!m_server->requestsTo(u"/addToCart"_s).isEmpty(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_order->isAdding, 5000);
+    QVERIFY(requestsSettled(*m_api));
+    QVERIFY(!m_window->findChild<ProductDetails*>());
+    QCOMPARE(m_server->requestsTo(u"/addToCart"_s).first().formValue(u"item_id"_s), u"501"_s);
+}
+
+RetailSearchPane* TestCatalogueScreens::openRetailHome()
+{
+    m_order->setRetailSearchStopper([this] { m_retailSearch->stopSearching(); });
+    m_window->resize(1280, 800);
+    m_window->push({u"RetailHomepage"_s, {{u"fetchOnOpen"_s, true}}});
+    m_window->show();
+    if (!QTest::qWaitForWindowExposed(m_window.get()))
+        return nullptr;
+    m_window->activateWindow();
+    auto* home = qobject_cast<RetailHomepage*>(m_window->currentPage());
+    if (!home)
+        return nullptr;
+    // The retail home loads the categories itself, and their items are downloaded.
+    if (!QTest::qWaitFor([] { return !LocalDatabase::getItemsFromBoxWithoutAsync(u"6"_s).isEmpty(); }, 10000)
+        || !requestsSettled(*m_api))
+        return nullptr;
+    m_server->clearRequests();
+    m_sounds.clear();
+    home->searchPane()->searchBar()->field()->lineEdit()->setFocus();
+    return home->searchPane();
+}
+
+void TestCatalogueScreens::scan(RetailSearchPane* pane, const QString& code)
+{
+    QLineEdit* field = pane->searchBar()->field()->lineEdit();
+    QTest::keyClicks(field, code);
+    QTest::keyClick(field, Qt::Key_Return);
+}
+
+void TestCatalogueScreens::waitForAdds()
+{
+    QTRY_VERIFY_WITH_TIMEOUT(!m_order->isAdding, 5000);
+    QVERIFY(requestsSettled(*m_api));
+}
+
+void TestCatalogueScreens::retailScanAddsAtOnce()
+{
+    RetailSearchPane* pane = openRetailHome();
+    QVERIFY(pane);
+    QLineEdit* field = pane->searchBar()->field()->lineEdit();
+
+    scan(pane, u"8710000000011"_s);
+    waitForAdds();
+    QList<RecordedRequest> adds = m_server->requestsTo(u"/addToCartRetail"_s);
+    QCOMPARE(adds.size(), 1);
+    QCOMPARE(adds[0].form,
+        (DecodedPairs {{u"item_id"_s, u"402"_s}, {u"category_id"_s, u"4"_s}, {u"cooking_ref"_s, u""_s},
+            {u"qty"_s, u"1"_s}, {u"price"_s, u"2.20||0"_s}, {u"two_flavors"_s, u"0"_s}, {u"notes"_s, u""_s},
+            {u"row"_s, u""_s}}));
+    // The field is emptied and keeps the focus for the next scan; barcode mode shows no list.
+    QCOMPARE(field->text(), QString());
+    QCOMPARE(QApplication::focusWidget(), field);
+    QVERIFY(!pane->resultList()->isVisible());
+    QCOMPARE(m_order->onlineCartItems->size(), 1);
+    QCOMPARE(m_sounds, QStringList({u"sound success"_s}));
+
+    // A variable-priced item by its barcode: its listed quantity.
+    scan(pane, u"2000000006010"_s);
+    waitForAdds();
+    adds = m_server->requestsTo(u"/addToCartRetail"_s);
+    QCOMPARE(adds.size(), 2);
+    QCOMPARE(adds[1].formValue(u"item_id"_s), u"601"_s);
+    QCOMPARE(adds[1].formValue(u"qty"_s), u"1"_s);
+    QCOMPARE(adds[1].formValue(u"variable_price"_s), u"1"_s);
+
+    // A code nothing carries: the failure sound and "Product not found", the field emptied.
+    m_sounds.clear();
+    scan(pane, u"87100000000"_s);
+    QCOMPARE(m_sounds, QStringList({u"sound failure"_s}));
+    QTRY_VERIFY(!visible<MessageBar>(m_window.get()).isEmpty());
+    QCOMPARE(visible<MessageBar>(m_window.get()).first()->message(), u"Product not found"_s);
+    QCOMPARE(field->text(), QString());
+    QCOMPARE(QApplication::focusWidget(), field);
+    QCOMPARE(m_server->requestsTo(u"/addToCartRetail"_s).size(), 2);
+}
+
+void TestCatalogueScreens::retailTextSearchAddsTheTappedResult()
+{
+    RetailSearchPane* pane = openRetailHome();
+    QVERIFY(pane);
+    QLineEdit* field = pane->searchBar()->field()->lineEdit();
+    QTest::keyClicks(field, u"burg"_s);
+    // Ticking the box stops the search: the field is emptied and focused again.
+    pane->searchBar()->withoutBarcode()->click();
+    QVERIFY(m_retailSearch->searchWithoutBarcode);
+    QCOMPARE(field->text(), QString());
+    QCOMPARE(QApplication::focusWidget(), field);
+
+    QTest::keyClicks(field, u"burger"_s);
+    QTRY_COMPARE(pane->resultRows().size(), 3);
+    QVERIFY(pane->resultList()->isVisible());
+    QStringList names;
+    for (SearchListItemCard* row : pane->resultRows())
+        names << row->findChild<TextLabel*>(u"productName"_s)->text();
+    QCOMPARE(names, (QStringList {u"Classic Burger"_s, u"Chicken Burger"_s, u"Veggie Burger"_s}));
+    // Even rows grey, odd rows white.
+    const QColor first = pane->resultRows()[0]->grab().toImage().pixelColor(2, 2);
+    QCOMPARE(pane->resultRows()[1]->grab().toImage().pixelColor(2, 2), QColor(Qt::white));
+    QVERIFY(first != QColor(Qt::white));
+    shoot(u"retail_home_search"_s);
+
+    // Enter in text mode adds nothing and closes the list.
+    QTest::keyClick(field, Qt::Key_Return);
+    QVERIFY(!m_retailSearch->isSearching);
+    QTRY_VERIFY(!pane->resultList()->isVisible());
+    QCOMPARE(m_server->requestsTo(u"/addToCartRetail"_s).size(), 0);
+
+    QTest::keyClicks(field, u"burger"_s);
+    QTRY_COMPARE(pane->resultRows().size(), 3);
+    QTest::mouseClick(pane->resultRows()[1], Qt::LeftButton, {}, QPoint(20, 10));
+    waitForAdds();
+    const QList<RecordedRequest> adds = m_server->requestsTo(u"/addToCartRetail"_s);
+    QCOMPARE(adds.size(), 1);
+    QCOMPARE(adds[0].formValue(u"item_id"_s), u"202"_s);
+    QCOMPARE(adds[0].formValue(u"category_id"_s), u"2"_s);
+    QCOMPARE(m_sounds, QStringList({u"sound button-16"_s, u"sound success"_s}));
+    QTRY_VERIFY(!pane->resultList()->isVisible());
+    QCOMPARE(field->text(), QString());
 }
 
 QTEST_MAIN(TestCatalogueScreens)

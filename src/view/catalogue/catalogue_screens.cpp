@@ -3,6 +3,7 @@
 #include "view/catalogue/home_products.h"
 #include "view/catalogue/homepage.h"
 #include "view/catalogue/product_details.h"
+#include "view/catalogue/retail_homepage.h"
 #include "view/common_helper.h"
 #include "view/main_window.h"
 
@@ -53,6 +54,8 @@ QWidget* catalogueScreen(const CatalogueScreens& screens, const Route& route)
         return productDetailsPage(screens);
     if (route.name == u"HomeProductsMobile")
         return new HomeProductsMobile(screens);
+    if (route.name == u"RetailHomepage")
+        return new RetailHomepage(screens, route.args.value(u"fetchOnOpen"_s, true).toBool());
     return nullptr;
 }
 
@@ -61,6 +64,6 @@ void registerCatalogueScreens(const CatalogueScreens& screens)
     // The screens keep a reference to the providers; the copy lives as long as the window.
     auto* kept = new CatalogueScreens(screens);
     QObject::connect(&screens.window, &QObject::destroyed, [kept] { delete kept; });
-    for (const QString& name : {u"Homepage"_s, u"ProductDetailsMobile"_s})
+    for (const QString& name : {u"Homepage"_s, u"ProductDetailsMobile"_s, u"RetailHomepage"_s})
         screens.window.registerScreen(name, [kept](const Route& route) { return catalogueScreen(*kept, route); });
 }

@@ -2,6 +2,9 @@
 
 #include "providers/audio_feedback.h"
 #include "providers/connectivity_provider.h"
+#include "providers/customer_info_provider.h"
+#include "providers/order_provider.h"
+#include "providers/printer_provider.h"
 #include "providers/started_task.h"
 #include "providers/table_provider.h"
 #include "view/catalogue/catalogue_screens.h"
@@ -72,9 +75,11 @@ Homepage::Homepage(const CatalogueScreens& screens, bool fetchOnOpen, QWidget* p
     // The subscription runs on every opening; the loads only with fetchOnOpen.
     m_connectivitySubscription = screens.connectivity.subscribeListener();
     if (fetchOnOpen) {
-        // The merchant info and payment option loads join here when their providers are built.
         startAndLogFailure(screens.tables.getTables(screens.window), u"the table lists"_s);
+        startAndLogFailure(screens.customers.getMerchantInfo(screens.window), u"the merchant info"_s);
+        startAndLogFailure(screens.order.getPaymentOptionsList(screens.window, true), u"the payment options"_s);
     }
+    screens.printer.bluetoothStreamInitializer();
     // The body is built at the first resize, once the window's width is known.
 }
 

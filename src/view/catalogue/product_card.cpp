@@ -29,6 +29,8 @@ QColor toneColor(Tone tone)
     return QColor::fromRgba(cc.valueColor);
 }
 
+} // namespace
+
 TextLabel* priceLabel(const PriceLine& line, int pixelSize, Qt::Alignment align)
 {
     TextLabel* label = textOf(line.text, pixelSize, 400, toneColor(line.tone));
@@ -40,8 +42,6 @@ TextLabel* priceLabel(const PriceLine& line, int pixelSize, Qt::Alignment align)
     label->setAlignment(align);
     return label;
 }
-
-} // namespace
 
 ProductCard::ProductCard(const ItemModel& item, bool phone, QWidget* parent)
     : QFrame(parent)
@@ -64,8 +64,8 @@ ProductCard::ProductCard(const ItemModel& item, bool phone, QWidget* parent)
     texts->setContentsMargins(10, 0, 10, 0);
     texts->setSpacing(0);
     // Item names are shown as stored, not decoded.
-    TextLabel* name
-        = textOf(item.item_name.value_or(QString()), phone ? 18 : 20, phone ? 500 : 600, QColor::fromRgba(cc.headingColor));
+    TextLabel* name = textOf(
+        item.item_name.value_or(QString()), phone ? 18 : 20, phone ? 500 : 600, QColor::fromRgba(cc.headingColor));
     name->setObjectName(u"productName"_s);
     name->setMaxLines(2);
     name->setElided(true);

@@ -4,10 +4,16 @@
 // list's row of two halves, name and "From" price. A tap anywhere on one emits tapped().
 
 #include "model/catalogue_records.h"
+#include "providers/product_texts.h"
 
 #include <QFrame>
 
 class ProductPhoto;
+class TextLabel;
+
+// One line of a price, one line high and cut with an ellipsis: struck, red or in the value or
+// primary colour by its tone.
+TextLabel* priceLabel(const ProductTexts::PriceLine& line, int pixelSize, Qt::Alignment align);
 
 class ProductCard : public QFrame
 {

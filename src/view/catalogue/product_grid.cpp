@@ -2,14 +2,18 @@
 
 #include "data/local_database.h"
 #include "providers/cat_item_provider.h"
+#include "providers/order_provider.h"
 #include "providers/product_texts.h"
 #include "providers/search_provider.h"
+#include "providers/started_task.h"
 #include "view/catalogue/catalogue_screens.h"
 #include "view/catalogue/product_card.h"
 #include "view/catalogue/product_helper.h"
 #include "view/catalogue/shimmer.h"
 #include "view/common_helper.h"
 #include "view/constant_colors.h"
+#include "view/main_window.h"
+#include "view/styles.h"
 #include "view/text_label.h"
 
 #include <QGridLayout>
@@ -138,7 +142,8 @@ void ProductGrid::addCells(int count)
                 row->addStretch(1);
                 cell = bar;
             } else {
-                cell = new ShimmerBlock(0, m_form == Form::Grid ? ProductCard::desktopHeight : ProductCard::phoneHeight);
+                cell
+                    = new ShimmerBlock(0, m_form == Form::Grid ? ProductCard::desktopHeight : ProductCard::phoneHeight);
             }
             ++m_placeholders;
         } else {
@@ -148,11 +153,11 @@ void ProductGrid::addCells(int count)
                 const bool highlighted
                     = highlightable && item.item_id.value_or(QString()) == catalogue.selectedItemIdForColor;
                 auto* row = new MaxProductRow(item, highlighted);
-                connect(row, &MaxProductRow::tapped, this, [this, item] { tapped(item); });
+                connect(row, &MaxProductRow::tapped, this, [this, item, i] { tapped(item, i); });
                 cell = row;
             } else {
                 auto* card = new ProductCard(item, m_form == Form::PhoneGrid);
-                connect(card, &ProductCard::tapped, this, [this, item] { tapped(item); });
+                connect(card, &ProductCard::tapped, this, [this, item, i] { tapped(item, i); });
                 cell = card;
             }
             m_products.append(cell);
@@ -167,11 +172,17 @@ void ProductGrid::addCells(int count)
     m_next = end;
 }
 
-void ProductGrid::tapped(const ItemModel& item)
+void ProductGrid::tapped(const ItemModel& item, int index)
 {
     const bool phone = m_form == Form::PhoneGrid || window()->width() < 650;
-    if (LocalDatabase::getIsMaxHomeMode() && m_screens.clickToAdd) {
-        m_screens.clickToAdd(item, phone);
+    if (LocalDatabase::getIsMaxHomeMode()) {
+        // "Click to Add": the item goes into the cart at once, or its details open when it has options.
+        clearPrimaryFocus();
+        const CatalogueScreens& screens = m_screens;
+        startAndLogFailure(
+            screens.order.maxHomeModeCombinedAddToCart(screens.catalogue, screens.window, item, screens.window,
+                screens.search, index, screens.tables, [&screens] { ProductHelper::productDetailsPopup(screens); }),
+            u"a one-tap add"_s);
         return;
     }
     ProductHelper::openProduct(m_screens, item, phone);

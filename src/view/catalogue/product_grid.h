@@ -39,7 +39,7 @@ private:
     void scheduleRebuild();
     void scheduleMore();
     void addCells(int count);
-    void tapped(const ItemModel& item);
+    void tapped(const ItemModel& item, int index);
 
     const CatalogueScreens& m_screens;
     Form m_form;
