@@ -15,6 +15,8 @@
 #include <QSslConfiguration>
 #include <QStandardPaths>
 
+#include <optional>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -22,13 +24,39 @@ namespace {
 // A decoded image of more pixels than this is refused (a small file can expand to a huge bitmap).
 constexpr qint64 maxPixels = 4096LL * 4096LL;
 
-QList<QSslCertificate>& extraCertificates()
+// The authorities images are fetched with beyond the system's: those SSL_CERT_FILE names and those
+// a caller adds. The configuration is built once per change: reading the system's roots for every
+// photo of a grid costs far more than the photo.
+struct ImageTrust
 {
-    static QList<QSslCertificate> certificates = [] {
+    QList<QSslCertificate> extra;
+    std::optional<QSslConfiguration> configuration;
+};
+
+ImageTrust& imageTrust()
+{
+    static ImageTrust trust = [] {
         const QByteArray certFile = qgetenv("SSL_CERT_FILE");
-        return certFile.isEmpty() ? QList<QSslCertificate>() : caCertificatesFromFile(QFile::decodeName(certFile));
+        return ImageTrust {
+            certFile.isEmpty() ? QList<QSslCertificate>() : caCertificatesFromFile(QFile::decodeName(certFile)),
+            std::nullopt};
     }();
-    return certificates;
+    return trust;
+}
+
+// Null while no authority was added: requests then use Qt's default, system roots loaded on demand.
+const QSslConfiguration* imageSslConfiguration()
+{
+    ImageTrust& trust = imageTrust();
+    if (trust.extra.isEmpty())
+        return nullptr;
+    if (!trust.configuration) {
+        // Setting a CA list turns off the system roots loaded on demand, so it starts from them.
+        QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
+        ssl.setCaCertificates(QSslConfiguration::systemCaCertificates() + trust.extra);
+        trust.configuration = ssl;
+    }
+    return &*trust.configuration;
 }
 
 QNetworkAccessManager& imageNetwork()
@@ -70,7 +98,9 @@ ImageLoader::~ImageLoader()
 
 void ImageLoader::addCaCertificates(const QList<QSslCertificate>& certificates)
 {
-    extraCertificates() += certificates;
+    ImageTrust& trust = imageTrust();
+    trust.extra += certificates;
+    trust.configuration.reset();
 }
 
 ImageLoader* ImageLoader::load(const QString& url, QObject* owner)
@@ -92,12 +122,8 @@ ImageLoader* ImageLoader::load(const QString& url, QObject* owner)
     QNetworkRequest request(address);
     // HTTP/1.1 as for the API: a merchant server may offer HTTP/2 and then not speak it.
     request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
-    if (!extraCertificates().isEmpty()) {
-        // Setting a CA list turns off the system roots loaded on demand, so it starts from them.
-        QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
-        ssl.setCaCertificates(QSslConfiguration::systemCaCertificates() + extraCertificates());
-        request.setSslConfiguration(ssl);
-    }
+    if (const QSslConfiguration* ssl = imageSslConfiguration())
+        request.setSslConfiguration(*ssl);
     loader->m_url = url;
     loader->m_reply = imageNetwork().get(request);
     connect(loader->m_reply, &QNetworkReply::downloadProgress, loader, [loader](qint64 received, qint64 total) {
