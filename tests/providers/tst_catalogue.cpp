@@ -330,12 +330,15 @@ void TestCatalogue::itemsOfAReplyWithoutCatIdGoToTheCategoryAsked()
 
 void TestCatalogue::signingOutStopsTheItemDownload()
 {
-    m_server->addFault(u"/loadItemByCategory"_s, FakeFault::delayed(200ms));
+    // The first category's reply is held long enough for the sign-out to come before it even on a
+    // loaded machine; once it is in, nothing more may be on its way.
+    m_server->addFault(u"/loadItemByCategory"_s, FakeFault::delayed(1500ms));
     awaitTask(m_catalogue->getCategories(m_ui));
     QTRY_COMPARE(m_server->requestsTo(u"/loadItemByCategory"_s).size(), 1);
     m_catalogue->logout();
     awaitTask(LocalDatabase::signOut());
-    QTest::qWait(400);
+    QVERIFY(requestsSettled(*m_api));
+    QTest::qWait(50);
     QCOMPARE(m_server->requestsTo(u"/loadItemByCategory"_s).size(), 1);
     QCOMPARE(awaitTask(LocalDatabase::getAllItemsLengthFromBox()), 0);
 }
