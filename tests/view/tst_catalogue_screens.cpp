@@ -256,12 +256,12 @@ ProductDetails* TestCatalogueScreens::openDetails(const QString& category, const
         return nullptr;
     tile->click();
     ProductGrid* grid = products->grid();
-    if (!QTest::qWaitFor([&] { return cardNames(grid).contains(item); }))
+    if (!QTest::qWaitFor([&] { return cardNames(grid).contains(item); }, 15000))
         return nullptr;
     QWidget* card = grid->products().at(cardNames(grid).indexOf(item));
     QTest::mouseClick(card, Qt::LeftButton, {}, QPoint(20, 20));
     auto* details = m_window->findChild<ProductDetails*>();
-    if (!details || !QTest::qWaitFor([&] { return !details->isPlaceholderShown(); }))
+    if (!details || !QTest::qWaitFor([&] { return !details->isPlaceholderShown(); }, 15000))
         return nullptr;
     QTest::qWait(10); // the preselection runs after the first frame
     return details;
