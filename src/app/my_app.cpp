@@ -7,6 +7,7 @@
 #include "net/current_base_url.h"
 #include "providers/cat_item_provider.h"
 #include "providers/connectivity_provider.h"
+#include "providers/customer_info_provider.h"
 #include "providers/order_provider.h"
 #include "providers/search_provider.h"
 #include "providers/secret_text.h"
@@ -15,11 +16,13 @@
 #include "view/auth/add_merchant_key_page.h"
 #include "view/auth/login_page.h"
 #include "view/catalogue/catalogue_screens.h"
+#include "view/catalogue/homepage.h"
 #include "view/main_window.h"
 #include "view/menu/bottom_nav_bar_mobile.h"
 #include "view/printer/cashier_printer_settings.h"
 #include "view/printer/manage_printers.h"
 #include "view/printer/printer_attach.h"
+#include "view/settings/payment_method_selection_settings.h"
 #include "view/settings/profile_page.h"
 #include "view/settings/settings_page.h"
 #include "view/text_label.h"
@@ -37,6 +40,13 @@ const QStringList screenNames = {u"Home"_s, u"AddMerchantKeyPage"_s, u"AddMercha
     u"ManagePrinters"_s, u"CashierPrinterSettings"_s, u"Settings"_s, u"ProfilePage"_s, u"ActiveOrdersPage"_s,
     u"ActiveOrdersPageMobile"_s, u"AllOrdersPage"_s, u"AllOrdersPageMobile"_s, u"AddTablePage"_s,
     u"PaymentMethodSelectionSettings"_s, u"HomeProductsMobile"_s, u"CartMobile"_s, u"ProductDetailsMobile"_s};
+
+// The table provider reaches the server once the order engine it reads back is in the tree.
+TableProvider& attachedTables(ProviderTree& providers)
+{
+    providers.orderProvider();
+    return providers.tableProvider();
+}
 
 // Stands for a screen that a later part of the terminal builds: it shows its name.
 QWidget* namedPage(const Route& route)
@@ -107,28 +117,77 @@ QWidget* MyApp::makeScreen(const Route& route)
     if (route.name == u"CashierPrinterSettings"_s)
         return new CashierPrinterSettings(ui, m_providers.connectivityProvider());
     if (route.name == u"BottomNavBarMobile"_s) {
+        ProviderTree& p = m_providers;
         PhoneFrameHooks hooks;
         hooks.makePage = [this](const Route& page) { return makeScreen(page); };
+        hooks.startLoads = [&p, &ui] {
+            startAndLogFailure(attachedTables(p).getTables(ui), u"the table lists"_s);
+            startAndLogFailure(p.customerInfoProvider().getMerchantInfo(ui), u"the merchant info"_s);
+            startAndLogFailure(p.orderProvider().getPaymentOptionsList(ui, true), u"the payment options"_s);
+        };
+        hooks.stopSearching = [&p] { p.searchProvider().stopSearching(); };
+        hooks.cartLineCount = [&p] { return int(p.orderProvider().onlineCartItems->size()); };
         hooks.menu = menuHooks();
-        return new BottomNavBarMobile(ui, m_providers.bottomBarProvider(), m_providers.connectivityProvider(),
-            m_providers.printerProvider(), m_prefs, std::move(hooks), route.args.value(u"fetchOnOpen"_s).toBool(),
+        auto* frame = new BottomNavBarMobile(ui, p.bottomBarProvider(), p.connectivityProvider(), p.printerProvider(),
+            m_prefs, std::move(hooks), route.args.value(u"fetchOnOpen"_s).toBool(),
             route.args.value(u"isFromProced"_s).toBool(), route.args.value(u"pageIndex"_s).toInt());
+        connect(&p.orderProvider(), &OrderProvider::changed, frame, &BottomNavBarMobile::refreshCartBadge);
+        return frame;
     }
-    if (route.name == u"Settings"_s)
-        return new Settings(ui, m_providers.connectivityProvider(), m_providers.printerProvider());
+    if (route.name == u"Settings"_s) {
+        ProviderTree& p = m_providers;
+        SettingsHooks hooks;
+        hooks.reloadSelectedCategory = [&p, &ui] {
+            CatItemProvider& catalogue = p.catItemProvider();
+            startAndLogFailure(catalogue.selectCategoryAndFetchItems(
+                                   ui, catalogue.selectedCategoryIndex, catalogue.selectedCategoryId),
+                u"reading the selected category again"_s);
+        };
+        hooks.preselectDefaultPaymentOption = [&p](const PaymentOptionModel& stored) {
+            OrderProvider& orders = p.orderProvider();
+            for (int i = 0; i < orders.paymentOptionsList.size(); ++i)
+                if (orders.paymentOptionsList.at(i).payment_code == stored.payment_code) {
+                    startAndLogFailure(orders.selectDefaultPaymentOption(i, orders.paymentOptionsList.at(i)),
+                        u"marking the default payment option"_s);
+                    return;
+                }
+        };
+        return new Settings(ui, p.connectivityProvider(), p.printerProvider(), std::move(hooks));
+    }
+    if (route.name == u"PaymentMethodSelectionSettings"_s)
+        return new PaymentMethodSelectionSettings(ui, m_providers.connectivityProvider(), m_providers.orderProvider());
     if (route.name == u"ProfilePage"_s)
         return new ProfilePage(ui, m_providers.connectivityProvider());
     if (route.name == u"Homepage"_s || route.name == u"RetailHomepage"_s || route.name == u"ProductDetailsMobile"_s
-        || route.name == u"HomeProductsMobile"_s)
-        return catalogueScreenFor(route);
+        || route.name == u"HomeProductsMobile"_s) {
+        QWidget* page = catalogueScreenFor(route);
+        if (auto* home = qobject_cast<Homepage*>(page))
+            connect(home, &Homepage::menuRequested, this, &MyApp::openSidebarDrawer);
+        return page;
+    }
     return namedPage(route);
 }
 
 MenuHooks MyApp::menuHooks()
 {
-    // The order, table, customer, catalogue and today's-orders providers add their loads and resets here as
-    // they join the tree.
-    return {};
+    ProviderTree& p = m_providers;
+    MainWindow& ui = *m_window;
+    MenuHooks hooks;
+    hooks.loadActiveOrders = [&p, &ui] {
+        startAndLogFailure(attachedTables(p).getTables(ui, {.onlyGetActive = true}), u"the active tables"_s);
+        p.tableProvider().changeHasSelectedTableLoadingStatus(false);
+    };
+    hooks.loadTables = [&p, &ui] { startAndLogFailure(attachedTables(p).getTables(ui), u"the table lists"_s); };
+    // Today's orders join loadAllOrders and the resets when their provider is in the tree.
+    hooks.signOutResets = signOutResets(p);
+    return hooks;
+}
+
+QList<std::function<void()>> MyApp::signOutResets(ProviderTree& p)
+{
+    return {[&p] { p.orderProvider().clearCartLocally(); }, [&p] { p.orderProvider().clearActiveCartLocally(); },
+        [&p] { p.orderProvider().logout(); }, [&p] { p.tableProvider().logout(); },
+        [&p] { p.customerInfoProvider().logout(); }, [&p] { p.catItemProvider().logout(); }};
 }
 
 void MyApp::openSidebarDrawer()

@@ -39,6 +39,8 @@ public:
     QWidget* makeScreen(const Route& route);
     // What the side menus start in the providers; the home screens open their menu with it.
     MenuHooks menuHooks();
+    // The providers' resets of a sign-out, in the order they run.
+    static QList<std::function<void()>> signOutResets(ProviderTree& providers);
     // Opens the side menu of the desktop and tablet homes over the current screen.
     void openSidebarDrawer();
 

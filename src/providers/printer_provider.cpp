@@ -371,6 +371,8 @@ QCoro::Task<void> PrinterProvider::setIsPrinterForAnItem(Ui& context, QString ro
 
 QCoro::Task<void> PrinterProvider::report(Screen screen, QString row, QString tableNumber)
 {
+    // A report runs on without anyone waiting for it and must not reach a provider that has gone meanwhile.
+    const QPointer<PrinterProvider> self(this);
     const QPointer<ApiClient> api = m_api;
     try {
         const UserDetailsModel user = co_await LocalDatabase::getUserDetails();
@@ -413,5 +415,6 @@ QCoro::Task<void> PrinterProvider::report(Screen screen, QString row, QString ta
         AudioFeedback::playFailureSound();
         screen.showMsg(QString::fromUtf16(reportFailure), Ui::messageBarRed);
     }
-    notifyListeners();
+    if (self)
+        notifyListeners();
 }

@@ -7,22 +7,31 @@
 #include "net/current_base_url.h"
 #include "platform/connectivity_monitor.h"
 #include "providers/bottom_bar_provider.h"
+#include "providers/cat_item_provider.h"
 #include "providers/connectivity_provider.h"
+#include "providers/customer_info_provider.h"
+#include "providers/order_provider.h"
 #include "providers/printer_provider.h"
+#include "providers/search_provider.h"
+#include "providers/table_provider.h"
 #include "providers/secret_text.h"
 #include "providers/sign_out.h"
 #include "sign_in_fixture.h"
 #include "support/await_task.h"
 #include "view/auth/login_page.h"
+#include "view/common_helper.h"
 #include "view/main_window.h"
 #include "view/menu/bottom_nav_bar_mobile.h"
 #include "view/menu/sidebar_drawer.h"
 #include "view/segmented_toggle.h"
+#include "view/settings/payment_method_selection_settings.h"
 #include "view/settings/profile_page.h"
+#include "view/text_label.h"
 #include "view/settings/settings_page.h"
 
 #include <QLabel>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QToolButton>
 
 using namespace Qt::StringLiterals;
@@ -47,8 +56,10 @@ UserDetailsModel user(const QString& name, const QString& type)
     u.name = name;
     u.type = type;
     u.contact_email = u"cara@example.com"_s;
-    u.pos_key = u"pk-secret"_s;
-    u.pos_user_id = u"31"_s;
+    // The fake merchant's cashier keys, which its table, merchant and payment requests must carry.
+    u.pos_key = u"pk-cashier+1e5b/="_s;
+    u.pos_user_id = u"17"_s;
+    u.merchant_id = u"4471"_s;
     return u;
 }
 
@@ -105,6 +116,11 @@ QStringList texts(SidebarDrawer* drawer)
     return all;
 }
 
+int requestCount(SignInFixture& f, const QString& endpoint)
+{
+    return int(f.server.requestsTo(endpoint).size());
+}
+
 } // namespace
 
 class TestMenu : public QObject
@@ -123,6 +139,8 @@ private slots:
     void modeSwitch();
     void signOutThroughTheMenu();
     void signOutResetsInOrderAndSurvivesAFailedStore();
+    void homeMenuButtonOpensTheMenu();
+    void menuEntriesStartTheirTableLoads();
     void phoneFrameTabsAndBadge();
 
     void settingsEntriesByType_data();
@@ -131,6 +149,8 @@ private slots:
     void deactivate_data();
     void deactivate();
     void settingsLeaveReloads();
+    void defaultPaymentMethod_data();
+    void defaultPaymentMethod();
     void profile_data();
     void profile();
     void screenshots();
@@ -241,7 +261,10 @@ void TestMenu::layoutSwitch()
     signIn(f, user(u"Cara"_s, u"cashier"_s), true);
     Root root(f, {1280, 800});
     QTRY_COMPARE(root.top(), u"Home"_s);
-    const int requests = int(f.server.requests().size());
+    // The first screen chosen and its loads ended.
+    QTRY_VERIFY(!root.app.isLoading);
+    QVERIFY(requestsSettled(f.api));
+    f.server.clearRequests();
     root.app.openSidebarDrawer();
     QTest::mouseClick(itemNamed(root.drawer<SidebarDrawer>(), u"Max home"_s), Qt::LeftButton);
     // Always the hospitality home, even from retail mode, and nothing fetched.
@@ -252,7 +275,11 @@ void TestMenu::layoutSwitch()
     QVERIFY(itemNamed(root.drawer<SidebarDrawer>(), u"Home"_s));
     QTest::mouseClick(itemNamed(root.drawer<SidebarDrawer>(), u"Home"_s), Qt::LeftButton);
     QVERIFY(!LocalDatabase::getIsOnMaxHomePage());
-    QCOMPARE(f.server.requests().size(), requests);
+    // None of a home's opening loads; the menu of a merchant with nothing stored is asked for by the menu itself.
+    QVERIFY(requestsSettled(f.api));
+    for (const QString& endpoint :
+        {u"/AvailableTables"_s, u"/ActiveTables"_s, u"/getMerchantInfo"_s, u"/loadPaymentListOption"_s})
+        QVERIFY2(requestCount(f, endpoint) == 0, qPrintable(endpoint));
     QCOMPARE(f.ui.events.count(u"sound button-16"_s), 2);
 }
 
@@ -284,11 +311,45 @@ void TestMenu::signOutThroughTheMenu()
     QTRY_COMPARE(root.top(), u"Home"_s);
     root.online(true);
     root.providers.bottomBarProvider().currentIndex = 1;
+    QTRY_VERIFY(!root.app.isLoading);
+    QVERIFY(requestsSettled(f.api));
     const int requests = int(f.server.requests().size());
+
+    // What the signed-in user left in the providers.
+    OrderProvider& orders = root.providers.orderProvider();
+    TableProvider& tables = root.providers.tableProvider();
+    CustomerInfoProvider& customers = root.providers.customerInfoProvider();
+    CatItemProvider& catalogue = root.providers.catItemProvider();
+    orders.onlineCartItems->append(OnlineCartItem {});
+    orders.activeCartItems->append(OnlineCartItem {});
+    orders.orderId = u"981"_s;
+    tables.jointTables = {TableDetailsModel {}};
+    customers.customerFirstName = u"Ana"_s;
+    catalogue.categoryList = {CategoryModel {}};
+    // What each of the order provider's notices finds: the two cart resets notify, first of all; the others
+    // run after them without notifying.
+    QStringList notices;
+    connect(&orders, &OrderProvider::changed, this, [&] {
+        notices << u"cart %1, active cart %2, order %3, tables %4, customer %5, categories %6"_s.arg(
+            orders.onlineCartItems->size())
+                       .arg(orders.activeCartItems->size())
+                       .arg(orders.orderId.size())
+                       .arg(tables.jointTables.size())
+                       .arg(customers.customerFirstName.size())
+                       .arg(catalogue.categoryList.size());
+    });
 
     root.app.openSidebarDrawer();
     QTest::mouseClick(root.drawer<SidebarDrawer>()->logoutButton(), Qt::LeftButton);
     QTRY_COMPARE(root.top(), u"LoginPage"_s);
+    QCOMPARE(notices,
+        (QStringList {u"cart 0, active cart 1, order 3, tables 1, customer 3, categories 1"_s,
+            u"cart 0, active cart 0, order 3, tables 1, customer 3, categories 1"_s}));
+    QVERIFY(orders.orderId.isEmpty());
+    QVERIFY(tables.jointTables.isEmpty());
+    QVERIFY(customers.customerFirstName.isEmpty());
+    QVERIFY(catalogue.categoryList.isEmpty());
+    disconnect(&orders, nullptr, this, nullptr);
     auto* login = qobject_cast<LoginPage*>(root.window().currentPage());
     QVERIFY(login);
     QCOMPARE(login->merchantKey, u"MK-20240917"_s);
@@ -350,6 +411,56 @@ void TestMenu::signOutResetsInOrderAndSurvivesAFailedStore()
     QCOMPARE(awaitBool(f.prefs), std::optional<bool>(false));
 }
 
+void TestMenu::homeMenuButtonOpensTheMenu()
+{
+    SignInFixture f;
+    signIn(f, user(u"Cara"_s, u"cashier"_s));
+    Root root(f, {1280, 800});
+    QTRY_COMPARE(root.top(), u"Home"_s);
+    QTRY_VERIFY(root.window().findChild<QWidget*>(u"Homepage"_s));
+    auto* button = root.window().findChild<QWidget*>(u"Homepage"_s)->findChild<QToolButton*>(u"menuButton"_s);
+    QVERIFY(button);
+    QVERIFY(!root.drawer<SidebarDrawer>());
+    f.ui.events.clear();
+    button->click();
+    QVERIFY(root.drawer<SidebarDrawer>());
+    QVERIFY(!qobject_cast<SidebarDrawerMobile*>(root.drawer<SidebarDrawer>()));
+    QCOMPARE(f.ui.events, QStringList {u"sound button-16"_s});
+}
+
+void TestMenu::menuEntriesStartTheirTableLoads()
+{
+    SignInFixture f;
+    signIn(f, user(u"Cara"_s, u"cashier"_s));
+    Root root(f, {1280, 800});
+    QTRY_COMPARE(root.top(), u"Home"_s);
+    // The first screen chosen and its loads ended.
+    QTRY_VERIFY(!root.app.isLoading);
+    QVERIFY(requestsSettled(f.api));
+    f.server.clearRequests();
+
+    // "Add table": both table lists, and the page at once.
+    root.app.openSidebarDrawer();
+    QTest::mouseClick(itemNamed(root.drawer<SidebarDrawer>(), u"Add table"_s), Qt::LeftButton);
+    QCOMPARE(root.top(), u"AddTablePage"_s);
+    QVERIFY(requestsSettled(f.api));
+    QCOMPARE(requestCount(f, u"/AvailableTables"_s), 1);
+    QCOMPARE(requestCount(f, u"/ActiveTables"_s), 1);
+    root.window().pop();
+    QTRY_VERIFY(!root.drawer<SidebarDrawer>());
+
+    // "Active orders": only the active tables, the selected table's loading flag off, the page a frame later.
+    f.server.clearRequests();
+    root.providers.tableProvider().changeHasSelectedTableLoadingStatus(true);
+    root.app.openSidebarDrawer();
+    QTest::mouseClick(itemNamed(root.drawer<SidebarDrawer>(), u"Active orders"_s), Qt::LeftButton);
+    QTRY_COMPARE(root.top(), u"ActiveOrdersPage"_s);
+    QVERIFY(!root.providers.tableProvider().hasSelectedTable);
+    QVERIFY(requestsSettled(f.api));
+    QCOMPARE(requestCount(f, u"/AvailableTables"_s), 0);
+    QCOMPARE(requestCount(f, u"/ActiveTables"_s), 1);
+}
+
 void TestMenu::phoneFrameTabsAndBadge()
 {
     SignInFixture f;
@@ -358,14 +469,34 @@ void TestMenu::phoneFrameTabsAndBadge()
     QTRY_VERIFY(root.app.window().findChild<BottomNavBarMobile*>());
     auto* frame = root.app.window().findChild<BottomNavBarMobile*>();
     QVERIFY(frame->fetchOnOpen);
+    // The frame's three start loads.
+    QVERIFY(requestsSettled(f.api));
+    for (const QString& endpoint :
+        {u"/AvailableTables"_s, u"/ActiveTables"_s, u"/getMerchantInfo"_s, u"/loadPaymentListOption"_s})
+        QVERIFY2(requestCount(f, endpoint) == 1, qPrintable(endpoint));
     QCOMPARE(frame->shownPage()->objectName(), u"HomeProductsMobile"_s);
     QVERIFY(!frame->cartBadge()->isVisible());
+    // The badge counts the cart's lines whenever the order provider notifies.
+    OrderProvider& orders = root.providers.orderProvider();
+    orders.onlineCartItems->append(OnlineCartItem {});
+    orders.notifyListeners();
+    QVERIFY(frame->cartBadge()->isVisible());
+    QCOMPARE(frame->cartBadge()->text(), u"1"_s);
+    orders.clearCartLocally();
+    QVERIFY(!frame->cartBadge()->isVisible());
+
+    // A tab tap ends a running search first.
+    root.providers.searchProvider().startSearching(u"tea"_s);
+    QVERIFY(root.providers.searchProvider().isSearching);
     QTest::mouseClick(frame->tab(1), Qt::LeftButton);
+    QVERIFY(!root.providers.searchProvider().isSearching);
     QCOMPARE(root.providers.bottomBarProvider().currentIndex, 1);
     QCOMPARE(frame->shownPage()->objectName(), u"CartMobile"_s);
     QVERIFY(!f.ui.events.contains(u"sound button-16"_s));
     QCOMPARE(cartBadgeText(0), QString());
     QCOMPARE(cartBadgeText(1), u"1"_s);
+    QVERIFY(requestsSettled(f.api));
+    f.server.clearRequests();
 
     // The phone menu: no mode switch, its own key label, the phone layout switch.
     QTest::mouseClick(frame->menuButton(), Qt::LeftButton);
@@ -382,6 +513,11 @@ void TestMenu::phoneFrameTabsAndBadge()
     QVERIFY(!next->fetchOnOpen);
     // The selected tab outlives the frame.
     QCOMPARE(next->shownPage()->objectName(), u"CartMobile"_s);
+    // A frame opened without fetchOnOpen starts none of the start loads.
+    QVERIFY(requestsSettled(f.api));
+    for (const QString& endpoint :
+        {u"/AvailableTables"_s, u"/ActiveTables"_s, u"/getMerchantInfo"_s, u"/loadPaymentListOption"_s})
+        QVERIFY2(requestCount(f, endpoint) == 0, qPrintable(endpoint));
 
     // The frame's own connectivity listener.
     QVERIFY(root.monitor);
@@ -516,6 +652,86 @@ void TestMenu::settingsLeaveReloads()
         QCOMPARE(f.ui.events.contains(u"sound button-16"_s), byArrow);
     }
     QCOMPARE(reloads, 2);
+}
+
+void TestMenu::defaultPaymentMethod_data()
+{
+    QTest::addColumn<QList<FakePaymentOption>>("options");
+    QTest::addColumn<QString>("storedCode");
+    QTest::addColumn<int>("preselected");
+    const QList<FakePaymentOption> three = {{u"cod"_s, u"Cash"_s, QString()}, {u"windcave"_s, u"Card"_s, QString()},
+        {u"eftpos"_s, u"EFTPOS terminal"_s, QString()}};
+    QTest::newRow("stored default among the options: marked") << three << u"windcave"_s << 1;
+    QTest::newRow("stored default no longer offered: nothing marked") << three << u"voucher"_s << -1;
+    QTest::newRow("nothing stored") << three << QString() << -1;
+    QTest::newRow("no options loaded: an empty page") << QList<FakePaymentOption>() << u"cod"_s << -1;
+}
+
+void TestMenu::defaultPaymentMethod()
+{
+    QFETCH(QList<FakePaymentOption>, options);
+    QFETCH(QString, storedCode);
+    QFETCH(int, preselected);
+    SignInFixture f;
+    f.server.merchant().paymentOptions = options;
+    signIn(f, user(u"Amy"_s, u"cashier"_s));
+    if (!storedCode.isEmpty()) {
+        PaymentOptionModel stored;
+        stored.payment_code = storedCode;
+        stored.payment_name = u"stored"_s;
+        QVERIFY(awaitVoid(LocalDatabase::saveDefaultPaymentMethod(stored)));
+    }
+    Root root(f, {1280, 800});
+    QTRY_COMPARE(root.top(), u"Home"_s);
+    // The options as a home fetches them, quietly; the page only lists them.
+    QVERIFY(requestsSettled(f.api));
+    OrderProvider& orders = root.providers.orderProvider();
+    awaitTask(orders.getPaymentOptionsList(root.window(), true));
+    QCOMPARE(orders.paymentOptionsList.size(), options.size());
+    const int fetches = requestCount(f, u"/loadPaymentListOption"_s);
+
+    root.window().push({u"Settings"_s, {}});
+    QWidget* entry = root.window().currentPage()->findChild<QWidget*>(u"entry Default Payment Method"_s);
+    QVERIFY(entry);
+    f.ui.events.clear();
+    QTest::mouseClick(entry, Qt::LeftButton, {}, QPoint(4, 4));
+    QCOMPARE(root.top(), u"PaymentMethodSelectionSettings"_s);
+    auto* page = qobject_cast<PaymentMethodSelectionSettings*>(root.window().currentPage());
+    QVERIFY(page);
+    QCOMPARE(f.ui.events, QStringList {u"sound button-16"_s});
+    const auto marks = [page] {
+        QList<bool> on;
+        for (const auto& row : page->rows())
+            on << row.radio->isChecked();
+        return on;
+    };
+    QCOMPARE(page->rows().size(), options.size());
+    QList<bool> expected(options.size(), false);
+    if (preselected >= 0)
+        expected[preselected] = true;
+    QTRY_COMPARE(marks(), expected);
+    QCOMPARE(orders.defaultPaymentIndex, preselected >= 0 ? preselected : OrderProvider::noRow);
+    QCOMPARE(requestCount(f, u"/loadPaymentListOption"_s), fetches);
+
+    if (!options.isEmpty()) {
+        // A tap on the title: the button sound, the mark moves at once, the whole option stored.
+        f.ui.events.clear();
+        QTest::mouseClick(page->rows().at(2).title, Qt::LeftButton, {}, QPoint(4, 4));
+        QCOMPARE(marks(), (QList<bool> {false, false, true}));
+        QCOMPARE(orders.defaultPaymentIndex, 2);
+        QCOMPARE(page->rows().at(2).name->palette().color(QPalette::WindowText),
+            QColor::fromRgba(CommonHelper().cc.primaryColor));
+        QTRY_COMPARE(LocalDatabase::getDefaultPaymentMethod().payment_code, std::optional<QString>(u"eftpos"_s));
+        QCOMPARE(LocalDatabase::getDefaultPaymentMethod().payment_name, std::optional<QString>(u"EFTPOS terminal"_s));
+        // A tap on the radio: the same without a sound.
+        page->rows().at(0).radio->click();
+        QCOMPARE(marks(), (QList<bool> {true, false, false}));
+        QTRY_COMPARE(LocalDatabase::getDefaultPaymentMethod().payment_code, std::optional<QString>(u"cod"_s));
+        QCOMPARE(f.ui.events, QStringList {u"sound button-16"_s});
+    }
+    QTest::mouseClick(page->findChild<QWidget*>(u"appbarBack"_s), Qt::LeftButton);
+    QCOMPARE(root.top(), u"Settings"_s);
+    QCOMPARE(requestCount(f, u"/loadPaymentListOption"_s), fetches);
 }
 
 void TestMenu::profile_data()

@@ -17,7 +17,9 @@
 #include "support/await_task.h"
 #include "support/fake_merchant_server.h"
 #include "support/fake_printer.h"
+#include "support/printer_fixture.h"
 #include "support/recording_ui.h"
+#include "support/requests_settled.h"
 
 #include <QDir>
 #include <QFile>
@@ -33,35 +35,7 @@ namespace {
 
 const QByteArray feedAndCut = QByteArray::fromHex("1b64020a0a0a0a0a1d5630");
 const QByteArray cutOnly = QByteArray::fromHex("0a0a0a0a0a1d5630");
-const QString printSent = u"bar green 1000ms: Print sent to your saved printer. Please check your printer."_s;
 const QString waiterDevice = u"till-7.example.lan_23"_s;
-
-PrinterDataModel networkPrinter(const QString& address, const QString& name)
-{
-    PrinterDataModel p;
-    p.deviceName = name;
-    p.address = address;
-    p.typePrinter = MyPrinterType::network;
-    return p;
-}
-
-PrinterDataModel usbPrinter(const QString& name, std::optional<QString> vendorId = {})
-{
-    PrinterDataModel p;
-    p.deviceName = name;
-    p.vendorId = std::move(vendorId);
-    p.typePrinter = MyPrinterType::usb;
-    return p;
-}
-
-PrinterDataModel bluetoothPrinter(const QString& address)
-{
-    PrinterDataModel p;
-    p.deviceName = u"BT-58"_s;
-    p.address = address;
-    p.typePrinter = MyPrinterType::bluetooth;
-    return p;
-}
 
 UserDetailsModel waiter()
 {
@@ -105,32 +79,6 @@ void putCart(FakeMerchant& merchant, const QStringList& rows)
         cart.lines.append(line);
     }
     merchant.carts[FakeCartKey {waiterDevice, u"12"_s}] = cart;
-}
-
-OrderDataModel placedOrder()
-{
-    OrderDataModel order;
-    order.order_data = OrderData {};
-    order.order_data->order_id = u"981"_s;
-    order.order_data->order_number = u"A-981"_s;
-    order.order_data->status = u"paid"_s;
-    order.order_data->date_created = u"2024-03-02 10:20:30"_s;
-    order.order_data->total = u"&#36;12.50"_s;
-    order.order_data->sub_total = u"11.36"_s;
-    OrderDetailItem tea;
-    tea.name = u"Tea"_s;
-    tea.qty = u"2"_s;
-    tea.price_after_discount = u"&#36;1.50"_s;
-    tea.variable_price = u"0"_s;
-    order.order_details = {OrderDetail {u"Drinks"_s, {tea}}};
-    order.total_details = TotalDetails {};
-    order.total_details->raw_subtotal = u"&#36;3.00"_s;
-    order.total_details->tax = TaxModel {u"1.14"_s, u"GST"_s};
-    order.data = OrderRawData {};
-    order.data->date_created = u"2024-03-02 10:20:30"_s;
-    order.data->delivery_date = u"2024-03-02"_s;
-    order.data->taxable_total = u"1.14"_s;
-    return order;
 }
 
 // A connection layer whose Bluetooth side is a recorder: it reports the states a test tells it to.
@@ -211,8 +159,7 @@ private:
     void selectPrinter(const PrinterDataModel& printer) { m_provider->selectedPrinter = printer; }
     QStringList reportRows() const;
 
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<BoxStore> m_store;
+    std::unique_ptr<PrinterTestStore> m_store;
     std::unique_ptr<FakeMerchantServer> m_server;
     std::unique_ptr<ApiClient> m_api;
     std::unique_ptr<FakeEscPosPrinter> m_kitchen;
@@ -228,17 +175,8 @@ void TestPrinterProvider::init()
     resetPlatformProfileOverride();
     setComputerNameSourceForTesting([] { return u"till-7.example.lan"_s; });
 
-    m_dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_dir->isValid());
-    m_store = std::make_unique<BoxStore>(m_dir->path());
-    registerBoxAdapters(*m_store);
-    for (const QString& name : LocalDatabase::boxNames())
-        m_store->openBox(name);
-    LocalDatabase::attach(m_store.get(), AesGcmSealer::fromKey(QByteArray(AesGcmSealer::keySize, 'k')));
-    awaitTask([]() -> QCoro::Task<bool> {
-        co_await LocalDatabase::saveUserDetails(waiter());
-        co_return true;
-    }());
+    m_store = std::make_unique<PrinterTestStore>(waiter());
+    QVERIFY(m_store->isValid());
 
     m_server = std::make_unique<FakeMerchantServer>();
     QVERIFY(m_server->isListening());
@@ -261,15 +199,18 @@ void TestPrinterProvider::init()
 
 void TestPrinterProvider::cleanup()
 {
+    // The printed-item reports a sent ticket started run on without anyone waiting; they end before the provider
+    // they notify and the screen they show their bars on go.
+    if (m_api && !requestsSettled(*m_api))
+        qWarning("a printed-item report was still out when the test ended");
     m_provider.reset();
     m_connection.reset();
     m_kitchen.reset();
     m_bar.reset();
     m_api.reset();
     m_server.reset();
-    LocalDatabase::attach(nullptr, nullptr);
     m_store.reset();
-    m_dir.reset();
+    m_ui.reset();
     AudioFeedback::setAudioPlayer(nullptr);
     setComputerNameSourceForTesting({});
     resetPlatformProfileOverride();
@@ -302,7 +243,7 @@ void TestPrinterProvider::networkJobArrivesWithFeedAndCut()
     QTRY_COMPARE(m_kitchen->jobs().size(), 1);
     QCOMPARE(m_kitchen->jobs().first().toHex(' '), QByteArray(QByteArray("receipt") + feedAndCut).toHex(' '));
     QCOMPARE(m_kitchen->connectionCount(), 1);
-    QCOMPARE(m_ui->events, QStringList {printSent});
+    QCOMPARE(m_ui->events, QStringList {printSentBar});
 }
 
 void TestPrinterProvider::usbJobGoesToTheQueueByName()
@@ -321,7 +262,7 @@ void TestPrinterProvider::usbJobGoesToTheQueueByName()
     QFile file(capture.filePath(jobs.first()));
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll().toHex(' '), QByteArray(QByteArray::fromHex("1b70303330") + feedAndCut).toHex(' '));
-    QCOMPARE(m_ui->events, QStringList {printSent});
+    QCOMPARE(m_ui->events, QStringList {printSentBar});
 }
 
 void TestPrinterProvider::unknownPrinterNameGivesTheRedBar()
@@ -360,25 +301,24 @@ void TestPrinterProvider::eachPrinterGetsOnlyItsOwnJob()
     for (qsizetype i = 0; i < big.size(); ++i)
         big[i] = static_cast<char>(i % 251);
     selectPrinter(networkPrinter(u"127.0.0.1"_s, u"Kitchen"_s));
-    bool kitchenSent = false;
-    auto first = m_provider->printEscPos(big, *m_ui).then([&](bool sent) { kitchenSent = sent; });
+    QCoro::Task<bool> first = m_provider->printEscPos(big, *m_ui);
     selectPrinter(networkPrinter(u"127.0.0.2"_s, u"Bar"_s));
     QVERIFY(awaitTask(m_provider->printEscPos("bar ticket", *m_ui)));
 
-    QTRY_VERIFY(kitchenSent);
+    // Awaited under the runner's hard limit, so the job cannot outlive the test even when a check fails.
+    QVERIFY(awaitTask(std::move(first)));
     QTRY_COMPARE(m_kitchen->jobs().size(), 1);
     QVERIFY(m_kitchen->jobs().first() == QByteArray(big + feedAndCut));
     QCOMPARE(m_bar->jobs(), QList<QByteArray> {QByteArray("bar ticket") + feedAndCut});
-    QCOMPARE(m_ui->events, (QStringList {printSent, printSent}));
+    QCOMPARE(m_ui->events, (QStringList {printSentBar, printSentBar}));
 }
 
 void TestPrinterProvider::jobStaysBoundToItsPrinter()
 {
     selectPrinter(networkPrinter(u"127.0.0.1"_s, u"Kitchen"_s));
-    bool done = false;
-    auto job = m_provider->printEscPos("for the kitchen", *m_ui).then([&](bool) { done = true; });
+    QCoro::Task<bool> job = m_provider->printEscPos("for the kitchen", *m_ui);
     selectPrinter(networkPrinter(u"127.0.0.2"_s, u"Bar"_s));
-    QTRY_VERIFY(done);
+    QVERIFY(awaitTask(std::move(job)));
     QTRY_COMPARE(m_kitchen->jobs().size(), 1);
     QCOMPARE(m_bar->connectionCount(), 0);
 }
@@ -405,7 +345,7 @@ void TestPrinterProvider::receiptFollowsTheStoredSwitchesAndPaper()
     QCOMPARE(m_kitchen->jobs().first().toHex(' '), QByteArray(composed.bytes + feedAndCut).toHex(' '));
     QVERIFY(!m_kitchen->jobs().first().contains("GST:"));
     QVERIFY(!m_kitchen->jobs().first().contains("Thanks for visiting us."));
-    QTRY_COMPARE(m_ui->events, QStringList {printSent});
+    QTRY_COMPARE(m_ui->events, QStringList {printSentBar});
 }
 
 void TestPrinterProvider::receiptWithoutOrderIdPrintsNothing()
@@ -429,7 +369,7 @@ void TestPrinterProvider::testPageIsAlwaysEightyMillimetres()
     QTRY_COMPARE(m_kitchen->jobs().size(), 1);
     QCOMPARE(m_kitchen->jobs().first().toHex(' '), QByteArray(composeTestPage(58).bytes + feedAndCut).toHex(' '));
     QCOMPARE(m_provider->paperSize, escpos::Paper::Mm80);
-    QTRY_COMPARE(m_ui->events, QStringList {printSent});
+    QTRY_COMPARE(m_ui->events, QStringList {printSentBar});
 }
 
 void TestPrinterProvider::kitchenTicketReportsEachLineOncePerPrinter()
@@ -461,9 +401,9 @@ void TestPrinterProvider::kitchenTicketReportsEachLineOncePerPrinter()
     QCOMPARE(printed, (QList<qint64> {1, 1, 1, 0}));
 
     QTRY_COMPARE(m_ui->events.count(u"bar green 1000ms: Item updated as printed"_s), 6);
-    QCOMPARE(m_ui->events.count(printSent), 2);
+    QCOMPARE(m_ui->events.count(printSentBar), 2);
     // Each printer's reports follow its own "Print sent".
-    QVERIFY(m_ui->events.indexOf(printSent) < m_ui->events.indexOf(u"bar green 1000ms: Item updated as printed"_s));
+    QVERIFY(m_ui->events.indexOf(printSentBar) < m_ui->events.indexOf(u"bar green 1000ms: Item updated as printed"_s));
     QVERIFY(!m_ui->events.contains(u"sound failure"_s));
 }
 
@@ -491,7 +431,7 @@ void TestPrinterProvider::kitchenTicketWithNothingNewReportsNothing()
     QCOMPARE(awaitTask(m_provider->printWaiterOrderDetails(lines, OnlineCartTotal {}, tableDetails(), *m_ui)),
         std::optional<QString>());
     QTRY_COMPARE(m_kitchen->jobs().size(), 1);
-    QTRY_COMPARE(m_ui->events, QStringList {printSent});
+    QTRY_COMPARE(m_ui->events, QStringList {printSentBar});
     QTest::qWait(200);
     QVERIFY(reportRows().isEmpty());
 }
@@ -719,7 +659,7 @@ void TestPrinterProvider::bluetoothJobEndsWithTheCutOnly()
     QVERIFY(awaitTask(m_provider->printEscPos("ticket", *m_ui)));
     QCOMPARE(recorder.connects, (QList<std::pair<QString, bool>> {{u"AA:BB:CC:00:11:22"_s, true}}));
     QCOMPARE(recorder.sent, QList<QByteArray> {QByteArray("ticket") + cutOnly});
-    QCOMPARE(m_ui->events, QStringList {printSent});
+    QCOMPARE(m_ui->events, QStringList {printSentBar});
     m_provider->setPrinterConnection(m_connection.get());
 }
 
@@ -752,7 +692,7 @@ void TestPrinterProvider::androidHoldsTheJobUntilConnected()
     // Now connected: the next job goes at once and says so.
     QVERIFY(awaitTask(m_provider->printEscPos("next", *m_ui)));
     QCOMPARE(recorder.sent.last(), QByteArray("next") + cutOnly);
-    QCOMPARE(m_ui->events, QStringList {printSent});
+    QCOMPARE(m_ui->events, QStringList {printSentBar});
     m_provider->setPrinterConnection(m_connection.get());
 }
 

@@ -12,6 +12,7 @@
 #include "store/box_store.h"
 #include "support/await_task.h"
 #include "support/fake_printer.h"
+#include "support/printer_fixture.h"
 #include "support/recording_ui.h"
 #include "view/printer/cashier_printer_settings.h"
 #include "view/printer/manage_printers.h"
@@ -22,6 +23,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLoggingCategory>
+#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -31,8 +33,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QString printSent = u"bar green 1000ms: Print sent to your saved printer. Please check your printer."_s;
-
 UserDetailsModel cashier()
 {
     UserDetailsModel u;
@@ -41,43 +41,6 @@ UserDetailsModel cashier()
     u.pos_key = u"pk-cashier"_s;
     u.pos_user_id = u"31"_s;
     return u;
-}
-
-PrinterDataModel printer(
-    const QString& name, std::optional<QString> address, MyPrinterType type, std::optional<QString> vendorId = {})
-{
-    PrinterDataModel p;
-    p.deviceName = name;
-    p.address = std::move(address);
-    p.vendorId = std::move(vendorId);
-    p.typePrinter = type;
-    return p;
-}
-
-OrderDataModel placedOrder()
-{
-    OrderDataModel order;
-    order.order_data = OrderData {};
-    order.order_data->order_id = u"981"_s;
-    order.order_data->order_number = u"A-981"_s;
-    order.order_data->status = u"paid"_s;
-    order.order_data->date_created = u"2024-03-02 10:20:30"_s;
-    order.order_data->total = u"&#36;12.50"_s;
-    order.order_data->sub_total = u"11.36"_s;
-    OrderDetailItem tea;
-    tea.name = u"Tea"_s;
-    tea.qty = u"2"_s;
-    tea.price_after_discount = u"&#36;1.50"_s;
-    tea.variable_price = u"0"_s;
-    order.order_details = {OrderDetail {u"Drinks"_s, {tea}}};
-    order.total_details = TotalDetails {};
-    order.total_details->raw_subtotal = u"&#36;3.00"_s;
-    order.total_details->tax = TaxModel {u"1.14"_s, u"GST"_s};
-    order.data = OrderRawData {};
-    order.data->date_created = u"2024-03-02 10:20:30"_s;
-    order.data->delivery_date = u"2024-03-02"_s;
-    order.data->taxable_total = u"1.14"_s;
-    return order;
 }
 
 PrinterRow* rowAt(const QList<QWidget*>& rows, const QString& title)
@@ -113,14 +76,15 @@ private slots:
     void rowState_data();
     void rowState();
     void savedPrintersAndDelete();
+    void savedPrintersRebuildOnlyForWhatTheyShow_data();
+    void savedPrintersRebuildOnlyForWhatTheyShow();
     void receiptSwitchLeavesItsSectionOut();
     void receiptSwitchKeysAndFallback();
     void receiptFormFollowsTheWidth();
     void screenshots();
 
 private:
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<BoxStore> m_store;
+    std::unique_ptr<PrinterTestStore> m_store;
     std::unique_ptr<FakeEscPosPrinter> m_front;
     std::unique_ptr<FakeEscPosPrinter> m_back;
     std::unique_ptr<PrinterConnection> m_connection;
@@ -133,17 +97,8 @@ void TestPrinterPages::init()
 {
     QLoggingCategory::setFilterRules(u"quendry.*.debug=false"_s);
     resetPlatformProfileOverride();
-    m_dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_dir->isValid());
-    m_store = std::make_unique<BoxStore>(m_dir->path());
-    registerBoxAdapters(*m_store);
-    for (const QString& name : LocalDatabase::boxNames())
-        m_store->openBox(name);
-    LocalDatabase::attach(m_store.get(), AesGcmSealer::fromKey(QByteArray(AesGcmSealer::keySize, 'k')));
-    awaitTask([]() -> QCoro::Task<bool> {
-        co_await LocalDatabase::saveUserDetails(cashier());
-        co_return true;
-    }());
+    m_store = std::make_unique<PrinterTestStore>(cashier());
+    QVERIFY(m_store->isValid());
 
     m_front = std::make_unique<FakeEscPosPrinter>();
     QVERIFY(m_front->listen(QHostAddress(u"127.0.0.1"_s)));
@@ -162,7 +117,6 @@ void TestPrinterPages::cleanup()
 {
     m_provider.reset();
     AudioFeedback::setAudioPlayer(nullptr);
-    LocalDatabase::attach(nullptr, nullptr);
     m_store.reset();
     resetPlatformProfileOverride();
 }
@@ -198,7 +152,7 @@ void TestPrinterPages::addNetworkPrinterThenPrintTheTestTicket()
     QVERIFY(!m_ui->events.contains(u"sound button-16"_s));
 
     QTest::mouseClick(front->findChild<QPushButton*>(u"printTestTicket"_s), Qt::LeftButton);
-    QTRY_VERIFY(m_ui->events.contains(printSent));
+    QTRY_VERIFY(m_ui->events.contains(printSentBar));
     // The sweep's probes reach the printers as empty connections; the job's bytes may still be on their way.
     const auto printedJobs = [this] {
         QList<QByteArray> jobs = m_front->jobs();
@@ -246,7 +200,7 @@ void TestPrinterPages::transportsAndSwitchesByPlatform()
     QCOMPARE(page.reconnectSwitch()->isVisible(), switchesForBluetooth);
     if (!switchesForBluetooth)
         return;
-    m_provider->selectedPrinter = printer(u"BT-58"_s, u"AA:BB"_s, MyPrinterType::bluetooth);
+    m_provider->selectedPrinter = bluetoothPrinter(u"AA:BB"_s);
     page.bleSwitch()->click();
     QVERIFY(m_provider->isBle);
     QVERIFY(!m_provider->selectedPrinter);
@@ -285,10 +239,10 @@ void TestPrinterPages::rowState_data()
     QTest::addColumn<bool>("testEnabled");
     QTest::addColumn<bool>("hasSubtitle");
 
-    const PrinterDataModel net = printer(u"Front"_s, u"10.0.0.5"_s, MyPrinterType::network);
-    const PrinterDataModel otherNet = printer(u"Back"_s, u"10.0.0.6"_s, MyPrinterType::network);
-    const PrinterDataModel desktopUsb = printer(u"Receipt-80"_s, std::nullopt, MyPrinterType::usb);
-    const PrinterDataModel otherUsb = printer(u"Label-58"_s, std::nullopt, MyPrinterType::usb);
+    const PrinterDataModel net = networkPrinter(u"10.0.0.5"_s, u"Front"_s);
+    const PrinterDataModel otherNet = networkPrinter(u"10.0.0.6"_s, u"Back"_s);
+    const PrinterDataModel desktopUsb = usbPrinter(u"Receipt-80"_s);
+    const PrinterDataModel otherUsb = usbPrinter(u"Label-58"_s);
     QTest::newRow("neither saved nor selected") << PlatformProfile::Android << net << std::optional<PrinterDataModel>()
                                                 << false << false << false << false << true;
     QTest::newRow("selected by address") << PlatformProfile::Android << net << std::optional(net) << false << false
@@ -340,12 +294,12 @@ void TestPrinterPages::savedPrintersAndDelete()
     }
     awaitTask([]() -> QCoro::Task<bool> {
         co_await LocalDatabase::savePrinterForASpecificUser(
-            u"31"_s, printer(u"Front"_s, u"10.0.0.5"_s, MyPrinterType::network));
+            u"31"_s, networkPrinter(u"10.0.0.5"_s, u"Front"_s));
         co_await LocalDatabase::savePrinterForASpecificUser(
-            u"31"_s, printer(u"Back"_s, u"10.0.0.6"_s, MyPrinterType::network));
+            u"31"_s, networkPrinter(u"10.0.0.6"_s, u"Back"_s));
         co_return true;
     }());
-    m_provider->selectedPrinter = printer(u"Front"_s, u"10.0.0.5"_s, MyPrinterType::network);
+    m_provider->selectedPrinter = networkPrinter(u"10.0.0.5"_s, u"Front"_s);
     ManagePrinters page(*m_ui, *m_connectivity, *m_provider);
     page.show();
     QTRY_COMPARE(page.rows().size(), 2);
@@ -367,13 +321,60 @@ void TestPrinterPages::savedPrintersAndDelete()
     QVERIFY(m_ui->events.isEmpty());
 }
 
+void TestPrinterPages::savedPrintersRebuildOnlyForWhatTheyShow_data()
+{
+    QTest::addColumn<int>("change");
+    QTest::addColumn<bool>("rebuilt");
+    // 0: nothing, 1: another selected printer, 2: another transport, 3: a printer fewer.
+    QTest::newRow("a notice that changes nothing keeps the rows") << 0 << false;
+    QTest::newRow("another selected printer is not shown here: kept") << 1 << false;
+    QTest::newRow("another transport changes the subtitles: rebuilt") << 2 << true;
+    QTest::newRow("a printer fewer: rebuilt") << 3 << true;
+}
+
+void TestPrinterPages::savedPrintersRebuildOnlyForWhatTheyShow()
+{
+    QFETCH(int, change);
+    QFETCH(bool, rebuilt);
+    setPlatformProfileOverride(PlatformProfile::Android);
+    awaitTask([]() -> QCoro::Task<bool> {
+        co_await LocalDatabase::savePrinterForASpecificUser(u"31"_s, networkPrinter(u"10.0.0.5"_s, u"Front"_s));
+        co_await LocalDatabase::savePrinterForASpecificUser(u"31"_s, networkPrinter(u"10.0.0.6"_s, u"Back"_s));
+        co_return true;
+    }());
+    ManagePrinters page(*m_ui, *m_connectivity, *m_provider);
+    page.show();
+    QTRY_COMPARE(page.rows().size(), 2);
+    QList<QPointer<QWidget>> before;
+    for (QWidget* row : page.rows())
+        before << row;
+
+    switch (change) {
+    case 1: m_provider->selectedPrinter = networkPrinter(u"10.0.0.6"_s, u"Back"_s); break;
+    case 2: m_provider->defaultPrinterType = MyPrinterType::usb; break;
+    case 3: m_provider->savedPrinters.removeLast(); break;
+    default: break;
+    }
+    m_provider->notifyListeners();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    const bool kept = std::all_of(before.cbegin(), before.cend(), [&](const QPointer<QWidget>& row) {
+        return row && page.rows().contains(row.data());
+    });
+    QCOMPARE(kept, !rebuilt);
+    QCOMPARE(page.rows().size(), change == 3 ? 1 : 2);
+    if (change == 2)
+        // Android lists printers by name without their address while the transport is USB.
+        QCOMPARE(rowAt(page.rows(), u"Front"_s)->subtitle(), std::optional<QString>());
+}
+
 void TestPrinterPages::receiptSwitchLeavesItsSectionOut()
 {
-    m_provider->selectedPrinter = printer(u"Front"_s, u"127.0.0.1"_s, MyPrinterType::network);
+    m_provider->selectedPrinter = networkPrinter(u"127.0.0.1"_s, u"Front"_s);
     QVERIFY(!awaitTask(m_provider->printOrderDetails(placedOrder(), *m_ui)));
     QTRY_COMPARE(m_front->jobs().size(), 1);
     QVERIFY(m_front->jobs().first().contains("GST:"));
-    QTRY_VERIFY(m_ui->events.contains(printSent));
+    QTRY_VERIFY(m_ui->events.contains(printSentBar));
     m_ui->events.clear();
 
     {
@@ -397,6 +398,8 @@ void TestPrinterPages::receiptSwitchLeavesItsSectionOut()
 
     QVERIFY(!awaitTask(m_provider->printOrderDetails(placedOrder(), *m_ui)));
     QTRY_COMPARE(m_front->jobs().size(), 2);
+    // The job ends with its bar; the provider and this Ui must not go before.
+    QTRY_VERIFY(m_ui->events.contains(printSentBar));
     QVERIFY(!m_front->jobs().at(1).contains("GST:"));
     QVERIFY(m_front->jobs().at(1).contains("Tea"));
 }
@@ -448,11 +451,11 @@ void TestPrinterPages::receiptFormFollowsTheWidth()
 void TestPrinterPages::screenshots()
 {
     setPlatformProfileOverride(PlatformProfile::Android);
-    m_provider->foundPrinters = {printer(u"Front counter"_s, u"192.168.1.40"_s, MyPrinterType::network),
-        printer(u"Kitchen"_s, u"192.168.1.41"_s, MyPrinterType::network)};
+    m_provider->foundPrinters = {networkPrinter(u"192.168.1.40"_s, u"Front counter"_s),
+        networkPrinter(u"192.168.1.41"_s, u"Kitchen"_s)};
     awaitTask([]() -> QCoro::Task<bool> {
         co_await LocalDatabase::savePrinterForASpecificUser(
-            u"31"_s, printer(u"Front counter"_s, u"192.168.1.40"_s, MyPrinterType::network));
+            u"31"_s, networkPrinter(u"192.168.1.40"_s, u"Front counter"_s));
         co_await LocalDatabase::saveIsTaxToBePrintedForCashier(false);
         co_return true;
     }());
@@ -469,8 +472,8 @@ void TestPrinterPages::screenshots()
         {
             PrinterAttach page(*m_ui, *m_connectivity, *m_provider);
             m_provider->discoverySubscription.reset();
-            m_provider->foundPrinters = {printer(u"Front counter"_s, u"192.168.1.40"_s, MyPrinterType::network),
-                printer(u"Kitchen"_s, u"192.168.1.41"_s, MyPrinterType::network)};
+            m_provider->foundPrinters = {networkPrinter(u"192.168.1.40"_s, u"Front counter"_s),
+                networkPrinter(u"192.168.1.41"_s, u"Kitchen"_s)};
             m_provider->notifyListeners();
             save(page, u"printer_attach"_s);
         }

@@ -38,6 +38,7 @@ FakeMerchant demoMerchant()
         {u"2"_s, u"Table 2"_s, u"2024-01-01 10:00:00"_s},
         {u"3"_s, u"Terrace"_s, u"2024-01-01 10:00:00"_s},
     };
+    merchant.paymentOptions = {{u"cod"_s, u"Cash"_s, QString()}, {u"windcave"_s, u"Card"_s, QString()}};
     return merchant;
 }
 

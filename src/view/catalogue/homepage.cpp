@@ -62,9 +62,9 @@ Homepage::Homepage(const CatalogueScreens& screens, bool fetchOnOpen, QWidget* p
     menu->setIconSize(QSize(35, 35));
     menu->setAutoRaise(true);
     menu->setFocusPolicy(Qt::NoFocus);
-    connect(menu, &QToolButton::clicked, this, [] {
+    connect(menu, &QToolButton::clicked, this, [this] {
         AudioFeedback::playButtonSound();
-        qDebug() << "menu: the side menu is not part of this build yet";
+        emit menuRequested();
     });
     bar->addWidget(menu);
     bar->addStretch(1);

@@ -26,6 +26,10 @@ public:
     QWidget* cartPanel() const { return m_cartPanel; }
     bool isPhoneForm() const { return m_phone; }
 
+signals:
+    // The menu button was tapped; the root opens the side menu over the home.
+    void menuRequested();
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;

@@ -9,6 +9,7 @@
 #include "view/main_window.h"
 #include "view/responsive.h"
 #include "view/segmented_toggle.h"
+#include "view/settings/tap_area.h"
 #include "view/styles.h"
 #include "view/text_label.h"
 
@@ -23,25 +24,6 @@
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
-
-namespace {
-
-// An entry row that reports a tap anywhere outside its toggle.
-class EntryRow : public QWidget
-{
-public:
-    std::function<void()> onTap;
-
-protected:
-    void mouseReleaseEvent(QMouseEvent* event) override
-    {
-        QWidget::mouseReleaseEvent(event);
-        if (onTap && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-            onTap();
-    }
-};
-
-} // namespace
 
 std::function<bool(const QUrl&)> Settings::urlLauncher = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
 
@@ -116,7 +98,8 @@ QStringList Settings::entries() const
 
 void Settings::addEntry(const QString& text, const QString& icon, QWidget* trailing, std::function<void()> onTap)
 {
-    auto* row = new EntryRow;
+    // A tap anywhere outside its toggle.
+    auto* row = new TapArea;
     row->setObjectName(u"entry "_s + text);
     row->onTap = std::move(onTap);
     if (row->onTap)
