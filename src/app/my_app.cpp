@@ -15,6 +15,8 @@
 #include "providers/table_provider.h"
 #include "view/auth/add_merchant_key_page.h"
 #include "view/auth/login_page.h"
+#include "view/cart/cart_panel.h"
+#include "view/cart/cart_screens.h"
 #include "view/catalogue/catalogue_screens.h"
 #include "view/catalogue/homepage.h"
 #include "view/main_window.h"
@@ -93,8 +95,19 @@ QWidget* MyApp::catalogueScreenFor(const Route& route)
         m_catalogueScreens.reset(new CatalogueScreens {*m_window, p.catItemProvider(), p.searchProvider(),
             p.orderProvider(), p.connectivityProvider(), p.tableProvider(), p.customerInfoProvider(),
             p.printerProvider(), p.retailSearchProvider()});
+        m_catalogueScreens->makeCartPanel = [this] { return new Cart(cartScreens()); };
     }
     return catalogueScreen(*m_catalogueScreens, route);
+}
+
+const CartScreens& MyApp::cartScreens()
+{
+    if (!m_cartScreens) {
+        ProviderTree& p = m_providers;
+        m_cartScreens.reset(new CartScreens {*m_window, p.orderProvider(), p.tableProvider(),
+            p.customerInfoProvider(), p.printerProvider(), p.connectivityProvider()});
+    }
+    return *m_cartScreens;
 }
 
 QWidget* MyApp::makeScreen(const Route& route)
@@ -165,6 +178,8 @@ QWidget* MyApp::makeScreen(const Route& route)
             connect(home, &Homepage::menuRequested, this, &MyApp::openSidebarDrawer);
         return page;
     }
+    if (QWidget* cart = cartScreen(cartScreens(), route.name))
+        return cart;
     return namedPage(route);
 }
 

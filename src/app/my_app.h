@@ -15,6 +15,7 @@ class MainWindow;
 class ProviderTree;
 class QWidget;
 class SharedPrefHelper;
+struct CartScreens;
 struct CatalogueScreens;
 
 class MyApp : public QObject
@@ -50,10 +51,12 @@ signals:
 private:
     void readSignInFlag();
     QWidget* catalogueScreenFor(const Route& route);
+    const CartScreens& cartScreens();
 
     ProviderTree& m_providers;
     SharedPrefHelper& m_prefs;
     MainWindow* m_window;
     // What the menu screens are made with, once the first of them opens.
     std::unique_ptr<CatalogueScreens> m_catalogueScreens;
+    std::unique_ptr<CartScreens> m_cartScreens;
 };

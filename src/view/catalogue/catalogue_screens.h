@@ -3,12 +3,15 @@
 // What the menu screens are made with: the window they report to and the providers they read and
 // drive. The provider tree owns every one of them for the life of the app.
 
+#include <functional>
+
 class CatItemProvider;
 class ConnectivityProvider;
 class CustomerInfoProvider;
 class MainWindow;
 class OrderProvider;
 class PrinterProvider;
+class QWidget;
 class RetailSearchProvider;
 class SearchProvider;
 class TableProvider;
@@ -24,9 +27,10 @@ struct CatalogueScreens
     CustomerInfoProvider& customers;
     PrinterProvider& printer;
     RetailSearchProvider& retailSearch;
+    // The desktop cart panel beside the products; while none is given the home leaves a plain region.
+    std::function<QWidget*()> makeCartPanel = {};
 };
 
-class QWidget;
 struct Route;
 
 // The page of a route "Homepage" (fetchOnOpen), "RetailHomepage" (fetchOnOpen), "HomeProductsMobile"

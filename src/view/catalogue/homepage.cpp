@@ -107,11 +107,15 @@ void Homepage::buildBody()
     } else {
         m_products = new HomeProducts(m_screens);
         row->addWidget(m_products, 1);
-        m_cartPanel = new QWidget;
-        m_cartPanel->setObjectName(u"cartPanel"_s);
-        m_cartPanel->setStyleSheet(u"#cartPanel { background: %1; border-left: 1px solid %2; }"_s.arg(
-            cssColor(0xFFF9FAFB), cssColor(cc.borderColor)));
-        m_cartPanel->setAttribute(Qt::WA_StyledBackground);
+        if (m_screens.makeCartPanel) {
+            m_cartPanel = m_screens.makeCartPanel();
+        } else {
+            m_cartPanel = new QWidget;
+            m_cartPanel->setObjectName(u"cartPanel"_s);
+            m_cartPanel->setStyleSheet(u"#cartPanel { background: %1; border-left: 1px solid %2; }"_s.arg(
+                cssColor(0xFFF9FAFB), cssColor(cc.borderColor)));
+            m_cartPanel->setAttribute(Qt::WA_StyledBackground);
+        }
         row->addWidget(m_cartPanel, 1);
     }
     static_cast<QVBoxLayout*>(layout())->addWidget(m_body, 1);

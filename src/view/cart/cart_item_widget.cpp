@@ -1,0 +1,283 @@
+#include "view/cart/cart_item_widget.h"
+
+#include "data/local_database.h"
+#include "model/html_entities.h"
+#include "model/number_text.h"
+#include "providers/audio_feedback.h"
+#include "providers/order_provider.h"
+#include "providers/table_provider.h"
+#include "providers/ui.h"
+#include "view/cart/cart_handlers.h"
+#include "view/cart/cart_joins.h"
+#include "view/common_helper.h"
+#include "view/common_image.h"
+#include "view/constant_colors.h"
+#include "view/custom_input.h"
+#include "view/others_helper.h"
+#include "view/responsive.h"
+#include "view/styles.h"
+#include "view/text_label.h"
+
+#include <QBoxLayout>
+#include <QPainter>
+#include <QPushButton>
+#include <QToolButton>
+
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+double lineTotalOf(const OnlineCartItem& line)
+{
+    return cartLinePrice(line);
+}
+
+double strikeTotalOf(const OnlineCartItem& line)
+{
+    double addons = 0;
+    for (const OnlineCartSubItem& addon : line.sub_item)
+        addons = sumAddonLine(addons, addon);
+    return line.normal_price * double(line.qty) + addons;
+}
+
+QString amountText(const QString& currency, double amount)
+{
+    if (!std::isfinite(amount))
+        amount = 0;
+    QString digits = QString::number(amount, 'f', 2);
+    if (digits == u"-0.00"_s)
+        digits = u"0.00"_s;
+    return currency + digits;
+}
+
+bool isVariablePriceLine(const OnlineCartItem& line)
+{
+    return !line.variable_price.isEmpty() && line.variable_price != u"0"_s;
+}
+
+QString rowIdFor(const OnlineCartItem& line, int index)
+{
+    return line.row_id.isEmpty() ? QString::number(index) : line.row_id;
+}
+
+namespace {
+
+QIcon deleteIcon()
+{
+    QPixmap pixmap(48, 48);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor red = QColor::fromRgba(cc.dangerColor);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(red);
+    painter.drawRect(12, 9, 24, 4); // the lid
+    painter.drawRect(20, 5, 8, 4);
+    painter.drawRoundedRect(14, 15, 20, 27, 3, 3); // the can
+    painter.setPen(QPen(Qt::white, 2.5, Qt::SolidLine, Qt::RoundCap));
+    painter.drawLine(19, 23, 29, 33);
+    painter.drawLine(29, 23, 19, 33);
+    return QIcon(pixmap);
+}
+
+// A small grey dot, then "qty x price name", and the add-on's amount on the right.
+QWidget* addonLineRow(const OnlineCartSubItem& addon, const QString& currency)
+{
+    auto* row = new QWidget;
+    row->setObjectName(u"addonLine"_s);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* dot = new QLabel;
+    dot->setFixedSize(6, 6);
+    dot->setStyleSheet(u"background: #9E9E9E; border-radius: 3px;"_s);
+    layout->addWidget(dot, 0, Qt::AlignVCenter);
+    auto* text = paragraphCommon(
+        addon.addon_qty + u" x "_s + currency + addon.addon_price + u' ' + addon.addon_name, Qt::AlignLeft, 15);
+    text->setObjectName(u"addonText"_s);
+    layout->addWidget(text, 1);
+    const double amount = double(parseWholeNumber(addon.addon_qty).value_or(0)) * decimalOrZero(addon.addon_price);
+    auto* value = paragraphCommon(amountText(currency, amount), Qt::AlignRight, 15);
+    value->setObjectName(u"addonAmount"_s);
+    layout->addWidget(value);
+    return row;
+}
+
+} // namespace
+
+CartItemWidget::CartItemWidget(const OnlineCartItem& cartItem, Ui& context, int index, OrderProvider& orderProvider,
+    TableProvider& tableProvider, double lineTotal, double strikeTotal, bool phone, QWidget* parent)
+    : QWidget(parent)
+    , index(index)
+    , cartItem(cartItem)
+    , lineTotal(lineTotal)
+    , strikeTotal(strikeTotal)
+    , m_context(context)
+    , m_order(orderProvider)
+    , m_tables(tableProvider)
+{
+    setObjectName(u"CartItemWidget"_s);
+    setBackgroundColor(this, cc.alternatingRowColor(index));
+    localQuantityController.setText(cartItem.variable_price);
+    const QString& currency = orderProvider.currencySymbol;
+    const bool variable = isVariablePriceLine(cartItem);
+
+    auto* outer = new QHBoxLayout(this);
+    outer->setContentsMargins(8, 8, 8, 8);
+    outer->setSpacing(10);
+    const ItemModel stored = LocalDatabase::getSpecificItemsByIdFromBox(cartItem.item_id);
+    outer->addWidget(commonImage(stored.photo_url.value_or(QString())), 0, Qt::AlignTop);
+
+    auto* column = new QVBoxLayout;
+    column->setSpacing(4);
+    outer->addLayout(column, 1);
+
+    // The name and size, the price under them, the delete button to their right.
+    auto* top = new QHBoxLayout;
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(6);
+    QString name = decodeHtmlEntities(cartItem.item_name).toHtmlEscaped();
+    if (!cartItem.size_words.isEmpty())
+        name += u"<span style=\"font-size:14px\"> ("_s + cartItem.size_words.toHtmlEscaped() + u")</span>"_s;
+    auto* nameLabel = textOf(name, 20, 400, QColor::fromRgba(cc.headingColor));
+    nameLabel->setObjectName(u"lineName"_s);
+    nameLabel->setTextFormat(Qt::RichText);
+    nameLabel->setWordWrap(true);
+    nameLabel->setMaxLines(100);
+    texts->addWidget(nameLabel);
+
+    QBoxLayout* prices = (phone ? static_cast<QBoxLayout*>(new QVBoxLayout) : new QHBoxLayout);
+    prices->setSpacing(5);
+    if (cartItem.normal_price == cartItem.discounted_price) {
+        auto* price
+            = textOf(decodeHtmlEntities(amountText(currency, lineTotal)), 18, 400, QColor::fromRgba(cc.primaryColor));
+        price->setObjectName(u"linePrice"_s);
+        prices->addWidget(price);
+    } else {
+        if (!variable) {
+            auto* strike = textOf(
+                decodeHtmlEntities(amountText(currency, strikeTotal)), 17, 400, QColor::fromRgba(cc.valueColor));
+            strike->setObjectName(u"strikePrice"_s);
+            QFont font = strike->font();
+            font.setStrikeOut(true);
+            strike->setFont(font);
+            prices->addWidget(strike);
+        }
+        auto* price
+            = textOf(decodeHtmlEntities(amountText(currency, lineTotal)), 17, 400, QColor::fromRgba(cc.dangerColor));
+        price->setObjectName(u"linePrice"_s);
+        prices->addWidget(price);
+    }
+    prices->addStretch(1);
+    texts->addLayout(prices);
+    top->addLayout(texts, 1);
+
+    auto* remove = new QToolButton;
+    remove->setObjectName(u"deleteLineButton"_s);
+    remove->setIcon(deleteIcon());
+    remove->setIconSize(QSize(26, 26));
+    remove->setFocusPolicy(Qt::NoFocus);
+    QColor tint = QColor::fromRgba(cc.primaryColor);
+    tint.setAlpha(30);
+    remove->setStyleSheet(u"QToolButton { background: %1; border: none; border-radius: 6px; padding: 4px; }"_s.arg(
+        tint.name(QColor::HexArgb)));
+    connect(remove, &QToolButton::clicked, this, [this] { onDeleteLinePressed(); });
+    top->addWidget(remove, 0, Qt::AlignTop);
+    column->addLayout(top);
+
+    // The quantity, or its spinner while a change of this row runs.
+    const bool changing = orderProvider.isCartUpdateCountLoading && orderProvider.cartUpdateCountIndex == index;
+    auto* quantity = new QHBoxLayout;
+    quantity->setSpacing(8);
+    const double width = screenWidth(this) > 0 ? screenWidth(this) : 1280;
+    if (variable) {
+        if (changing) {
+            auto* spinner = OthersHelper().showLoading(QColor::fromRgba(cc.primaryColor), 10);
+            spinner->setObjectName(u"quantitySpinner"_s);
+            quantity->addWidget(spinner);
+        } else if (cartHasLines(orderProvider)) {
+            CustomInput::Options options;
+            options.fontsize = 14;
+            options.marginBottom = 0;
+            options.paddingVertical = 8;
+            auto* field = new CustomInput(
+                localQuantityController, u"Enter new quantity"_s, TextInputAction::done,
+                [](const QString&) { return std::optional<QString> {}; }, options);
+            field->setObjectName(u"quantityField"_s);
+            field->setFixedHeight(40);
+            field->setMinimumWidth(int(std::max(90.0, width / (phone ? 5 : 15))));
+            quantity->addWidget(field);
+            auto* update = new QPushButton(u"Update"_s);
+            update->setObjectName(u"updateButton"_s);
+            update->setFixedHeight(30);
+            update->setCursor(Qt::PointingHandCursor);
+            update->setStyleSheet(u"QPushButton { background: %1; color: white; font-size: 14px; border: none;"
+                                  " border-radius: 6px; padding: 0 12px; }"_s.arg(cssColor(cc.primaryColor)));
+            connect(update, &QPushButton::clicked, this, [this] { onUpdateQuantityPressed(); });
+            quantity->addWidget(update);
+        }
+    } else {
+        auto* label = textOf(u"Quantity: "_s, 18, 700, QColor::fromRgba(cc.headingColor));
+        quantity->addWidget(label);
+        if (changing) {
+            auto* spinner = OthersHelper().showLoading(QColor::fromRgba(cc.primaryColor), 10);
+            spinner->setObjectName(u"quantitySpinner"_s);
+            quantity->addWidget(spinner);
+        } else {
+            auto* count = textOf(QString::number(cartItem.qty), 18, 700, QColor::fromRgba(cc.headingColor));
+            count->setObjectName(u"lineQuantity"_s);
+            quantity->addWidget(count);
+        }
+    }
+    quantity->addStretch(1);
+    column->addLayout(quantity);
+
+    if (!cartItem.cooking_ref.isEmpty()) {
+        auto* cooking = paragraphCommon(u"Cooking Ref: "_s + cartItem.cooking_ref, Qt::AlignLeft, 15);
+        cooking->setObjectName(u"cookingRef"_s);
+        column->addWidget(cooking);
+    }
+    if (!cartItem.order_notes.isEmpty()) {
+        auto* notes = paragraphCommon(u"Notes: "_s + cartItem.order_notes, Qt::AlignLeft, 15);
+        notes->setObjectName(u"lineNotes"_s);
+        notes->setWordWrap(true);
+        column->addWidget(notes);
+    }
+    for (const OnlineCartSubItem& addon : cartItem.sub_item)
+        column->addWidget(addonLineRow(addon, currency));
+}
+
+void CartItemWidget::onUpdateQuantityPressed()
+{
+    AudioFeedback::playButtonSound();
+    const QString text = localQuantityController.text().trimmed();
+    if (text.isEmpty()) {
+        AudioFeedback::playFailureSound();
+        m_context.showMsg(u"Please enter a valid number to update quantity"_s);
+        return;
+    }
+    const std::optional<double> quantity = parseDecimal(text);
+    // "NaN" and "Infinity" spell numbers to the reader but are no quantity to sell.
+    if (!quantity || !std::isfinite(*quantity)) {
+        m_context.showMsg(u"Please enter a valid number to update quantity."_s);
+        return;
+    }
+    if (*quantity == 0) {
+        m_context.showMsg(u"Quantity can not be zero."_s);
+        return;
+    }
+    cartjoin::updatingOrderCartQuantityForVariablePriceItem(m_order, cartItem.category_id, m_context, index,
+        cartItem.item_id, *quantity, cartItem, rowIdFor(cartItem, index), m_tables.selectedInactiveTable.id);
+}
+
+void CartItemWidget::onDeleteLinePressed()
+{
+    AudioFeedback::playButtonSound();
+    if (!cartHasLines(m_order))
+        return;
+    if (pointsApplied(m_order)) {
+        m_context.showMsg(u"You cannot delete an item because points are already redeemed."_s);
+        return;
+    }
+    cartjoin::removeCartItemOnline(
+        m_order, m_context, index, rowIdFor(cartItem, index), m_tables.selectedInactiveTable.id);
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+// One line of the cart being built: photo, name and size, the line price (with the undiscounted price
+// struck through beside or above it), the quantity or, for a line sold by a typed quantity, a field and
+// "Update", the cooking reference, the note and the add-on lines, and the delete button. The view keeps
+// nothing between builds: the list makes new line views whenever the order engine notifies.
+
+#include "model/cart_records.h"
+#include "providers/text_controller.h"
+
+#include <QWidget>
+
+class OrderProvider;
+class TableProvider;
+class Ui;
+
+// The price of a line and of the same line undiscounted, add-ons included once.
+double lineTotalOf(const OnlineCartItem& line);
+double strikeTotalOf(const OnlineCartItem& line);
+// currency followed by the amount with two decimals; -0 shows as 0.
+QString amountText(const QString& currency, double amount);
+// Sold by a typed quantity: variable_price is neither "" nor "0".
+bool isVariablePriceLine(const OnlineCartItem& line);
+// The row the server knows the line by: its row_id, or its position when that is "".
+QString rowIdFor(const OnlineCartItem& line, int index);
+
+class CartItemWidget : public QWidget
+{
+    Q_OBJECT
+
+public:
+    CartItemWidget(const OnlineCartItem& cartItem, Ui& context, int index, OrderProvider& orderProvider,
+        TableProvider& tableProvider, double lineTotal, double strikeTotal, bool phone, QWidget* parent = nullptr);
+
+    const int index;
+    const OnlineCartItem cartItem;
+    const double lineTotal;
+    const double strikeTotal;
+    TextController localQuantityController;
+
+    void onUpdateQuantityPressed();
+    void onDeleteLinePressed();
+
+private:
+    Ui& m_context;
+    OrderProvider& m_order;
+    TableProvider& m_tables;
+};

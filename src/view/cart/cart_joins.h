@@ -1,0 +1,50 @@
+#pragma once
+
+// STAND-INS, to be joined: operations the cart screens call that other parts of the terminal build (the
+// checkout dialogs, and the order engine's line changes, vouchers, points and customer requests). Each
+// stand-in says in the log that its part is missing and changes nothing, except where noted; the screens
+// already call them at the right moment with the right values, so joining means replacing a body here.
+
+#include "model/account_records.h"
+#include "model/cart_records.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QString>
+
+class CustomerInfoProvider;
+class OrderProvider;
+class PopupHandle;
+class Ui;
+
+namespace cartjoin {
+
+// The payment dialog in its desktop or phone form (the window's createPaymentPopup seam).
+void openPaymentDialog(Ui& context, bool mobile);
+// The plain message dialog; until it is joined the text shows as a red message bar, so it is not lost.
+void customTextPopup(Ui& context, const QString& message);
+// The "Reset" and "Clear Cart" confirmations.
+void resetConfirmationPopup(Ui& context);
+void clearCartConfirmationPopup(Ui& context, Ui& pageContext);
+
+// The order engine's voucher and points operations.
+void applyVoucher(OrderProvider& order, Ui& context);
+void removeVoucher(OrderProvider& order, Ui& context);
+void redeemPoints(OrderProvider& order, Ui& context, const QString& points);
+void removeRedeemPoints(OrderProvider& order, Ui& context);
+
+// The order engine's line changes.
+void updatingOrderCartQuantityForVariablePriceItem(OrderProvider& order, const QString& catId, Ui& context, int index,
+    const QString& itemId, double quantity, const OnlineCartItem& previousItem, const QString& rowId,
+    const QString& tableNo);
+void removeCartItemOnline(OrderProvider& order, Ui& context, int index, const QString& rowId, const QString& tableNo);
+
+// The customer requests and the merchant record.
+QCoro::Task<QList<CustomerDetailsModel>> getFilteredCustomers(
+    CustomerInfoProvider& customers, Ui& context, QString name);
+void saveCustomer(CustomerInfoProvider& customers, Ui& context, PopupHandle loading, PopupHandle form,
+    QString firstName, QString lastName, QString email, QString phone);
+// Takes the stored merchant record into the provider and starts its fetch when its name is "".
+void refreshMerchantInfo(CustomerInfoProvider& customers, Ui& context);
+
+} // namespace cartjoin

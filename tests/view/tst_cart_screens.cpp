@@ -1,0 +1,577 @@
+// The cart panels as real widgets offscreen, with the real providers against the fake merchant server over
+// TLS on loopback and a real box store: a waiter's order on a table sent to a fake kitchen printer by
+// Proceed, the line list as the cart changes, the quantity checks of a line sold by weight, and a customer
+// chosen, cleared and added. The desktop and phone panels write their pictures into the build folder.
+
+#include "data/local_database.h"
+#include "model/adapters/box_adapters.h"
+#include "net/api_client.h"
+#include "net/current_base_url.h"
+#include "platform/aes_gcm_sealer.h"
+#include "platform/device_info.h"
+#include "platform/platform_profile.h"
+#include "printing/transport/printer_connection.h"
+#include "providers/audio_feedback.h"
+#include "providers/cat_item_provider.h"
+#include "providers/connectivity_provider.h"
+#include "providers/customer_info_provider.h"
+#include "providers/order_provider.h"
+#include "providers/printer_provider.h"
+#include "providers/search_provider.h"
+#include "providers/table_provider.h"
+#include "store/box_store.h"
+#include "support/await_task.h"
+#include "support/fake_merchant_server.h"
+#include "support/fake_printer.h"
+#include "support/recording_ui.h"
+#include "view/cart/add_customer.h"
+#include "view/cart/cart_handlers.h"
+#include "view/cart/cart_item_widget.h"
+#include "view/cart/cart_panel.h"
+#include "view/cart/cart_screens.h"
+#include "view/cart/customer_dropdown.h"
+#include "view/catalogue/catalogue_screens.h"
+#include "view/catalogue/homepage.h"
+#include "view/common_helper.h"
+#include "view/main_window.h"
+#include "view/message_bar.h"
+#include "view/text_label.h"
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QLoggingCategory>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString device = u"till-1_23"_s;
+const QString cashierDevice = u"till-1_17"_s;
+
+FakeCartLine line(const QString& row, const QString& itemId, const QString& name, qint64 qty, double price)
+{
+    FakeCartLine l;
+    l.rowId = row;
+    l.itemId = itemId;
+    l.categoryId = u"6"_s;
+    l.name = name;
+    l.qty = qty;
+    l.normalPrice = price;
+    l.discountedPrice = price;
+    return l;
+}
+
+template<typename T> QList<T*> visible(QWidget* root, const QString& name = {})
+{
+    QList<T*> shown;
+    for (T* widget : root->findChildren<T*>(name))
+        if (widget->isVisibleTo(root))
+            shown.append(widget);
+    return shown;
+}
+
+QStringList barTexts(MainWindow& window)
+{
+    QStringList texts;
+    for (MessageBar* bar : window.messageBars())
+        texts.append(bar->message());
+    return texts;
+}
+
+} // namespace
+
+class TestCartScreens : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void waiterOrderOnATableGoesToTheKitchen();
+    void lineListFollowsTheCart();
+    void quantityChecksOfAWeighedLine_data();
+    void quantityChecksOfAWeighedLine();
+    void rowsFollowTheRole_data();
+    void rowsFollowTheRole();
+    void customerChosenClearedAndAdded();
+    void phonePanel();
+
+private:
+    void signIn(const QString& username);
+    void loadCart();
+    CartPanel* openDesktop();
+    QList<CartItemWidget*> lines(QWidget* panel) const;
+    void shoot(const QString& name);
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<BoxStore> m_store;
+    std::unique_ptr<FakeMerchantServer> m_server;
+    std::unique_ptr<FakeEscPosPrinter> m_kitchen;
+    std::unique_ptr<PrinterConnection> m_connection;
+    std::unique_ptr<ApiClient> m_api;
+    std::unique_ptr<ConnectivityProvider> m_connectivity;
+    std::unique_ptr<CatItemProvider> m_catalogue;
+    std::unique_ptr<SearchProvider> m_search;
+    std::unique_ptr<TableProvider> m_tables;
+    std::unique_ptr<CustomerInfoProvider> m_customers;
+    std::unique_ptr<OrderProvider> m_order;
+    std::unique_ptr<PrinterProvider> m_printers;
+    std::unique_ptr<MainWindow> m_window;
+    std::unique_ptr<CartScreens> m_screens;
+    QStringList m_sounds;
+};
+
+void TestCartScreens::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    QLoggingCategory::setFilterRules(u"quendry.*.debug=false\ndefault.debug=false"_s);
+    MessageBar::setSlideDuration(0ms);
+    const QFontInfo resolved(fontOf(18, 600));
+    QVERIFY2(QFontDatabase::families().contains(resolved.family()), qPrintable(resolved.family()));
+}
+
+void TestCartScreens::init()
+{
+    setPlatformProfileOverride(PlatformProfile::WindowsDesktop);
+    setComputerNameSourceForTesting([] { return u"till-1"_s; });
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    m_store = std::make_unique<BoxStore>(m_dir->path());
+    registerBoxAdapters(*m_store);
+    for (const QString& name : LocalDatabase::boxNames())
+        m_store->openBox(name);
+    LocalDatabase::attach(m_store.get(), AesGcmSealer::fromKey(QByteArray(AesGcmSealer::keySize, 'k')));
+
+    FakeMerchant merchant = testMerchant();
+    addDemoCatalogue(merchant);
+    merchant.tables
+        = {{u"7"_s, u"Patio 7"_s, u"2024-05-01 12:00:00"_s}, {u"8"_s, u"Bar 8"_s, u"2024-05-01 12:00:00"_s}};
+    m_server = std::make_unique<FakeMerchantServer>(merchant);
+    QVERIFY(m_server->isListening());
+    setCurrentBaseUrl(m_server->baseUrl());
+    m_api = std::make_unique<ApiClient>();
+    m_api->addCaCertificates({m_server->caCertificate()});
+
+    m_kitchen = std::make_unique<FakeEscPosPrinter>();
+    QVERIFY(m_kitchen->listen(QHostAddress(u"127.0.0.1"_s)));
+    m_connection = std::make_unique<PrinterConnection>(PrinterConnection::Options {m_kitchen->port(), 2s, {}});
+
+    m_connectivity = std::make_unique<ConnectivityProvider>();
+    m_connectivity->changeConnectivityStatus(true);
+    m_catalogue = std::make_unique<CatItemProvider>();
+    m_catalogue->attach(m_api.get(), m_connectivity.get());
+    m_search = std::make_unique<SearchProvider>();
+    m_tables = std::make_unique<TableProvider>();
+    m_customers = std::make_unique<CustomerInfoProvider>();
+    m_order = std::make_unique<OrderProvider>();
+    m_order->attach(m_api.get(), m_tables.get(), m_catalogue.get(), m_customers.get());
+    m_tables->attach(m_api.get(), m_order.get());
+    m_printers = std::make_unique<PrinterProvider>();
+    m_printers->setPrinterConnection(m_connection.get());
+    m_printers->attach(m_api.get());
+    m_sounds.clear();
+    RecordingSoundPlayer::install(&m_sounds);
+
+    m_window = std::make_unique<MainWindow>();
+    m_screens = std::make_unique<CartScreens>(
+        CartScreens {*m_window, *m_order, *m_tables, *m_customers, *m_printers, *m_connectivity});
+    CatalogueScreens catalogue {*m_window, *m_catalogue, *m_search, *m_order, *m_connectivity, *m_tables};
+    catalogue.makeCartPanel = [this] { return new Cart(*m_screens); };
+    registerCatalogueScreens(catalogue);
+    m_window->registerScreen(
+        u"CartMobile"_s, [this](const Route& route) { return cartScreen(*m_screens, route.name); });
+}
+
+void TestCartScreens::cleanup()
+{
+    // Steps started without waiting end before the providers go.
+    QTRY_COMPARE_WITH_TIMEOUT(m_api->requestsInFlight(), 0, 10000);
+    m_window.reset();
+    QTest::qWait(20);
+    m_screens.reset();
+    m_printers.reset();
+    m_order.reset();
+    m_tables.reset();
+    m_catalogue.reset();
+    m_connection.reset();
+    m_kitchen.reset();
+    m_api.reset();
+    m_server.reset();
+    LocalDatabase::attach(nullptr, nullptr);
+    m_store.reset();
+    m_dir.reset();
+    AudioFeedback::setAudioPlayer(nullptr);
+    setComputerNameSourceForTesting({});
+    resetPlatformProfileOverride();
+}
+
+void TestCartScreens::signIn(const QString& username)
+{
+    const FakeUser* user = m_server->merchant().userByName(username);
+    UserDetailsModel details;
+    details.merchant_id = m_server->merchant().merchantId;
+    details.name = user->name;
+    details.type = user->type;
+    details.pos_key = user->posKey;
+    details.contact_email = user->contactEmail;
+    details.pos_user_id = user->posUserId;
+    awaitTask(LocalDatabase::saveUserDetails(details));
+}
+
+void TestCartScreens::loadCart()
+{
+    awaitTask(m_order->loadCart(*m_window));
+}
+
+CartPanel* TestCartScreens::openDesktop()
+{
+    m_window->resize(1280, 860);
+    m_window->push({u"Homepage"_s, {{u"fetchOnOpen"_s, false}}});
+    m_window->show();
+    if (!QTest::qWaitForWindowExposed(m_window.get()))
+        return nullptr;
+    auto* home = qobject_cast<Homepage*>(m_window->currentPage());
+    if (!home || !QTest::qWaitFor([&] { return home->cartPanel() != nullptr; }))
+        return nullptr;
+    return qobject_cast<CartPanel*>(home->cartPanel());
+}
+
+QList<CartItemWidget*> TestCartScreens::lines(QWidget* panel) const
+{
+    // In the order shown, top to bottom.
+    QList<CartItemWidget*> shown = visible<CartItemWidget>(panel);
+    std::sort(shown.begin(), shown.end(),
+        [panel](QWidget* a, QWidget* b) { return a->mapTo(panel, QPoint()).y() < b->mapTo(panel, QPoint()).y(); });
+    return shown;
+}
+
+void TestCartScreens::shoot(const QString& name)
+{
+    QTest::qWait(300); // photos and the last rebuild arrive
+    const QImage shot = m_window->grab().toImage();
+    const QString path = QDir(QStringLiteral(SCREENSHOT_DIR)).filePath(name + u".png"_s);
+    QVERIFY2(shot.save(path), qPrintable(path));
+    qInfo().noquote() << "screenshot:" << path;
+}
+
+void TestCartScreens::waiterOrderOnATableGoesToTheKitchen()
+{
+    signIn(u"waiter.bob"_s);
+    FakeCart cart;
+    FakeCartLine soup = line(u"1"_s, u"61"_s, u"Tomato Soup"_s, 2, 6.5);
+    soup.cookingRef = u"Hot"_s;
+    cart.lines = {soup, line(u"2"_s, u"62"_s, u"Garlic Bread"_s, 1, 4.0)};
+    cart.nextRow = 3;
+    cart.createdBy = u"23"_s;
+    m_server->merchant().carts[FakeCartKey {device, u"7"_s}] = cart;
+    PrinterDataModel kitchen;
+    kitchen.deviceName = u"Kitchen"_s;
+    kitchen.address = u"127.0.0.1"_s;
+    kitchen.typePrinter = MyPrinterType::network;
+    awaitTask(LocalDatabase::savePrinterForASpecificUser(u"23"_s, kitchen));
+
+    CartPanel* panel = openDesktop();
+    QVERIFY(panel);
+    awaitTask(m_tables->getTables(*m_window));
+    m_tables->setTable(u"Patio 7"_s);
+    loadCart();
+    QTRY_COMPARE(lines(panel).size(), 2);
+    // A waiter picks the table and sees no customer selector or voucher controls.
+    QCOMPARE(visible<CustomerDropdown>(panel).size(), 0);
+    QCOMPARE(visible<QWidget>(panel, u"voucherField"_s).size(), 0);
+    QCOMPARE(visible<QWidget>(panel, u"TableDropdown"_s).size(), 1);
+    shoot(u"cart_desktop_waiter"_s);
+
+    m_server->clearRequests();
+    m_sounds.clear();
+    QPushButton* proceed = visible<QPushButton>(panel, u"proceedButton"_s).value(0);
+    QVERIFY(proceed);
+    proceed->click();
+    QVERIFY(barTexts(*m_window).contains(u"Order submitted for processing"_s));
+    QTRY_COMPARE(m_kitchen->jobs().size(), 1);
+    const QByteArray ticket = m_kitchen->jobs().first();
+    QVERIFY(ticket.contains("Tomato Soup"));
+    QVERIFY(ticket.contains("Garlic Bread"));
+    // Both lines are reported printed, the tables reloaded, and the terminal's cart emptied.
+    QTRY_VERIFY(std::all_of(m_server->merchant().carts[FakeCartKey {device, u"7"_s}].lines.cbegin(),
+        m_server->merchant().carts[FakeCartKey {device, u"7"_s}].lines.cend(),
+        [](const FakeCartLine& l) { return l.isPrinted == 1; }));
+    QTRY_VERIFY(m_order->onlineCartItems->isEmpty());
+    QCOMPARE(m_tables->selectedInactiveTableName, TableProvider::noTableName);
+    QTRY_COMPARE(lines(panel).size(), 0);
+    QCOMPARE(visible<QPushButton>(panel, u"proceedButton"_s).size(), 0);
+    QCOMPARE(m_server->requestsTo(u"/UpdatePrintedItem"_s).size(), 2);
+    QVERIFY(m_sounds.contains(u"sound success"_s));
+    // The server's cart of the table keeps its lines; only the terminal's copy is cleared.
+    QCOMPARE(m_server->merchant().carts[FakeCartKey {device, u"7"_s}].lines.size(), 2);
+
+    // Proceed on the empty cart is refused with nothing sent.
+    m_server->clearRequests();
+    onProceedPressed(*m_screens);
+    QTRY_VERIFY(barTexts(*m_window).contains(u"Please add some items to cart."_s));
+    QCOMPARE(m_server->requests().size(), 0);
+}
+
+void TestCartScreens::lineListFollowsTheCart()
+{
+    signIn(u"cashier.amy"_s);
+    FakeCart cart;
+    FakeCartLine discounted = line(u"3"_s, u"63"_s, u"Iced Tea"_s, 1, 3.0);
+    discounted.discountedPrice = 2.5;
+    FakeCartLine withAddons = line(u"2"_s, u"62"_s, u"Burger"_s, 2, 9.0);
+    withAddons.addons = {{u"4"_s, u"41"_s, u"Cheese"_s, u"Extras"_s, u"2.5"_s, 2}};
+    cart.lines = {line(u"1"_s, u"61"_s, u"Tomato Soup"_s, 1, 6.5), withAddons, discounted};
+    cart.nextRow = 4;
+    m_server->merchant().carts[FakeCartKey {cashierDevice, u""_s}] = cart;
+    CartPanel* panel = openDesktop();
+    QVERIFY(panel);
+    loadCart();
+    QTRY_COMPARE(lines(panel).size(), 3);
+
+    // The first line at the bottom, rows at odd positions tinted.
+    QList<CartItemWidget*> shown = lines(panel);
+    QCOMPARE(shown.at(0)->cartItem.item_name, u"Iced Tea"_s);
+    QCOMPARE(shown.at(2)->cartItem.item_name, u"Tomato Soup"_s);
+    for (CartItemWidget* row : shown)
+        QCOMPARE(row->palette().color(QPalette::Window), ConstantColors {}.alternatingRowColor(row->index));
+    QCOMPARE(shown.at(1)->palette().color(QPalette::Window), QColor::fromRgba(0xFFC3DAF8));
+    // Add-ons count once, the discounted line shows its full price struck through.
+    CartItemWidget* burger = shown.at(1);
+    QCOMPARE(burger->lineTotal, 2 * 9.0 + 2 * 2.5);
+    QCOMPARE(burger->findChild<TextLabel*>(u"linePrice"_s)->text(), u"$23.00"_s);
+    QCOMPARE(burger->findChild<QLabel*>(u"addonAmount"_s)->text(), u"$5.00"_s);
+    QCOMPARE(burger->findChild<TextLabel*>(u"lineQuantity"_s)->text(), u"2"_s);
+    QCOMPARE(shown.at(0)->findChild<TextLabel*>(u"strikePrice"_s)->text(), u"$3.00"_s);
+    QCOMPARE(shown.at(0)->findChild<TextLabel*>(u"linePrice"_s)->text(), u"$2.50"_s);
+    QVERIFY(shown.at(0)->findChild<TextLabel*>(u"strikePrice"_s)->font().strikeOut());
+
+    // The count steps on the server and another line arrives: the next load shows both.
+    m_server->merchant().carts[FakeCartKey {cashierDevice, u""_s}].lines[1].qty = 3;
+    m_server->merchant().carts[FakeCartKey {cashierDevice, u""_s}].lines.append(
+        line(u"4"_s, u"64"_s, u"Lemonade"_s, 1, 2.0));
+    loadCart();
+    QTRY_COMPARE(lines(panel).size(), 4);
+    shown = lines(panel);
+    QCOMPARE(shown.at(0)->cartItem.item_name, u"Lemonade"_s);
+    QCOMPARE(shown.at(2)->findChild<TextLabel*>(u"lineQuantity"_s)->text(), u"3"_s);
+    QCOMPARE(shown.at(2)->findChild<TextLabel*>(u"linePrice"_s)->text(), u"$32.00"_s);
+
+    // An add on its way shows its spinner at the top; a removal turns its row into a spinner.
+    m_order->changeAdditionLoadingStatus(true);
+    QTRY_COMPARE(visible<QWidget>(panel, u"addingSpinner"_s).size(), 1);
+    m_order->changeAdditionLoadingStatus(false);
+    m_order->changeDeletionLoadingStatus(1, true);
+    QTRY_COMPARE(lines(panel).size(), 3);
+    QCOMPARE(visible<QWidget>(panel, u"lineSpinner"_s).size(), 1);
+    QVERIFY(std::none_of(lines(panel).cbegin(), lines(panel).cend(), [](CartItemWidget* w) { return w->index == 1; }));
+    m_order->changeDeletionLoadingStatus(OrderProvider::noDeletionRow, false);
+    QTRY_COMPARE(lines(panel).size(), 4);
+    QCOMPARE(visible<QWidget>(panel, u"subtotalRow"_s).size(), 1);
+    shoot(u"cart_desktop_cashier"_s);
+}
+
+void TestCartScreens::quantityChecksOfAWeighedLine_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("failureSound");
+    QTest::newRow("empty") << u""_s << u"Please enter a valid number to update quantity"_s << true;
+    QTest::newRow("blanks") << u"   "_s << u"Please enter a valid number to update quantity"_s << true;
+    QTest::newRow("letters") << u"abc"_s << u"Please enter a valid number to update quantity."_s << false;
+    QTest::newRow("decimal comma") << u"1,5"_s << u"Please enter a valid number to update quantity."_s << false;
+    QTest::newRow("not a number") << u"NaN"_s << u"Please enter a valid number to update quantity."_s << false;
+    QTest::newRow("infinity") << u"Infinity"_s << u"Please enter a valid number to update quantity."_s << false;
+    QTest::newRow("zero") << u"0"_s << u"Quantity can not be zero."_s << false;
+    QTest::newRow("zero between blanks") << u" 0.0 "_s << u"Quantity can not be zero."_s << false;
+}
+
+void TestCartScreens::quantityChecksOfAWeighedLine()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, message);
+    QFETCH(bool, failureSound);
+    signIn(u"cashier.amy"_s);
+    FakeCart cart;
+    FakeCartLine cheese = line(u"1"_s, u"65"_s, u"Cheddar"_s, 1, 12.0);
+    cheese.variablePrice = u"1.5"_s;
+    cart.lines = {cheese};
+    m_server->merchant().carts[FakeCartKey {cashierDevice, u""_s}] = cart;
+    CartPanel* panel = openDesktop();
+    QVERIFY(panel);
+    loadCart();
+    QTRY_COMPARE(lines(panel).size(), 1);
+    CartItemWidget* row = lines(panel).first();
+    QCOMPARE(row->localQuantityController.text(), u"1.5"_s);
+    QCOMPARE(visible<QWidget>(row, u"lineQuantity"_s).size(), 0);
+    row->localQuantityController.setText(typed);
+    m_sounds.clear();
+    m_server->clearRequests();
+    visible<QPushButton>(row, u"updateButton"_s).first()->click();
+    QCOMPARE(barTexts(*m_window).value(0), message);
+    QCOMPARE(m_sounds.contains(u"sound failure"_s), failureSound);
+    QCOMPARE(m_sounds.value(0), u"sound button-16"_s);
+    QTest::qWait(50);
+    QCOMPARE(m_server->requests().size(), 0);
+}
+
+void TestCartScreens::rowsFollowTheRole_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<bool>("selector");
+    QTest::addColumn<bool>("voucher");
+    QTest::addColumn<bool>("picker");
+    QTest::newRow("cashier") << u"cashier"_s << true << true << false;
+    QTest::newRow("waiter in capitals") << u"Waiter"_s << false << false << true;
+    QTest::newRow("neither role") << u"manager"_s << true << false << false;
+}
+
+void TestCartScreens::rowsFollowTheRole()
+{
+    QFETCH(QString, type);
+    QFETCH(bool, selector);
+    QFETCH(bool, voucher);
+    QFETCH(bool, picker);
+    UserDetailsModel user;
+    user.type = type;
+    user.pos_user_id = u"17"_s;
+    awaitTask(LocalDatabase::saveUserDetails(user));
+    m_order->onlineCartItems->append(OnlineCartItem {});
+    m_order->onlineCartItems->last().item_id = u"61"_s;
+    m_order->onlineCartItems->last().item_name = u"Tomato Soup"_s;
+    m_order->onlineCartItems->last().qty = 1;
+    m_tables->selectedInactiveTableName = u"Bar 8"_s;
+    Cart panel(*m_screens);
+    panel.resize(600, 900);
+    QCOMPARE(visible<CustomerDropdown>(&panel).size() == 1, selector);
+    QCOMPARE(visible<QWidget>(&panel, u"voucherField"_s).size() == 1, voucher);
+    QCOMPARE(visible<QWidget>(&panel, u"TableDropdown"_s).size() == 1, picker);
+    QCOMPARE(visible<QWidget>(&panel, u"tableName"_s).size() == 1, !picker);
+    // Every role resets, clears and proceeds a cart with lines; "Subtotal" and "Total" always show.
+    QCOMPARE(visible<QWidget>(&panel, u"resetButton"_s).size(), 1);
+    QCOMPARE(visible<QWidget>(&panel, u"proceedButton"_s).size(), 1);
+    QCOMPARE(visible<QLabel>(&panel, u"totalAmount"_s).value(0)->text(), u"0.00"_s);
+}
+
+void TestCartScreens::customerChosenClearedAndAdded()
+{
+    signIn(u"cashier.amy"_s);
+    FakeCart cart;
+    cart.lines = {line(u"1"_s, u"61"_s, u"Tomato Soup"_s, 1, 6.5)};
+    m_server->merchant().carts[FakeCartKey {cashierDevice, u""_s}] = cart;
+    CartPanel* panel = openDesktop();
+    QVERIFY(panel);
+    loadCart();
+    QTRY_COMPARE(lines(panel).size(), 1);
+    CustomerDropdown* dropdown = visible<CustomerDropdown>(panel).value(0);
+    QVERIFY(dropdown);
+    QCOMPARE(dropdown->field()->text(), u""_s);
+
+    // Opening the menu asks nothing for the empty search text.
+    m_server->clearRequests();
+    dropdown->openMenu();
+    QTRY_COMPARE(dropdown->menu()->state(), u"empty"_s);
+    QCOMPARE(m_server->requests().size(), 0);
+    dropdown->menu()->hide();
+
+    // A choice is written into the provider, and the cart with lines reloads once for the customer.
+    CustomerDetailsModel ann;
+    ann.client_id = u"501"_s;
+    ann.first_name = u"Ann"_s;
+    ann.last_name = u"Lee"_s;
+    ann.email_address = u"ann+x@example.com"_s;
+    onCustomerSelected(*m_screens, ann);
+    QCOMPARE(m_customers->selectedCustomer.client_id, u"501"_s);
+    QCOMPARE(m_customers->customerEmail, u"ann+x@example.com"_s);
+    QTRY_COMPARE(m_server->requestsTo(u"/loadCart"_s).size(), 1);
+    QTRY_COMPARE(m_api->requestsInFlight(), 0);
+    const DecodedPairs query = m_server->requestsTo(u"/loadCart"_s).first().query;
+    QVERIFY(query.contains(std::pair(u"client_id"_s, u"501"_s)));
+    dropdown = visible<CustomerDropdown>(panel).value(0);
+    QTRY_COMPARE(visible<CustomerDropdown>(panel).value(0)->field()->text(), u"Ann Lee (ann+x@example.com)"_s);
+    // The cashier with a customer sees the points entry.
+    QCOMPARE(visible<QWidget>(panel, u"pointsField"_s).size(), 1);
+
+    // Clearing is refused while points are applied to the cart.
+    m_order->onlineCartDetails.points_apply = u"100"_s;
+    m_server->clearRequests();
+    visible<QPushButton>(panel, u"clearCustomerButton"_s).first()->click();
+    QVERIFY(barTexts(*m_window).contains(u"You cannot clear the customer as the points are already redeemed."_s));
+    QCOMPARE(m_customers->selectedCustomer.client_id, u"501"_s);
+    QCOMPARE(m_server->requests().size(), 0);
+    // Without points it clears and reloads.
+    m_order->onlineCartDetails.points_apply = u"0"_s;
+    visible<QPushButton>(panel, u"clearCustomerButton"_s).first()->click();
+    QCOMPARE(m_customers->selectedCustomer.client_id, u""_s);
+    QTRY_COMPARE(m_server->requestsTo(u"/loadCart"_s).size(), 1);
+    QTRY_COMPARE(m_api->requestsInFlight(), 0);
+    QVERIFY(std::none_of(m_server->requestsTo(u"/loadCart"_s).first().query.cbegin(),
+        m_server->requestsTo(u"/loadCart"_s).first().query.cend(),
+        [](const auto& pair) { return pair.first == u"client_id"_s; }));
+
+    // The add-person button opens the form; a blank e-mail address is refused before any request.
+    const int popupsBefore = m_window->popupCount();
+    visible<QToolButton>(panel, u"addCustomerButton"_s).first()->click();
+    QCOMPARE(m_window->popupCount(), popupsBefore + 1);
+    auto* form = m_window->findChild<AddCustomer*>();
+    QVERIFY(form);
+    QCOMPARE(form->objectName(), u"AddCustomer"_s);
+    shoot(u"add_customer_desktop"_s);
+    form->firstNameController.setText(u"Ben"_s);
+    form->emailController.setText(u"   "_s);
+    m_server->clearRequests();
+    form->findChild<QPushButton*>(u"saveCustomerButton"_s)->click();
+    QVERIFY(barTexts(*m_window).contains(u"Please enter user's name and email to save the customer info."_s));
+    QCOMPARE(m_window->popupCount(), popupsBefore + 1);
+    QCOMPARE(m_server->requests().size(), 0);
+    // Its back arrow closes it.
+    form->findChild<QToolButton*>(u"backButton"_s)->click();
+    QTRY_COMPARE(m_window->popupCount(), popupsBefore);
+}
+
+void TestCartScreens::phonePanel()
+{
+    signIn(u"cashier.amy"_s);
+    FakeCart cart;
+    FakeCartLine cheese = line(u"1"_s, u"65"_s, u"Cheddar"_s, 1, 12.0);
+    cheese.variablePrice = u"1.5"_s;
+    FakeCartLine tea = line(u"2"_s, u"63"_s, u"Iced Tea"_s, 2, 3.0);
+    tea.discountedPrice = 2.5;
+    tea.notes = u"No ice"_s;
+    cart.lines = {cheese, tea};
+    m_server->merchant().carts[FakeCartKey {cashierDevice, u""_s}] = cart;
+    m_window->resize(420, 860);
+    m_window->push({u"CartMobile"_s, {}});
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    auto* panel = qobject_cast<CartMobile*>(m_window->currentPage());
+    QVERIFY(panel);
+    QVERIFY(panel->isPhoneForm());
+    loadCart();
+    QTRY_COMPARE(lines(panel).size(), 2);
+    QCOMPARE(visible<CustomerDropdownMobile>(panel).size(), 1);
+    // On a phone the struck-through price stands above the price.
+    CartItemWidget* teaRow = lines(panel).first();
+    QVERIFY(teaRow->findChild<QLabel*>(u"strikePrice"_s)->mapTo(teaRow, QPoint()).y()
+        < teaRow->findChild<QLabel*>(u"linePrice"_s)->mapTo(teaRow, QPoint()).y());
+    shoot(u"cart_phone"_s);
+
+    // Proceed for a cashier sets the amount to pay and opens the payment dialog through the window.
+    m_order->orderTotalModel.total = 25.5;
+    visible<QPushButton>(panel, u"proceedButton"_s).first()->click();
+    QTRY_COMPARE(m_order->payLeftAmount, 25.5);
+}
+
+QTEST_MAIN(TestCartScreens)
+#include "tst_cart_screens.moc"
