@@ -64,7 +64,9 @@ FakeCartLine line(const QString& row, const QString& itemId, const QString& name
     l.rowId = row;
     l.itemId = itemId;
     l.categoryId = u"6"_s;
+    l.categoryName = u"Starters"_s;
     l.name = name;
+    l.discount = u"0"_s;
     l.qty = qty;
     l.normalPrice = price;
     l.discountedPrice = price;
@@ -136,7 +138,7 @@ private:
 void TestCartScreens::initTestCase()
 {
     QStandardPaths::setTestModeEnabled(true);
-    QLoggingCategory::setFilterRules(u"quendry.*.debug=false\ndefault.debug=false"_s);
+    QLoggingCategory::setFilterRules(qEnvironmentVariableIsSet("CART_DEBUG") ? u""_s : u"quendry.*.debug=false\ndefault.debug=false"_s);
     MessageBar::setSlideDuration(0ms);
     const QFontInfo resolved(fontOf(18, 600));
     QVERIFY2(QFontDatabase::families().contains(resolved.family()), qPrintable(resolved.family()));
@@ -233,6 +235,9 @@ void TestCartScreens::signIn(const QString& username)
 void TestCartScreens::loadCart()
 {
     awaitTask(m_order->loadCart(*m_window));
+    qInfo() << "DEBUG lines" << m_order->onlineCartItems->size() << barTexts(*m_window);
+    for (const RecordedRequest& r : m_server->requests())
+        qInfo() << "DEBUG" << r.endpoint << r.rawQuery << r.rawBody;
 }
 
 CartPanel* TestCartScreens::openDesktop()
@@ -270,12 +275,12 @@ void TestCartScreens::waiterOrderOnATableGoesToTheKitchen()
 {
     signIn(u"waiter.bob"_s);
     FakeCart cart;
+    cart.dateModified = u"2024-05-01 18:30:00"_s;
     FakeCartLine soup = line(u"1"_s, u"61"_s, u"Tomato Soup"_s, 2, 6.5);
     soup.cookingRef = u"Hot"_s;
     cart.lines = {soup, line(u"2"_s, u"62"_s, u"Garlic Bread"_s, 1, 4.0)};
     cart.nextRow = 3;
     cart.createdBy = u"23"_s;
-    m_server->merchant().carts[FakeCartKey {device, u"7"_s}] = cart;
     PrinterDataModel kitchen;
     kitchen.deviceName = u"Kitchen"_s;
     kitchen.address = u"127.0.0.1"_s;
@@ -284,8 +289,11 @@ void TestCartScreens::waiterOrderOnATableGoesToTheKitchen()
 
     CartPanel* panel = openDesktop();
     QVERIFY(panel);
+    // The table is free when the waiter picks it; the lines then go into its cart on the server.
     awaitTask(m_tables->getTables(*m_window));
     m_tables->setTable(u"Patio 7"_s);
+    QCOMPARE(m_tables->selectedInactiveTable.id, u"7"_s);
+    m_server->merchant().carts[FakeCartKey {device, u"7"_s}] = cart;
     loadCart();
     QTRY_COMPARE(lines(panel).size(), 2);
     // A waiter picks the table and sees no customer selector or voucher controls.
@@ -305,9 +313,11 @@ void TestCartScreens::waiterOrderOnATableGoesToTheKitchen()
     QVERIFY(ticket.contains("Tomato Soup"));
     QVERIFY(ticket.contains("Garlic Bread"));
     // Both lines are reported printed, the tables reloaded, and the terminal's cart emptied.
-    QTRY_VERIFY(std::all_of(m_server->merchant().carts[FakeCartKey {device, u"7"_s}].lines.cbegin(),
-        m_server->merchant().carts[FakeCartKey {device, u"7"_s}].lines.cend(),
-        [](const FakeCartLine& l) { return l.isPrinted == 1; }));
+    auto allPrinted = [this] {
+        const QList<FakeCartLine>& served = m_server->merchant().carts[FakeCartKey {device, u"7"_s}].lines;
+        return std::all_of(served.cbegin(), served.cend(), [](const FakeCartLine& l) { return l.isPrinted == 1; });
+    };
+    QTRY_VERIFY(allPrinted());
     QTRY_VERIFY(m_order->onlineCartItems->isEmpty());
     QCOMPARE(m_tables->selectedInactiveTableName, TableProvider::noTableName);
     QTRY_COMPARE(lines(panel).size(), 0);
@@ -315,7 +325,8 @@ void TestCartScreens::waiterOrderOnATableGoesToTheKitchen()
     QCOMPARE(m_server->requestsTo(u"/UpdatePrintedItem"_s).size(), 2);
     QVERIFY(m_sounds.contains(u"sound success"_s));
     // The server's cart of the table keeps its lines; only the terminal's copy is cleared.
-    QCOMPARE(m_server->merchant().carts[FakeCartKey {device, u"7"_s}].lines.size(), 2);
+    const FakeCartKey table7 {device, u"7"_s};
+    QCOMPARE(m_server->merchant().carts[table7].lines.size(), 2);
 
     // Proceed on the empty cart is refused with nothing sent.
     m_server->clearRequests();
@@ -328,6 +339,7 @@ void TestCartScreens::lineListFollowsTheCart()
 {
     signIn(u"cashier.amy"_s);
     FakeCart cart;
+    cart.dateModified = u"2024-05-01 18:30:00"_s;
     FakeCartLine discounted = line(u"3"_s, u"63"_s, u"Iced Tea"_s, 1, 3.0);
     discounted.discountedPrice = 2.5;
     FakeCartLine withAddons = line(u"2"_s, u"62"_s, u"Burger"_s, 2, 9.0);
@@ -404,6 +416,7 @@ void TestCartScreens::quantityChecksOfAWeighedLine()
     QFETCH(bool, failureSound);
     signIn(u"cashier.amy"_s);
     FakeCart cart;
+    cart.dateModified = u"2024-05-01 18:30:00"_s;
     FakeCartLine cheese = line(u"1"_s, u"65"_s, u"Cheddar"_s, 1, 12.0);
     cheese.variablePrice = u"1.5"_s;
     cart.lines = {cheese};
@@ -468,6 +481,7 @@ void TestCartScreens::customerChosenClearedAndAdded()
 {
     signIn(u"cashier.amy"_s);
     FakeCart cart;
+    cart.dateModified = u"2024-05-01 18:30:00"_s;
     cart.lines = {line(u"1"_s, u"61"_s, u"Tomato Soup"_s, 1, 6.5)};
     m_server->merchant().carts[FakeCartKey {cashierDevice, u""_s}] = cart;
     CartPanel* panel = openDesktop();
@@ -544,6 +558,7 @@ void TestCartScreens::phonePanel()
 {
     signIn(u"cashier.amy"_s);
     FakeCart cart;
+    cart.dateModified = u"2024-05-01 18:30:00"_s;
     FakeCartLine cheese = line(u"1"_s, u"65"_s, u"Cheddar"_s, 1, 12.0);
     cheese.variablePrice = u"1.5"_s;
     FakeCartLine tea = line(u"2"_s, u"63"_s, u"Iced Tea"_s, 2, 3.0);
