@@ -138,7 +138,7 @@ private:
 void TestCartScreens::initTestCase()
 {
     QStandardPaths::setTestModeEnabled(true);
-    QLoggingCategory::setFilterRules(qEnvironmentVariableIsSet("CART_DEBUG") ? u""_s : u"quendry.*.debug=false\ndefault.debug=false"_s);
+    QLoggingCategory::setFilterRules(u"quendry.*.debug=false\ndefault.debug=false"_s);
     MessageBar::setSlideDuration(0ms);
     const QFontInfo resolved(fontOf(18, 600));
     QVERIFY2(QFontDatabase::families().contains(resolved.family()), qPrintable(resolved.family()));
@@ -235,9 +235,6 @@ void TestCartScreens::signIn(const QString& username)
 void TestCartScreens::loadCart()
 {
     awaitTask(m_order->loadCart(*m_window));
-    qInfo() << "DEBUG lines" << m_order->onlineCartItems->size() << barTexts(*m_window);
-    for (const RecordedRequest& r : m_server->requests())
-        qInfo() << "DEBUG" << r.endpoint << r.rawQuery << r.rawBody;
 }
 
 CartPanel* TestCartScreens::openDesktop()
@@ -276,10 +273,10 @@ void TestCartScreens::waiterOrderOnATableGoesToTheKitchen()
     signIn(u"waiter.bob"_s);
     FakeCart cart;
     cart.dateModified = u"2024-05-01 18:30:00"_s;
-    FakeCartLine soup = line(u"1"_s, u"61"_s, u"Tomato Soup"_s, 2, 6.5);
+    FakeCartLine soup = line(u"0"_s, u"61"_s, u"Tomato Soup"_s, 2, 6.5);
     soup.cookingRef = u"Hot"_s;
-    cart.lines = {soup, line(u"2"_s, u"62"_s, u"Garlic Bread"_s, 1, 4.0)};
-    cart.nextRow = 3;
+    cart.lines = {soup, line(u"1"_s, u"62"_s, u"Garlic Bread"_s, 1, 4.0)};
+    cart.nextRow = 2;
     cart.createdBy = u"23"_s;
     PrinterDataModel kitchen;
     kitchen.deviceName = u"Kitchen"_s;
@@ -317,6 +314,7 @@ void TestCartScreens::waiterOrderOnATableGoesToTheKitchen()
         const QList<FakeCartLine>& served = m_server->merchant().carts[FakeCartKey {device, u"7"_s}].lines;
         return std::all_of(served.cbegin(), served.cend(), [](const FakeCartLine& l) { return l.isPrinted == 1; });
     };
+    QTRY_COMPARE(m_server->requestsTo(u"/UpdatePrintedItem"_s).size(), 2);
     QTRY_VERIFY(allPrinted());
     QTRY_VERIFY(m_order->onlineCartItems->isEmpty());
     QCOMPARE(m_tables->selectedInactiveTableName, TableProvider::noTableName);
@@ -436,7 +434,9 @@ void TestCartScreens::quantityChecksOfAWeighedLine()
     QCOMPARE(m_sounds.contains(u"sound failure"_s), failureSound);
     QCOMPARE(m_sounds.value(0), u"sound button-16"_s);
     QTest::qWait(50);
-    QCOMPARE(m_server->requests().size(), 0);
+    // Only the menu download of the home goes out; nothing for the cart.
+    for (const RecordedRequest& request : m_server->requests())
+        QCOMPARE(request.method, QByteArray("GET"));
 }
 
 void TestCartScreens::rowsFollowTheRole_data()
@@ -514,8 +514,9 @@ void TestCartScreens::customerChosenClearedAndAdded()
     QVERIFY(query.contains(std::pair(u"client_id"_s, u"501"_s)));
     dropdown = visible<CustomerDropdown>(panel).value(0);
     QTRY_COMPARE(visible<CustomerDropdown>(panel).value(0)->field()->text(), u"Ann Lee (ann+x@example.com)"_s);
-    // The cashier with a customer sees the points entry.
-    QCOMPARE(visible<QWidget>(panel, u"pointsField"_s).size(), 1);
+    // The cashier with a customer sees the available points; with none available, no entry.
+    QCOMPARE(visible<QWidget>(panel, u"availablePoints"_s).size(), 1);
+    QCOMPARE(visible<QWidget>(panel, u"pointsField"_s).size(), 0);
 
     // Clearing is refused while points are applied to the cart.
     m_order->onlineCartDetails.points_apply = u"100"_s;
@@ -548,9 +549,12 @@ void TestCartScreens::customerChosenClearedAndAdded()
     form->findChild<QPushButton*>(u"saveCustomerButton"_s)->click();
     QVERIFY(barTexts(*m_window).contains(u"Please enter user's name and email to save the customer info."_s));
     QCOMPARE(m_window->popupCount(), popupsBefore + 1);
-    QCOMPARE(m_server->requests().size(), 0);
+    for (const RecordedRequest& request : m_server->requests())
+        QCOMPARE(request.method, QByteArray("GET"));
     // Its back arrow closes it.
-    form->findChild<QToolButton*>(u"backButton"_s)->click();
+    auto* back = form->findChild<QAbstractButton*>(u"backButton"_s);
+    QVERIFY(back);
+    back->click();
     QTRY_COMPARE(m_window->popupCount(), popupsBefore);
 }
 

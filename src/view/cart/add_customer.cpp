@@ -10,6 +10,7 @@
 #include "view/styles.h"
 #include "view/text_label.h"
 
+#include <QAbstractButton>
 #include <QIcon>
 #include <QLabel>
 #include <QPushButton>
@@ -71,6 +72,8 @@ AddCustomer::AddCustomer(const CartScreens& screens, bool phone)
             AudioFeedback::playButtonSound();
             window->closePopup(m_handle);
         });
+        if (auto* back = bar->findChild<QAbstractButton*>())
+            back->setObjectName(u"backButton"_s);
         layout->addWidget(bar);
     }
 
