@@ -1,5 +1,9 @@
 #include "view/cart/cart_joins.h"
 
+#include "data/local_database.h"
+#include "providers/customer_info_provider.h"
+#include "providers/order_provider.h"
+#include "providers/started_task.h"
 #include "providers/ui.h"
 
 #include <QDebug>
@@ -41,53 +45,58 @@ void clearCartConfirmationPopup(Ui&, Ui&)
     missing("the clear-cart confirmation");
 }
 
-void applyVoucher(OrderProvider&, Ui&)
+void applyVoucher(OrderProvider& order, Ui& context)
 {
-    missing("applying a voucher");
+    startAndLogFailure(order.applyVoucher(context), u"applying the voucher"_s);
 }
 
-void removeVoucher(OrderProvider&, Ui&)
+void removeVoucher(OrderProvider& order, Ui& context)
 {
-    missing("removing a voucher");
+    startAndLogFailure(order.removeVoucher(context), u"removing the voucher"_s);
 }
 
-void redeemPoints(OrderProvider&, Ui&, const QString&)
+void redeemPoints(OrderProvider& order, Ui& context, const QString& points)
 {
-    missing("redeeming points");
+    startAndLogFailure(order.redeemPoints(context, points), u"redeeming points"_s);
 }
 
-void removeRedeemPoints(OrderProvider&, Ui&)
+void removeRedeemPoints(OrderProvider& order, Ui& context)
 {
-    missing("undoing redeemed points");
+    startAndLogFailure(order.removeRedeemPoints(context), u"undoing the redeemed points"_s);
 }
 
-void updatingOrderCartQuantityForVariablePriceItem(OrderProvider&, const QString&, Ui&, int, const QString&, double,
-    const OnlineCartItem&, const QString&, const QString&)
+void updatingOrderCartQuantityForVariablePriceItem(OrderProvider& order, const QString& catId, Ui& context, int index,
+    const QString& itemId, double quantity, const OnlineCartItem& previousItem, const QString& rowId,
+    const QString& tableNo)
 {
-    missing("changing a line's quantity");
+    order.updatingOrderCartQuantityForVariablePriceItem(
+        catId, context, index, itemId, quantity, previousItem, rowId, tableNo);
 }
 
-void removeCartItemOnline(OrderProvider&, Ui&, int, const QString&, const QString&)
+void removeCartItemOnline(OrderProvider& order, Ui& context, int index, const QString& rowId, const QString& tableNo)
 {
-    missing("removing a line");
+    startAndLogFailure(order.removeCartItemOnline(context, index, rowId, tableNo), u"removing the line"_s);
 }
 
-QCoro::Task<QList<CustomerDetailsModel>> getFilteredCustomers(CustomerInfoProvider&, Ui&, QString)
+QCoro::Task<QList<CustomerDetailsModel>> getFilteredCustomers(
+    CustomerInfoProvider& customers, Ui& context, QString name)
 {
-    missing("the customer search");
-    co_return QList<CustomerDetailsModel> {};
+    return customers.getFilteredCustomers(context, std::move(name));
 }
 
-void saveCustomer(
-    CustomerInfoProvider&, Ui& context, PopupHandle loading, PopupHandle, QString, QString, QString, QString)
+void saveCustomer(CustomerInfoProvider& customers, Ui& context, PopupHandle loading, PopupHandle form,
+    QString firstName, QString lastName, QString email, QString phone)
 {
-    missing("registering a customer");
-    context.closePopup(loading);
+    startAndLogFailure(customers.saveCustomer(context, loading, form, std::move(firstName), std::move(lastName),
+                           std::move(email), std::move(phone)),
+        u"saving the customer"_s);
 }
 
-void refreshMerchantInfo(CustomerInfoProvider&, Ui&)
+void refreshMerchantInfo(CustomerInfoProvider& customers, Ui& context)
 {
-    missing("the merchant info");
+    customers.merchantInfo = LocalDatabase::getMerchantInfoWithoutAsync();
+    if (customers.merchantInfo.merchant_name.isEmpty())
+        startAndLogFailure(customers.getMerchantInfo(context), u"the merchant info"_s);
 }
 
 } // namespace cartjoin
