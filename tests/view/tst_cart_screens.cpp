@@ -24,12 +24,14 @@
 #include "support/fake_merchant_server.h"
 #include "support/fake_printer.h"
 #include "support/recording_ui.h"
+#include "support/requests_settled.h"
 #include "view/cart/add_customer.h"
 #include "view/cart/cart_handlers.h"
 #include "view/cart/cart_item_widget.h"
 #include "view/cart/cart_panel.h"
 #include "view/cart/cart_screens.h"
 #include "view/cart/customer_dropdown.h"
+#include "view/cart/table_dropdown.h"
 #include "view/catalogue/catalogue_screens.h"
 #include "view/catalogue/homepage.h"
 #include "view/common_helper.h"
@@ -38,6 +40,8 @@
 #include "view/text_label.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QDir>
 #include <QFontDatabase>
 #include <QFontInfo>
@@ -109,9 +113,15 @@ private slots:
     void rowsFollowTheRole();
     void customerChosenClearedAndAdded();
     void phonePanel();
+    void voucherRoundTrip();
+    void pointsRoundTrip_data();
+    void pointsRoundTrip();
+    void customerFoundAndRegistered();
+    void tablePicker();
 
 private:
     void signIn(const QString& username);
+    void chooseTable(QWidget* panel, const QString& name);
     void loadCart();
     CartPanel* openDesktop();
     QList<CartItemWidget*> lines(QWidget* panel) const;
@@ -177,6 +187,7 @@ void TestCartScreens::init()
     m_search = std::make_unique<SearchProvider>();
     m_tables = std::make_unique<TableProvider>();
     m_customers = std::make_unique<CustomerInfoProvider>();
+    m_customers->attach(m_api.get());
     m_order = std::make_unique<OrderProvider>();
     m_order->attach(m_api.get(), m_tables.get(), m_catalogue.get(), m_customers.get());
     m_tables->attach(m_api.get(), m_order.get());
@@ -199,7 +210,7 @@ void TestCartScreens::init()
 void TestCartScreens::cleanup()
 {
     // Steps started without waiting end before the providers go.
-    QTRY_COMPARE_WITH_TIMEOUT(m_api->requestsInFlight(), 0, 10000);
+    QVERIFY(requestsSettled(*m_api));
     m_window.reset();
     QTest::qWait(20);
     m_screens.reset();
@@ -232,6 +243,23 @@ void TestCartScreens::signIn(const QString& username)
     awaitTask(LocalDatabase::saveUserDetails(details));
 }
 
+void TestCartScreens::chooseTable(QWidget* panel, const QString& name)
+{
+    // As a person does: the dropdown opens and the table's entry is tapped, also when it is the one shown.
+    TableDropdown* picker = visible<TableDropdown>(panel).value(0);
+    QVERIFY(picker);
+    QComboBox* box = picker->selector();
+    QVERIFY(box);
+    const int target = box->findText(name);
+    QVERIFY2(target >= 0, qPrintable(name));
+    box->showPopup();
+    QAbstractItemView* entries = box->view();
+    QTRY_VERIFY(entries->isVisible());
+    const QPoint at = entries->visualRect(entries->model()->index(target, 0)).center();
+    QTest::mouseClick(entries->viewport(), Qt::LeftButton, {}, at);
+    QTRY_VERIFY(!entries->isVisible());
+}
+
 void TestCartScreens::loadCart()
 {
     awaitTask(m_order->loadCart(*m_window));
@@ -239,7 +267,7 @@ void TestCartScreens::loadCart()
 
 CartPanel* TestCartScreens::openDesktop()
 {
-    m_window->resize(1280, 860);
+    m_window->resize(1280, 800);
     m_window->push({u"Homepage"_s, {{u"fetchOnOpen"_s, false}}});
     m_window->show();
     if (!QTest::qWaitForWindowExposed(m_window.get()))
@@ -288,10 +316,10 @@ void TestCartScreens::waiterOrderOnATableGoesToTheKitchen()
     QVERIFY(panel);
     // The table is free when the waiter picks it; the lines then go into its cart on the server.
     awaitTask(m_tables->getTables(*m_window));
-    m_tables->setTable(u"Patio 7"_s);
-    QCOMPARE(m_tables->selectedInactiveTable.id, u"7"_s);
     m_server->merchant().carts[FakeCartKey {device, u"7"_s}] = cart;
-    loadCart();
+    QTRY_VERIFY(visible<QComboBox>(panel, u"tableSelector"_s).size() == 1);
+    chooseTable(panel, u"Patio 7"_s);
+    QCOMPARE(m_tables->selectedInactiveTable.id, u"7"_s);
     QTRY_COMPARE(lines(panel).size(), 2);
     // A waiter picks the table and sees no customer selector or voucher controls.
     QCOMPARE(visible<CustomerDropdown>(panel).size(), 0);
@@ -385,7 +413,8 @@ void TestCartScreens::lineListFollowsTheCart()
     m_order->changeDeletionLoadingStatus(1, true);
     QTRY_COMPARE(lines(panel).size(), 3);
     QCOMPARE(visible<QWidget>(panel, u"lineSpinner"_s).size(), 1);
-    QVERIFY(std::none_of(lines(panel).cbegin(), lines(panel).cend(), [](CartItemWidget* w) { return w->index == 1; }));
+    const QList<CartItemWidget*> remaining = lines(panel);
+    QVERIFY(std::none_of(remaining.cbegin(), remaining.cend(), [](CartItemWidget* w) { return w->index == 1; }));
     m_order->changeDeletionLoadingStatus(OrderProvider::noDeletionRow, false);
     QTRY_COMPARE(lines(panel).size(), 4);
     QCOMPARE(visible<QWidget>(panel, u"subtotalRow"_s).size(), 1);
@@ -509,7 +538,7 @@ void TestCartScreens::customerChosenClearedAndAdded()
     QCOMPARE(m_customers->selectedCustomer.client_id, u"501"_s);
     QCOMPARE(m_customers->customerEmail, u"ann+x@example.com"_s);
     QTRY_COMPARE(m_server->requestsTo(u"/loadCart"_s).size(), 1);
-    QTRY_COMPARE(m_api->requestsInFlight(), 0);
+    QVERIFY(requestsSettled(*m_api));
     const DecodedPairs query = m_server->requestsTo(u"/loadCart"_s).first().query;
     QVERIFY(query.contains(std::pair(u"client_id"_s, u"501"_s)));
     dropdown = visible<CustomerDropdown>(panel).value(0);
@@ -530,10 +559,10 @@ void TestCartScreens::customerChosenClearedAndAdded()
     visible<QPushButton>(panel, u"clearCustomerButton"_s).first()->click();
     QCOMPARE(m_customers->selectedCustomer.client_id, u""_s);
     QTRY_COMPARE(m_server->requestsTo(u"/loadCart"_s).size(), 1);
-    QTRY_COMPARE(m_api->requestsInFlight(), 0);
-    QVERIFY(std::none_of(m_server->requestsTo(u"/loadCart"_s).first().query.cbegin(),
-        m_server->requestsTo(u"/loadCart"_s).first().query.cend(),
-        [](const auto& pair) { return pair.first == u"client_id"_s; }));
+    QVERIFY(requestsSettled(*m_api));
+    const DecodedPairs cleared = m_server->requestsTo(u"/loadCart"_s).first().query;
+    QVERIFY(std::none_of(
+        cleared.cbegin(), cleared.cend(), [](const auto& pair) { return pair.first == u"client_id"_s; }));
 
     // The add-person button opens the form; a blank e-mail address is refused before any request.
     const int popupsBefore = m_window->popupCount();
@@ -570,7 +599,7 @@ void TestCartScreens::phonePanel()
     tea.notes = u"No ice"_s;
     cart.lines = {cheese, tea};
     m_server->merchant().carts[FakeCartKey {cashierDevice, u""_s}] = cart;
-    m_window->resize(420, 860);
+    m_window->resize(400, 800);
     m_window->push({u"CartMobile"_s, {}});
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
@@ -590,6 +619,212 @@ void TestCartScreens::phonePanel()
     m_order->orderTotalModel.total = 25.5;
     visible<QPushButton>(panel, u"proceedButton"_s).first()->click();
     QTRY_COMPARE(m_order->payLeftAmount, 25.5);
+}
+
+void TestCartScreens::voucherRoundTrip()
+{
+    signIn(u"cashier.amy"_s);
+    m_server->merchant().vouchers = {{u"SAVE5"_s, 5}};
+    FakeCart cart;
+    cart.dateModified = u"2024-05-01 18:30:00"_s;
+    cart.lines = {line(u"1"_s, u"61"_s, u"Tomato Soup"_s, 2, 6.5)};
+    m_server->merchant().carts[FakeCartKey {cashierDevice, u""_s}] = cart;
+    CartPanel* panel = openDesktop();
+    QVERIFY(panel);
+    loadCart();
+    QTRY_COMPARE(lines(panel).size(), 1);
+
+    // Blanks are refused before any request.
+    m_order->voucherController.setText(u"   "_s);
+    m_server->clearRequests();
+    visible<QPushButton>(panel, u"useVoucherButton"_s).first()->click();
+    QVERIFY(barTexts(*m_window).contains(u"Please enter voucher name to apply the voucher."_s));
+    QCOMPARE(m_server->requests().size(), 0);
+
+    m_order->voucherController.setText(u"SAVE5"_s);
+    visible<QPushButton>(panel, u"useVoucherButton"_s).first()->click();
+    QTRY_COMPARE(visible<QWidget>(panel, u"voucherRow"_s).size(), 1);
+    QCOMPARE(m_server->requestsTo(u"/applyVoucher"_s).size(), 1);
+    QVERIFY(m_server->requestsTo(u"/applyVoucher"_s).first().query.contains(std::pair(u"voucher_name"_s, u"SAVE5"_s)));
+    QTRY_COMPARE(visible<QWidget>(panel, u"removeVoucherButton"_s).size(), 1);
+    QCOMPARE(visible<QWidget>(panel, u"voucherField"_s).size(), 0);
+
+    QVERIFY(requestsSettled(*m_api));
+    QTRY_COMPARE(m_window->popupCount(), 0);
+    visible<QPushButton>(panel, u"removeVoucherButton"_s).first()->click();
+    QTRY_COMPARE(visible<QWidget>(panel, u"voucherRow"_s).size(), 0);
+    QTRY_COMPARE(visible<QWidget>(panel, u"voucherField"_s).size(), 1);
+    QCOMPARE(m_server->requestsTo(u"/removeVoucher"_s).size(), 1);
+}
+
+void TestCartScreens::customerFoundAndRegistered()
+{
+    signIn(u"cashier.amy"_s);
+    FakeCustomer ann;
+    ann.clientId = u"501"_s;
+    ann.firstName = u"Ann"_s;
+    ann.lastName = u"Lee"_s;
+    ann.emailAddress = u"ann@example.com"_s;
+    m_server->merchant().customers = {ann};
+    CartPanel* panel = openDesktop();
+    QVERIFY(panel);
+    CustomerDropdown* dropdown = visible<CustomerDropdown>(panel).value(0);
+    QVERIFY(dropdown);
+    dropdown->openMenu();
+    QTRY_COMPARE(dropdown->menu()->state(), u"empty"_s);
+    m_server->clearRequests();
+    // One search goes out once typing pauses, for the whole text.
+    QTest::keyClicks(dropdown->menu()->searchBox(), u"an"_s);
+    QTest::qWait(400);
+    QTest::keyClicks(dropdown->menu()->searchBox(), u"n"_s);
+    QTRY_COMPARE_WITH_TIMEOUT(dropdown->menu()->state(), u"results"_s, 4000);
+    const QList<RecordedRequest> searches = m_server->requestsTo(u"/ListCustomersbyname"_s);
+    QCOMPARE(searches.size(), 1);
+    QVERIFY(searches.first().query.contains(std::pair(u"name"_s, u"ann"_s)));
+    QListWidget* results = dropdown->menu()->results();
+    QCOMPARE(results->count(), 1);
+    QCOMPARE(results->item(0)->text(), u"Ann Lee (ann@example.com)"_s);
+    QTest::mouseClick(results->viewport(), Qt::LeftButton, {}, results->visualItemRect(results->item(0)).center());
+    QCOMPARE(m_customers->selectedCustomer.client_id, u"501"_s);
+    QCOMPARE(dropdown->field()->text(), u"Ann Lee (ann@example.com)"_s);
+    // An empty cart is not reloaded for the choice.
+    QCOMPARE(m_server->requestsTo(u"/loadCart"_s).size(), 0);
+
+    // Registering: the form closes once the server has the customer, who is not chosen.
+    visible<QToolButton>(panel, u"addCustomerButton"_s).first()->click();
+    auto* form = m_window->findChild<AddCustomer*>();
+    QVERIFY(form);
+    form->firstNameController.setText(u" Ben "_s);
+    form->lastNameController.setText(u"Ng"_s);
+    form->emailController.setText(u"ben+1@example.com"_s);
+    form->findChild<QPushButton*>(u"saveCustomerButton"_s)->click();
+    QTRY_COMPARE(m_window->popupCount(), 0);
+    const QList<RecordedRequest> saves = m_server->requestsTo(u"/customerRegisters"_s);
+    QCOMPARE(saves.size(), 1);
+    QVERIFY(saves.first().query.contains(std::pair(u"first_name"_s, u"Ben"_s)));
+    QVERIFY(saves.first().query.contains(std::pair(u"email_address"_s, u"ben+1@example.com"_s)));
+    QCOMPARE(m_server->merchant().customers.size(), 2);
+    QCOMPARE(m_customers->selectedCustomer.client_id, u"501"_s);
+}
+
+void TestCartScreens::tablePicker()
+{
+    signIn(u"waiter.bob"_s);
+    FakeCart cart;
+    cart.dateModified = u"2024-05-01 18:30:00"_s;
+    cart.lines = {line(u"0"_s, u"61"_s, u"Tomato Soup"_s, 1, 6.5)};
+    cart.createdBy = u"23"_s;
+    CartPanel* panel = openDesktop();
+    QVERIFY(panel);
+    // The panel makes a new picker at each rebuild: the one shown is looked up each time.
+    auto shown = [panel](const QString& name) { return visible<QWidget>(panel, name).size(); };
+    auto selector = [panel] { return visible<QComboBox>(panel, u"tableSelector"_s).value(0); };
+    QCOMPARE(visible<TableDropdown>(panel).size(), 1);
+    // Before the tables are fetched there are none to pick.
+    QCOMPARE(shown(u"noTables"_s), 1);
+    QVERIFY(!selector());
+
+    // While the free tables are fetched the spinner stands in for the dropdown.
+    auto fetch = m_tables->getTables(*m_window);
+    QTRY_COMPARE(shown(u"tableSpinner"_s), 1);
+    awaitTask(std::move(fetch));
+    QTRY_VERIFY(selector());
+    QStringList names;
+    for (int i = 0; i < selector()->count(); ++i)
+        names.append(selector()->itemText(i));
+    QCOMPARE(names, QStringList({u"Select a table"_s, u"Patio 7"_s, u"Bar 8"_s}));
+    QCOMPARE(selector()->currentText(), u"Select a table"_s);
+
+    // A choice makes the table the cart's and loads its cart.
+    m_server->merchant().carts[FakeCartKey {device, u"8"_s}] = cart;
+    m_server->clearRequests();
+    chooseTable(panel, u"Bar 8"_s);
+    QCOMPARE(m_tables->selectedInactiveTableName, u"Bar 8"_s);
+    QTRY_COMPARE(lines(panel).size(), 1);
+    QTRY_COMPARE(m_server->requestsTo(u"/loadCart"_s).size(), 1);
+    QVERIFY(m_server->requestsTo(u"/loadCart"_s).first().query.contains(std::pair(u"table_number"_s, u"8"_s)));
+    QTRY_COMPARE(selector()->currentText(), u"Bar 8"_s);
+    // The table already chosen, chosen again, reloads its cart again.
+    QVERIFY(requestsSettled(*m_api));
+    m_server->clearRequests();
+    chooseTable(panel, u"Bar 8"_s);
+    QTRY_COMPARE(m_server->requestsTo(u"/loadCart"_s).size(), 1);
+    QCOMPARE(m_tables->selectedInactiveTableName, u"Bar 8"_s);
+    shoot(u"table_picker"_s);
+}
+
+void TestCartScreens::pointsRoundTrip_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("sent");
+    QTest::newRow("blanks around") << u" 15 "_s << u"15"_s;
+    QTest::newRow("leading plus") << u"+15"_s << u"+15"_s;
+    QTest::newRow("letters") << u"12a"_s << u""_s;
+    QTest::newRow("empty") << u""_s << u""_s;
+}
+
+void TestCartScreens::pointsRoundTrip()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, sent);
+    signIn(u"cashier.amy"_s);
+    FakeCustomer ann;
+    ann.clientId = u"501"_s;
+    ann.firstName = u"Ann"_s;
+    ann.lastName = u"Lee"_s;
+    ann.emailAddress = u"ann@example.com"_s;
+    ann.points = 40;
+    m_server->merchant().customers = {ann};
+    FakeCart cart;
+    cart.dateModified = u"2024-05-01 18:30:00"_s;
+    cart.lines = {line(u"1"_s, u"61"_s, u"Tomato Soup"_s, 2, 6.5)};
+    m_server->merchant().carts[FakeCartKey {cashierDevice, u""_s}] = cart;
+    CartPanel* panel = openDesktop();
+    QVERIFY(panel);
+    CustomerDetailsModel chosen;
+    chosen.client_id = ann.clientId;
+    chosen.first_name = ann.firstName;
+    m_customers->selectedCustomer = chosen;
+    loadCart();
+    QTRY_COMPARE(lines(panel).size(), 1);
+    QCOMPARE(visible<QWidget>(panel, u"pointsRow"_s).size(), 0);
+
+    m_order->pointsController.setText(typed);
+    m_server->clearRequests();
+    m_sounds.clear();
+    onRedeemPointsPressed(*m_order, *m_window);
+    if (sent.isEmpty()) {
+        // Refused before any request.
+        QVERIFY(barTexts(*m_window).contains(u"Please enter a valid number to redeem points."_s));
+        QVERIFY(m_sounds.contains(u"sound failure"_s));
+        QTest::qWait(50);
+        QCOMPARE(m_server->requestsTo(u"/applyRedeemPoints"_s).size(), 0);
+        return;
+    }
+    // The points go to the server as typed, trimmed; the reload shows them applied and offers their removal.
+    QTRY_COMPARE(visible<QWidget>(panel, u"pointsRow"_s).size(), 1);
+    const QList<RecordedRequest> redeems = m_server->requestsTo(u"/applyRedeemPoints"_s);
+    QCOMPARE(redeems.size(), 1);
+    QVERIFY(redeems.first().query.contains(std::pair(u"points"_s, sent)));
+    QVERIFY(redeems.first().query.contains(std::pair(u"client_id"_s, u"501"_s)));
+    QCOMPARE(m_server->merchant().customers.first().points, 25);
+    QTRY_COMPARE(visible<QWidget>(panel, u"removePointsButton"_s).size(), 1);
+    QCOMPARE(visible<QWidget>(panel, u"availablePoints"_s).size(), 0);
+    QVERIFY(m_order->pointsController.text().isEmpty());
+    // A line cannot be deleted while points are redeemed.
+    m_server->clearRequests();
+    visible<QToolButton>(lines(panel).first(), u"deleteLineButton"_s).first()->click();
+    QVERIFY(barTexts(*m_window).contains(u"You cannot delete an item because points are already redeemed."_s));
+
+    QVERIFY(requestsSettled(*m_api));
+    QTRY_COMPARE(m_window->popupCount(), 0);
+    visible<QPushButton>(panel, u"removePointsButton"_s).first()->click();
+    QTRY_COMPARE(visible<QWidget>(panel, u"pointsRow"_s).size(), 0);
+    QCOMPARE(m_server->requestsTo(u"/removePoints"_s).size(), 1);
+    QCOMPARE(m_server->requestsTo(u"/removeCartItem"_s).size(), 0);
+    QCOMPARE(m_server->requestsTo(u"/removeCartItem_cahier_for_waiterorder"_s).size(), 0);
+    QCOMPARE(m_server->merchant().customers.first().points, 40);
+    QCOMPARE(visible<QWidget>(panel, u"removePointsButton"_s).size(), 0);
 }
 
 QTEST_MAIN(TestCartScreens)

@@ -8,6 +8,7 @@
 #include "view/cart/cart_handlers.h"
 #include "view/cart/cart_item_widget.h"
 #include "view/cart/customer_dropdown.h"
+#include "view/cart/table_dropdown.h"
 #include "view/common_helper.h"
 #include "view/constant_colors.h"
 #include "view/custom_input.h"
@@ -16,10 +17,7 @@
 #include "view/styles.h"
 #include "view/text_label.h"
 
-#include <QApplication>
-#include <QComboBox>
 #include <QHBoxLayout>
-#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -40,28 +38,6 @@ QPushButton* panelButton(bool phone, const QString& text, QRgb color, std::funct
     options.paddingVertical = phone ? 14 : 18;
     QPushButton* button = CommonHelper().buttonPrimary(text, std::move(onTap), options);
     return button;
-}
-
-// The free-table picker of a waiter: the free tables by name; a choice selects the cart's table.
-QWidget* freeTablePicker(TableProvider& tables)
-{
-    auto* picker = new QComboBox;
-    picker->setObjectName(u"TableDropdown"_s);
-    picker->setMinimumHeight(44);
-    picker->setStyleSheet(u"QComboBox { font-size: 17px; padding: 4px 10px; border: 1px solid %1;"
-                          " border-radius: 8px; background: white; }"_s.arg(cssColor(cc.borderColor)));
-    QStringList names;
-    for (const TableDetailsModel& table : tables.inactiveCartTables)
-        names.append(table.name);
-    if (!names.contains(tables.selectedInactiveTableName))
-        names.prepend(tables.selectedInactiveTableName);
-    picker->addItems(names);
-    picker->setCurrentText(tables.selectedInactiveTableName);
-    QObject::connect(picker, &QComboBox::textActivated, &tables, [&tables](const QString& name) {
-        if (name != tables.selectedInactiveTableName)
-            tables.setTable(name);
-    });
-    return picker;
 }
 
 } // namespace
@@ -254,38 +230,19 @@ void CartPanel::rebuild()
 
 QWidget* CartPanel::tableRow()
 {
-    auto* holder = new QWidget;
-    holder->setObjectName(u"tableRow"_s);
-    auto* layout = new QVBoxLayout(holder);
-    layout->setContentsMargins(0, 0, 0, 0);
     TableProvider& tables = m_screens.tables;
-    // Only this row follows the tables.
-    QPointer<QWidget> kept = holder;
-    auto fill = [kept, &tables] {
-        if (!kept)
-            return;
-        QLayout* layout = kept->layout();
-        while (QLayoutItem* item = layout->takeAt(0)) {
-            if (QWidget* widget = item->widget())
-                widget->deleteLater();
-            delete item;
-        }
-        const bool waiter = LocalDatabase::getUserDetailsWithoutAsync().type.toLower() == u"waiter"_s;
-        if (waiter) {
-            layout->addWidget(freeTablePicker(tables));
-        } else if (tables.selectedInactiveTableName != TableProvider::noTableName) {
-            auto* name = textOf(tables.selectedInactiveTableName, 18, 600, QColor::fromRgba(cc.headingColor));
-            name->setObjectName(u"tableName"_s);
-            layout->addWidget(name);
-        }
-        kept->setVisible(layout->count() > 0);
+    if (LocalDatabase::getUserDetailsWithoutAsync().type.toLower() == u"waiter"_s)
+        return new TableDropdown(false, m_screens.window, tables, m_screens.order);
+    // Anyone else sees the cart's table by name, when it has one. Only this row follows the tables.
+    auto* name = textOf(QString(), 18, 600, QColor::fromRgba(cc.headingColor));
+    name->setObjectName(u"tableName"_s);
+    auto fill = [name, &tables] {
+        name->setText(tables.selectedInactiveTableName);
+        name->setVisible(tables.selectedInactiveTableName != TableProvider::noTableName);
     };
-    connect(&tables, &TableProvider::changed, holder, [fill] {
-        // The picker may be the control whose choice notified.
-        QMetaObject::invokeMethod(qApp, fill, Qt::QueuedConnection);
-    });
+    connect(&tables, &TableProvider::changed, name, fill);
     fill();
-    return holder;
+    return name;
 }
 
 QWidget* CartPanel::lineList()

@@ -6,6 +6,7 @@
 #include "view/cart/add_customer.h"
 #include "view/cart/cart_handlers.h"
 #include "view/cart/cart_joins.h"
+#include "view/cart/table_dropdown.h"
 #include "view/common_helper.h"
 #include "view/constant_colors.h"
 #include "view/main_window.h"
@@ -18,6 +19,8 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -42,17 +45,32 @@ QIcon addPersonIcon()
     return QIcon(pixmap);
 }
 
-QIcon arrowIcon()
+// The field: the chosen customer's label from the left, cut with an ellipsis before the down-arrow at the
+// right end.
+class CustomerField : public QPushButton
 {
-    QPixmap pixmap(24, 24);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor::fromRgba(cc.paragraphColor));
-    painter.drawPolygon(QPolygonF({QPointF(6, 9), QPointF(18, 9), QPointF(12, 16)}));
-    return QIcon(pixmap);
-}
+public:
+    using QPushButton::QPushButton;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QStylePainter painter(this);
+        QStyleOptionButton option;
+        initStyleOption(&option);
+        option.text.clear();
+        painter.drawControl(QStyle::CE_PushButton, option);
+        const QRect room = rect().adjusted(textInset, 0, -dropdownArrowBox, 0);
+        painter.setPen(QColor::fromRgba(cc.headingColor));
+        painter.drawText(room, Qt::AlignLeft | Qt::AlignVCenter,
+            fontMetrics().elidedText(text(), Qt::ElideRight, room.width()));
+        painter.end();
+        paintDropdownArrow(this);
+    }
+
+private:
+    static constexpr int textInset = 12;
+};
 
 } // namespace
 
@@ -175,15 +193,13 @@ CustomerDropdown::CustomerDropdown(const CartScreens& screens, bool phone, QWidg
 
     auto* row = new QHBoxLayout;
     row->setSpacing(8);
-    m_field = new QPushButton;
+    m_field = new CustomerField;
     m_field->setObjectName(u"customerField"_s);
-    m_field->setIcon(arrowIcon());
-    m_field->setLayoutDirection(Qt::RightToLeft); // the arrow at the right end
     m_field->setMinimumHeight(48);
     m_field->setCursor(Qt::PointingHandCursor);
     m_field->setStyleSheet(u"QPushButton { background: white; border: 1px solid %1; border-radius: 8px;"
-                           " padding: 0 12px; font-size: 16px; color: %2; text-align: right; }"_s.arg(
-                               cssColor(cc.borderColor), cssColor(cc.headingColor)));
+                           " padding: 0 %3px 0 12px; font-size: 16px; color: %2; text-align: left; }"_s.arg(
+                               cssColor(cc.borderColor), cssColor(cc.headingColor), QString::number(dropdownArrowBox)));
     connect(m_field, &QPushButton::clicked, this, &CustomerDropdown::openMenu);
     row->addWidget(m_field, 1);
     auto* add = new QToolButton;
