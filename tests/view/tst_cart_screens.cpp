@@ -136,6 +136,7 @@ private:
     std::unique_ptr<ConnectivityProvider> m_connectivity;
     std::unique_ptr<CatItemProvider> m_catalogue;
     std::unique_ptr<SearchProvider> m_search;
+    std::unique_ptr<RetailSearchProvider> m_retailSearch;
     std::unique_ptr<TableProvider> m_tables;
     std::unique_ptr<CustomerInfoProvider> m_customers;
     std::unique_ptr<OrderProvider> m_order;
@@ -185,6 +186,7 @@ void TestCartScreens::init()
     m_catalogue = std::make_unique<CatItemProvider>();
     m_catalogue->attach(m_api.get(), m_connectivity.get());
     m_search = std::make_unique<SearchProvider>();
+    m_retailSearch = std::make_unique<RetailSearchProvider>();
     m_tables = std::make_unique<TableProvider>();
     m_customers = std::make_unique<CustomerInfoProvider>();
     m_customers->attach(m_api.get());
@@ -200,7 +202,8 @@ void TestCartScreens::init()
     m_window = std::make_unique<MainWindow>();
     m_screens = std::make_unique<CartScreens>(
         CartScreens {*m_window, *m_order, *m_tables, *m_customers, *m_printers, *m_connectivity});
-    CatalogueScreens catalogue {*m_window, *m_catalogue, *m_search, *m_order, *m_connectivity, *m_tables};
+    CatalogueScreens catalogue {*m_window, *m_catalogue, *m_search, *m_order, *m_connectivity, *m_tables, *m_customers,
+        *m_printers, *m_retailSearch};
     catalogue.makeCartPanel = [this] { return new Cart(*m_screens); };
     registerCatalogueScreens(catalogue);
     m_window->registerScreen(
@@ -218,6 +221,7 @@ void TestCartScreens::cleanup()
     m_order.reset();
     m_tables.reset();
     m_catalogue.reset();
+    m_retailSearch.reset();
     m_connection.reset();
     m_kitchen.reset();
     m_api.reset();
