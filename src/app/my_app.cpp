@@ -19,6 +19,7 @@
 #include "view/cart/cart_screens.h"
 #include "view/catalogue/catalogue_screens.h"
 #include "view/catalogue/homepage.h"
+#include "view/checkout/cart_helper.h"
 #include "view/main_window.h"
 #include "view/menu/bottom_nav_bar_mobile.h"
 #include "view/printer/cashier_printer_settings.h"
@@ -78,6 +79,13 @@ MyApp::MyApp(ProviderTree& providers, SharedPrefHelper& prefs, QObject* parent)
     m_window->setWindowTitle(title);
     for (const QString& name : screenNames)
         m_window->registerScreen(name, [this](const Route& route) { return makeScreen(route); });
+    m_window->setCartHelper([this] {
+        if (!m_cartHelper) {
+            ProviderTree& p = m_providers;
+            m_cartHelper = std::make_unique<CartHelper>(*m_window, p.orderProvider(), p.tableProvider(), p.printerProvider());
+        }
+        return m_cartHelper.get();
+    });
     // The first frames show the loading view: the flag arrives on a later turn of the event loop.
     QTimer::singleShot(0, this, [this] { readSignInFlag(); });
     m_window->push({u"Home"_s, {}});

@@ -11,6 +11,7 @@
 
 #include <memory>
 
+class CartHelper;
 class MainWindow;
 class ProviderTree;
 class QWidget;
@@ -59,4 +60,6 @@ private:
     // What the menu screens are made with, once the first of them opens.
     std::unique_ptr<CatalogueScreens> m_catalogueScreens;
     std::unique_ptr<CartScreens> m_cartScreens;
+    // The cart's dialogs, once the first of them opens.
+    std::unique_ptr<CartHelper> m_cartHelper;
 };

@@ -1,5 +1,6 @@
 #include "view/main_window.h"
 
+#include "view/checkout/cart_helper.h"
 #include "view/loading.h"
 #include "view/message_bar.h"
 #include "view/responsive.h"
@@ -175,39 +176,58 @@ PopupHandle MainWindow::selectTablePopup()
     return {};
 }
 
-// The checkout dialogs come with the cart screens; until then none opens.
 PopupHandle MainWindow::createPaymentPopup()
 {
-    qDebug() << "createPaymentPopup: the payment dialog is not built yet";
+    if (CartHelper* helper = cartHelper())
+        return helper->createPaymentPopup();
+    qDebug() << "createPaymentPopup: no cart dialogs are set up";
     return {};
 }
 
 PopupHandle MainWindow::createPaymentPopupMobile()
 {
-    qDebug() << "createPaymentPopupMobile: the payment dialog is not built yet";
+    if (CartHelper* helper = cartHelper())
+        return helper->createPaymentPopupMobile();
+    qDebug() << "createPaymentPopupMobile: no cart dialogs are set up";
     return {};
 }
 
 void MainWindow::closePaymentDialog()
 {
+    // The payment dialog by its handle, the latest one when several are open; never a bar or another dialog.
+    for (auto popup = m_popups.crbegin(); popup != m_popups.crend(); ++popup) {
+        if (popup->content
+            && (popup->content->objectName() == u"createPaymentPopup"
+                || popup->content->objectName() == u"createPaymentPopupMobile")) {
+            closePopup(popup->handle);
+            return;
+        }
+    }
     qDebug() << "closePaymentDialog: no payment dialog is open";
 }
 
 PopupHandle MainWindow::orderSuccessPopup()
 {
-    qDebug() << "orderSuccessPopup: the order-placed dialog is not built yet";
+    if (CartHelper* helper = cartHelper())
+        return helper->orderSuccessPopup();
+    qDebug() << "orderSuccessPopup: no cart dialogs are set up";
     return {};
 }
 
 PopupHandle MainWindow::orderSuccessPopupMobile()
 {
-    qDebug() << "orderSuccessPopupMobile: the order-placed dialog is not built yet";
+    if (CartHelper* helper = cartHelper())
+        return helper->orderSuccessPopupMobile();
+    qDebug() << "orderSuccessPopupMobile: no cart dialogs are set up";
     return {};
 }
 
-PopupHandle MainWindow::paymentErrorPopup(const QString&, std::function<void()>, std::function<void()>)
+PopupHandle MainWindow::paymentErrorPopup(
+    const QString& message, std::function<void()> onRetry, std::function<void()> onClose)
 {
-    qDebug() << "paymentErrorPopup: the payment error dialog is not built yet";
+    if (CartHelper* helper = cartHelper())
+        return helper->paymentErrorPopup(message, std::move(onRetry), std::move(onClose));
+    qDebug() << "paymentErrorPopup: no cart dialogs are set up";
     return {};
 }
 

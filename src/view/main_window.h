@@ -9,6 +9,7 @@
 
 #include <functional>
 
+class CartHelper;
 class MessageBar;
 class QStackedWidget;
 
@@ -25,6 +26,11 @@ public:
     ~MainWindow() override;
 
     void registerScreen(const QString& name, ScreenFactory factory);
+    // What the checkout dialogs of the seam are opened with, made when the first of them opens; the root
+    // sets it, since the dialogs need the order, table and printer providers.
+    void setCartHelper(std::function<CartHelper*()> cartHelper) { m_cartHelper = std::move(cartHelper); }
+    // The cart's dialogs, or nullptr when none are set up.
+    CartHelper* cartHelper() const { return m_cartHelper ? m_cartHelper() : nullptr; }
 
     PopupHandle loadingPopup() override;
     void closePopup(PopupHandle handle) override;
@@ -83,4 +89,5 @@ private:
     QList<QPointer<MessageBar>> m_bars;
     QPointer<QWidget> m_focusBeforePopup;
     quint64 m_lastPopupId = 0;
+    std::function<CartHelper*()> m_cartHelper;
 };

@@ -1,0 +1,83 @@
+#include "view/checkout/cart_alert_dialog.h"
+
+#include "view/main_window.h"
+
+#include <QEvent>
+#include <QIcon>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+CartAlertDialog::CartAlertDialog(MainWindow& window, QWidget* content, CartAlertOptions options)
+    : m_window(window)
+    , m_content(content)
+    , m_options(std::move(options))
+{
+    setAutoFillBackground(false);
+    setAttribute(Qt::WA_StyledBackground, true);
+    setStyleSheet(u"CartAlertDialog { background-color: white; border: none; border-radius: 8px; }"_s);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(20, 12, 20, 20);
+    layout->setSpacing(0);
+
+    auto* close = new QPushButton(this);
+    close->setObjectName(u"alertClose"_s);
+    close->setIcon(QIcon(u":/assets/icons/close.svg"_s));
+    close->setIconSize({20, 20});
+    close->setFixedSize(20, 20);
+    close->setFlat(true);
+    close->setCursor(Qt::PointingHandCursor);
+    close->setStyleSheet(u"QPushButton { border: none; background: transparent; }"_s);
+    connect(close, &QPushButton::clicked, this, [this] {
+        if (m_options.onClose)
+            m_options.onClose();
+        else
+            m_window.closePopup(m_handle);
+    });
+    layout->addWidget(close, 0, Qt::AlignRight);
+    layout->addWidget(content);
+    // The window's size sets the panel's width and its largest height.
+    m_window.installEventFilter(this);
+}
+
+PopupHandle CartAlertDialog::open(MainWindow& window, const QString& name, QWidget* content, CartAlertOptions options)
+{
+    auto* panel = new CartAlertDialog(window, content, std::move(options));
+    panel->setObjectName(name);
+    panel->fitToWindow();
+    panel->m_handle = window.openPopup(panel, panel->m_options.closeOnOutsideTap);
+    // Now inside the cover, whose own margins count against the window's width.
+    panel->fitToWindow();
+    return panel->m_handle;
+}
+
+CartAlertDialog* CartAlertDialog::find(const MainWindow& window, PopupHandle handle)
+{
+    return qobject_cast<CartAlertDialog*>(window.popupContent(handle));
+}
+
+bool CartAlertDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == &m_window && event->type() == QEvent::Resize)
+        fitToWindow();
+    return QFrame::eventFilter(watched, event);
+}
+
+void CartAlertDialog::fitToWindow()
+{
+    QMargins cover;
+    if (parentWidget() && parentWidget()->layout())
+        cover = parentWidget()->layout()->contentsMargins();
+    const int inset = m_options.inset;
+    const int width = std::max(0, m_window.width() - std::max(2 * inset, cover.left() + cover.right()));
+    const int height = std::max(0, m_window.height() - std::max(2 * inset, cover.top() + cover.bottom()));
+    if (m_options.widthShare > 0)
+        setFixedWidth(std::min(width, int(std::lround(m_window.width() * m_options.widthShare))));
+    else
+        setMaximumWidth(width);
+    setMaximumHeight(height);
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+// The cart's dialogs: payment, order placed, payment error, the clear and reset confirmations and the plain
+// notice. Each opening builds its dialog afresh, so nothing typed survives from one opening to the next. The
+// main window opens the ones the order engine asks for through the Ui seam; the cart panels open the others
+// here. Every dialog closes by its own handle.
+
+#include "providers/ui.h"
+
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+
+class MainWindow;
+class OrderProvider;
+class PrinterProvider;
+class TableProvider;
+
+class CartHelper
+{
+public:
+    CartHelper(MainWindow& context, OrderProvider& orders, TableProvider& tables, PrinterProvider& printers);
+
+    // "Create payment" in its desktop or phone form. The caller has loaded the cart and set
+    // OrderProvider::payLeftAmount to the total; "Confirm" places the order, which closes the dialog.
+    PopupHandle createPaymentPopup();
+    PopupHandle createPaymentPopupMobile();
+    // "Order placed successfully!" with "Close" and "Print", which prints the placed order's receipt on every
+    // saved printer of the signed-in user.
+    PopupHandle orderSuccessPopup();
+    PopupHandle orderSuccessPopupMobile();
+    // A failed card payment: "Retry Payment" closes the dialog, then runs onRetry; the close icon runs onClose
+    // only, and a tap outside does nothing.
+    PopupHandle paymentErrorPopup(const QString& message, std::function<void()> onRetry, std::function<void()> onClose);
+    // "Are you sure you want to clear the cart?": "Yes" empties the cart on this terminal only and reloads the
+    // tables for pageContext.
+    PopupHandle clearCartConfirmationPopup(Ui& pageContext);
+
+    // A notice with a red error icon, the message and "Close".
+    static PopupHandle customTextPopup(MainWindow& context, const QString& message);
+
+private:
+    PopupHandle orderSuccess(bool mobile);
+
+    MainWindow& m_context;
+    QPointer<OrderProvider> m_orders;
+    QPointer<TableProvider> m_tables;
+    QPointer<PrinterProvider> m_printers;
+};
