@@ -82,7 +82,8 @@ MyApp::MyApp(ProviderTree& providers, SharedPrefHelper& prefs, QObject* parent)
     m_window->setCartHelper([this] {
         if (!m_cartHelper) {
             ProviderTree& p = m_providers;
-            m_cartHelper = std::make_unique<CartHelper>(*m_window, p.orderProvider(), p.tableProvider(), p.printerProvider());
+            m_cartHelper
+                = std::make_unique<CartHelper>(*m_window, p.orderProvider(), p.tableProvider(), p.printerProvider());
         }
         return m_cartHelper.get();
     });
