@@ -651,6 +651,9 @@ void TestCheckoutDialogs::noticeAndOutsideTap()
 {
     const PopupHandle notice = CartHelper::customTextPopup(*m_window, u"Could not launch the deactivate site."_s);
     QWidget* panel = m_window->popupContent(notice);
+    // It grows in, then is drawn plainly.
+    QVERIFY(panel->graphicsEffect());
+    QTRY_VERIFY(!panel->graphicsEffect());
     QTest::mouseClick(panel->parentWidget(), Qt::LeftButton, {}, QPoint(5, 5));
     QVERIFY(!m_window->isPopupOpen(notice));
 
@@ -678,7 +681,8 @@ void TestCheckoutDialogs::screenshots()
     awaitTask(m_order->getPaymentOptionsList(*m_window, true));
     m_order->selectPaymentOption(0, m_order->paymentOptionsList[0]);
     const auto save = [this](const QString& name) {
-        QTest::qWait(80);
+        // Past the dialog's growing in.
+        QTest::qWait(400);
         const QString file = QStringLiteral(SCREENSHOT_DIR) + u"/checkout_"_s + name + u".png"_s;
         QVERIFY(m_window->grab().toImage().save(file));
     };

@@ -3,14 +3,69 @@
 #include "view/main_window.h"
 
 #include <QEvent>
+#include <QGraphicsEffect>
 #include <QIcon>
+#include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 #include <algorithm>
 #include <cmath>
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+// Draws the panel scaled about its centre, so it grows from nothing; widgets themselves cannot be scaled.
+class GrowEffect : public QGraphicsEffect
+{
+public:
+    using QGraphicsEffect::QGraphicsEffect;
+
+    void setScale(qreal scale)
+    {
+        m_scale = scale;
+        update();
+    }
+
+protected:
+    void draw(QPainter* painter) override
+    {
+        QPoint offset;
+        const QPixmap pixmap = sourcePixmap(Qt::LogicalCoordinates, &offset);
+        const QRectF area(offset, pixmap.deviceIndependentSize());
+        painter->save();
+        painter->translate(area.center());
+        painter->scale(m_scale, m_scale);
+        painter->translate(-area.center());
+        painter->drawPixmap(offset, pixmap);
+        painter->restore();
+    }
+
+private:
+    qreal m_scale = 0;
+};
+
+// The whole transition takes 500 ms; the growing fills its first half.
+constexpr int growMs = 250;
+
+void growIn(QWidget* panel)
+{
+    auto* effect = new GrowEffect(panel);
+    panel->setGraphicsEffect(effect);
+    auto* animation = new QVariantAnimation(panel);
+    animation->setStartValue(0.0);
+    animation->setEndValue(1.0);
+    animation->setDuration(growMs);
+    QObject::connect(animation, &QVariantAnimation::valueChanged, effect,
+        [effect](const QVariant& value) { effect->setScale(value.toReal()); });
+    // Drawn plainly again once grown.
+    QObject::connect(animation, &QVariantAnimation::finished, panel, [panel] { panel->setGraphicsEffect(nullptr); });
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+} // namespace
 
 CartAlertDialog::CartAlertDialog(MainWindow& window, QWidget* content, CartAlertOptions options)
     : m_window(window)
@@ -52,6 +107,7 @@ PopupHandle CartAlertDialog::open(MainWindow& window, const QString& name, QWidg
     panel->m_handle = window.openPopup(panel, panel->m_options.closeOnOutsideTap);
     // Now inside the cover, whose own margins count against the window's width.
     panel->fitToWindow();
+    growIn(panel);
     return panel->m_handle;
 }
 
