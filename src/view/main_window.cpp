@@ -27,10 +27,11 @@ constexpr int barMargin = 8;
 class PopupCover : public QWidget
 {
 public:
-    PopupCover(QWidget* content, std::function<void()> onOutsideTap, QWidget* parent)
+    PopupCover(QWidget* content, std::function<void()> onOutsideTap, QRgb color, QWidget* parent)
         : QWidget(parent)
         , m_content(content)
         , m_onOutsideTap(std::move(onOutsideTap))
+        , m_color(QColor::fromRgba(color))
     {
         setObjectName(u"popupCover"_s);
         setFocusPolicy(Qt::StrongFocus);
@@ -42,7 +43,7 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter painter(this);
-        painter.fillRect(rect(), QColor::fromRgba(0x8A000000));
+        painter.fillRect(rect(), m_color);
     }
     void mousePressEvent(QMouseEvent* event) override
     {
@@ -58,6 +59,7 @@ protected:
 private:
     QWidget* m_content;
     std::function<void()> m_onOutsideTap;
+    QColor m_color;
 };
 
 // Stands for a screen that no factory builds.
@@ -236,7 +238,7 @@ PopupHandle MainWindow::loadingPopup()
     return openPopup(loading());
 }
 
-PopupHandle MainWindow::openPopup(QWidget* content, bool closeOnOutsideTap)
+PopupHandle MainWindow::openPopup(QWidget* content, bool closeOnOutsideTap, QRgb cover)
 {
     const PopupHandle handle(++m_lastPopupId);
     std::function<void()> onOutsideTap;
@@ -244,12 +246,12 @@ PopupHandle MainWindow::openPopup(QWidget* content, bool closeOnOutsideTap)
         onOutsideTap = [this, handle] { closePopup(handle); };
     if (m_popups.isEmpty())
         m_focusBeforePopup = QApplication::focusWidget();
-    auto* cover = new PopupCover(content, std::move(onOutsideTap), this);
-    m_popups.append({handle, cover, content});
+    auto* coverWidget = new PopupCover(content, std::move(onOutsideTap), cover, this);
+    m_popups.append({handle, coverWidget, content});
     layoutOverlays();
-    cover->show();
+    coverWidget->show();
     updateModality();
-    cover->setFocus();
+    coverWidget->setFocus();
     qDebug() << "popup" << handle.id() << "open";
     return handle;
 }

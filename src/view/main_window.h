@@ -2,6 +2,7 @@
 
 #include "providers/ui.h"
 
+#include <QColor>
 #include <QHash>
 #include <QList>
 #include <QPointer>
@@ -50,7 +51,9 @@ public:
 
     // Puts content up as a modal popup over the pages, centred on a dimmed cover. With closeOnOutsideTap
     // a press on the cover beside the content closes it. The window owns content from here on.
-    PopupHandle openPopup(QWidget* content, bool closeOnOutsideTap = false);
+    PopupHandle openPopup(QWidget* content, bool closeOnOutsideTap = false, QRgb cover = defaultCover);
+    // Black at 54 per cent: the dialogs' cover unless they ask for their own.
+    static constexpr QRgb defaultCover = 0x8A000000;
     bool isPopupOpen(PopupHandle handle) const;
     QWidget* popupContent(PopupHandle handle) const;
     int popupCount() const { return int(m_popups.size()); }

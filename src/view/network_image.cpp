@@ -59,12 +59,26 @@ const QSslConfiguration* imageSslConfiguration()
     return &*trust.configuration;
 }
 
-QNetworkAccessManager& imageNetwork()
+QPointer<QNetworkAccessManager>& imageNetworkInstance()
 {
     static QPointer<QNetworkAccessManager> network;
+    return network;
+}
+
+// Called while the application object is still there: its kept connections close their TLS sockets on
+// its network thread, which needs the application, so it cannot wait for the application's children to go.
+void deleteImageNetwork()
+{
+    delete imageNetworkInstance().data();
+}
+
+QNetworkAccessManager& imageNetwork()
+{
+    QPointer<QNetworkAccessManager>& network = imageNetworkInstance();
     if (!network) {
-        // Owned by the application object, so it goes before Qt does.
+        // Parented to the application object too, which deletes it if the clean-up has not.
         network = new QNetworkAccessManager(QCoreApplication::instance());
+        qAddPostRoutine(deleteImageNetwork);
         auto* cache = new QNetworkDiskCache(network);
         cache->setCacheDirectory(
             QDir(QStandardPaths::writableLocation(QStandardPaths::CacheLocation)).filePath(u"images"_s));

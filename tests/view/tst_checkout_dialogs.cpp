@@ -18,6 +18,7 @@
 #include "support/fake_merchant_server.h"
 #include "support/fake_printer.h"
 #include "support/recording_ui.h"
+#include "support/requests_settled.h"
 #include "support/signed_in_terminal.h"
 #include "view/checkout/cart_helper.h"
 #include "view/checkout/payment_dialog.h"
@@ -25,6 +26,7 @@
 #include "view/main_window.h"
 #include "view/message_bar.h"
 #include "view/network_image.h"
+#include "view/text_label.h"
 
 #include <QFontDatabase>
 #include <QFontInfo>
@@ -93,6 +95,11 @@ private slots:
     void printOnEverySavedPrinterInOrder();
     void paymentErrorClosesOnlyByItsControls();
     void clearCartEmptiesOnlyThisTerminal();
+    void resetEmptiesTheServerCart_data();
+    void resetEmptiesTheServerCart();
+    void coverDimsTheWindowBySixtyPercent();
+    void dialogsKeepTheirDistanceFromTheEdges_data();
+    void dialogsKeepTheirDistanceFromTheEdges();
     void noticeAndOutsideTap();
     void screenshots();
 
@@ -294,7 +301,7 @@ void TestCheckoutDialogs::savePrinter(const QString& name, const QString& addres
 
 void TestCheckoutDialogs::setPhone(bool phone)
 {
-    m_window->resize(phone ? QSize(400, 780) : QSize(1280, 800));
+    m_window->resize(phone ? QSize(400, 800) : QSize(1280, 800));
     QCOMPARE(m_window->isMobile(), phone);
 }
 
@@ -647,6 +654,139 @@ void TestCheckoutDialogs::clearCartEmptiesOnlyThisTerminal()
     QVERIFY(!m_window->isPopupOpen(again));
 }
 
+void TestCheckoutDialogs::resetEmptiesTheServerCart_data()
+{
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("table");
+    // What the server's clear carries as table_number.
+    QTest::addColumn<QString>("sent");
+
+    QTest::newRow("cashier at the counter sends no table") << u"cashier.amy"_s << QString() << u"<absent>"_s;
+    QTest::newRow("cashier with a free table") << u"cashier.amy"_s << u"7"_s << u"7"_s;
+    QTest::newRow("waiter without a table sends it empty") << u"waiter.bob"_s << QString() << QString();
+}
+
+void TestCheckoutDialogs::resetEmptiesTheServerCart()
+{
+    QFETCH(QString, user);
+    QFETCH(QString, table);
+    QFETCH(QString, sent);
+
+    m_user = SignedInTerminal::signIn(m_server->merchant(), user);
+    const bool waiter = user.startsWith(u"waiter");
+    if (waiter) {
+        // A waiter without a table has no cart loaded here; the server may still hold one.
+        FakeCart cart;
+        cart.lines = {serverLine(u"0"_s, u"41"_s, u"Flat white"_s, 2, 4.5)};
+        cart.createdBy = m_user.pos_user_id;
+        m_server->merchant().carts[FakeCartKey {ownDevice(), {}}] = cart;
+    } else {
+        seedSale();
+        // The cart the server keeps for this terminal and the table.
+        FakeCart cart = m_server->merchant().carts[FakeCartKey {ownDevice(), {}}];
+        m_server->merchant().carts[FakeCartKey {ownDevice(), table}] = cart;
+    }
+    const qsizetype lines = waiter ? 0 : 2;
+    if (!table.isEmpty()) {
+        m_tables->selectedInactiveTable.id = table;
+        m_tables->selectedInactiveTable.name = u"Table "_s + table;
+    }
+    const PopupHandle handle = m_helper->resetConfirmationPopup();
+    QWidget* panel = m_window->popupContent(handle);
+    QVERIFY(panel);
+    QCOMPARE(panel->findChild<QLabel*>(u"dialogText"_s)->text(),
+        u"Are you sure you want to reset the cart? This will delete this order and cannot be recovered."_s);
+
+    // "No" only closes.
+    QTest::mouseClick(panel->findChild<QPushButton*>(u"dialogNo"_s), Qt::LeftButton);
+    QVERIFY(!m_window->isPopupOpen(handle));
+    QCOMPARE(m_order->onlineCartItems->size(), lines);
+    QVERIFY(m_server->requestsTo(u"/clearCart"_s).isEmpty());
+
+    const PopupHandle again = m_helper->resetConfirmationPopup();
+    m_sounds.clear();
+    QTest::mouseClick(m_window->popupContent(again)->findChild<QPushButton*>(u"dialogYes"_s), Qt::LeftButton);
+    // The dialog goes and the sale is emptied before the server answers.
+    QVERIFY(!m_window->isPopupOpen(again));
+    QVERIFY(m_order->onlineCartItems->isEmpty());
+    QCOMPARE(m_order->orderTotalModel.total.value_or(0), 0.0);
+    QCOMPARE(m_sounds.value(0), u"sound button-16"_s);
+
+    QTRY_COMPARE(m_server->requestsTo(u"/clearCart"_s).size(), 1);
+    QCOMPARE(valueOf(m_server->requestsTo(u"/clearCart"_s)[0].query, u"table_number"_s), sent);
+    QTRY_COMPARE(lastBar(), u"Cart cleared"_s);
+    QVERIFY(m_server->merchant().carts.find(FakeCartKey {ownDevice(), table}) == m_server->merchant().carts.end());
+    QVERIFY(requestsSettled(*m_api));
+}
+
+void TestCheckoutDialogs::coverDimsTheWindowBySixtyPercent()
+{
+    const QImage before = m_window->grab().toImage();
+    const PopupHandle notice = CartHelper::customTextPopup(*m_window, u"Notice"_s);
+    QVERIFY(m_window->isPopupOpen(notice));
+    const QImage after = m_window->grab().toImage();
+    // A corner far from the panel: black at 60 per cent leaves 40 per cent of what was there.
+    const QColor under = before.pixelColor(5, 5);
+    const QColor dimmed = after.pixelColor(5, 5);
+    for (const auto& [was, is] : {std::pair {under.red(), dimmed.red()}, std::pair {under.green(), dimmed.green()},
+             std::pair {under.blue(), dimmed.blue()}})
+        QVERIFY2(qAbs(is - qRound(was * 0.4)) <= 1, qPrintable(u"%1 became %2"_s.arg(was).arg(is)));
+    QVERIFY(under.red() > 100);
+}
+
+void TestCheckoutDialogs::dialogsKeepTheirDistanceFromTheEdges_data()
+{
+    QTest::addColumn<QString>("dialog");
+    QTest::addColumn<bool>("phone");
+    // The panel's width, or 0 for "as wide as its content, within the distance".
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("distance");
+
+    QTest::newRow("payment, half a desktop") << u"payment"_s << false << 640 << 0;
+    QTest::newRow("payment, a phone's full width") << u"payment"_s << true << 400 << 0;
+    QTest::newRow("reset, half a desktop") << u"reset"_s << false << 640 << 20;
+    QTest::newRow("reset on a phone, its whole question") << u"reset"_s << true << 0 << 20;
+    QTest::newRow("long notice on a phone") << u"notice"_s << true << 330 << 35;
+    QTest::newRow("payment error on a phone") << u"error"_s << true << 0 << 35;
+}
+
+void TestCheckoutDialogs::dialogsKeepTheirDistanceFromTheEdges()
+{
+    QFETCH(QString, dialog);
+    QFETCH(bool, phone);
+    QFETCH(int, width);
+    QFETCH(int, distance);
+
+    setPhone(phone);
+    seedSale();
+    const QString longText = u"The receipt could not be printed: the printer at the bar did not answer in time."_s;
+    const PopupHandle handle = dialog == u"payment"
+        ? (phone ? m_window->createPaymentPopupMobile() : m_window->createPaymentPopup())
+        : dialog == u"reset"  ? m_helper->resetConfirmationPopup()
+        : dialog == u"notice" ? CartHelper::customTextPopup(*m_window, longText)
+                              : m_window->paymentErrorPopup(
+                                  longText, [] {}, [] {});
+    QWidget* panel = m_window->popupContent(handle);
+    QVERIFY(panel);
+    QTest::qWait(50);
+    const QRect area = panel->geometry().translated(panel->parentWidget()->pos());
+    if (width > 0)
+        QCOMPARE(area.width(), width);
+    QVERIFY2(area.left() >= distance && area.right() < m_window->width() - distance,
+        qPrintable(u"%1..%2"_s.arg(area.left()).arg(area.right())));
+    // Centred across the window.
+    QVERIFY(qAbs(area.left() - (m_window->width() - 1 - area.right())) <= 1);
+    // The question is shown whole, not cut at its line limit.
+    if (auto* text = panel->findChild<TextLabel*>(u"dialogText"_s)) {
+        TextLabel whole(text->text());
+        whole.setFont(text->font());
+        QCOMPARE(text->lineCountForWidth(text->contentsRect().width()),
+            whole.lineCountForWidth(text->contentsRect().width()));
+    }
+    if (dialog == u"payment")
+        waitForOptions();
+}
+
 void TestCheckoutDialogs::noticeAndOutsideTap()
 {
     const PopupHandle notice = CartHelper::customTextPopup(*m_window, u"Could not launch the deactivate site."_s);
@@ -707,6 +847,9 @@ void TestCheckoutDialogs::screenshots()
         const PopupHandle clear = m_helper->clearCartConfirmationPopup(*m_window);
         save(u"clear_cart_"_s + form);
         m_window->closePopup(clear);
+        const PopupHandle reset = m_helper->resetConfirmationPopup();
+        save(u"reset_cart_"_s + form);
+        m_window->closePopup(reset);
         const PopupHandle notice = CartHelper::customTextPopup(*m_window, noPrinters);
         save(u"notice_"_s + form);
         m_window->closePopup(notice);

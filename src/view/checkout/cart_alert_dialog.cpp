@@ -47,6 +47,9 @@ private:
     qreal m_scale = 0;
 };
 
+// Black at 60 per cent over the whole window.
+constexpr QRgb alertCover = 0x99000000;
+
 // The whole transition takes 500 ms; the growing fills its first half.
 constexpr int growMs = 250;
 
@@ -104,9 +107,12 @@ PopupHandle CartAlertDialog::open(MainWindow& window, const QString& name, QWidg
     auto* panel = new CartAlertDialog(window, content, std::move(options));
     panel->setObjectName(name);
     panel->fitToWindow();
-    panel->m_handle = window.openPopup(panel, panel->m_options.closeOnOutsideTap);
-    // Now inside the cover, whose own margins count against the window's width.
-    panel->fitToWindow();
+    panel->m_handle = window.openPopup(panel, panel->m_options.closeOnOutsideTap, alertCover);
+    // Inside the cover now, which keeps exactly the dialog's distance from the window's edges.
+    if (QWidget* cover = panel->parentWidget(); cover && cover->layout()) {
+        const int inset = panel->m_options.inset;
+        cover->layout()->setContentsMargins(inset, inset, inset, inset);
+    }
     growIn(panel);
     return panel->m_handle;
 }
@@ -125,12 +131,9 @@ bool CartAlertDialog::eventFilter(QObject* watched, QEvent* event)
 
 void CartAlertDialog::fitToWindow()
 {
-    QMargins cover;
-    if (parentWidget() && parentWidget()->layout())
-        cover = parentWidget()->layout()->contentsMargins();
     const int inset = m_options.inset;
-    const int width = std::max(0, m_window.width() - std::max(2 * inset, cover.left() + cover.right()));
-    const int height = std::max(0, m_window.height() - std::max(2 * inset, cover.top() + cover.bottom()));
+    const int width = std::max(0, m_window.width() - 2 * inset);
+    const int height = std::max(0, m_window.height() - 2 * inset);
     if (m_options.widthShare > 0)
         setFixedWidth(std::min(width, int(std::lround(m_window.width() * m_options.widthShare))));
     else

@@ -108,15 +108,28 @@ QPushButton* greenButtonOf(const QString& text, std::function<void()> onTap)
     return CommonHelper().buttonPrimary(text, std::move(onTap), options);
 }
 
-// Closes the dialog named by handle with the button sound, as "Close" and "No" do.
-std::function<void()> closeWithButtonSound(MainWindow& context, const std::shared_ptr<PopupHandle>& handle)
+// "Close" or "No" (grey): the button sound, then the dialog named by handle closes.
+QPushButton* closingButton(
+    const QString& text, const QString& name, MainWindow& context, const std::shared_ptr<PopupHandle>& handle)
 {
     QPointer<MainWindow> window(&context);
-    return [window, handle] {
+    QPushButton* button = greyButtonOf(text, [window, handle] {
         AudioFeedback::playButtonSound();
         if (window)
             window->closePopup(*handle);
-    };
+    });
+    button->setObjectName(name);
+    return button;
+}
+
+// A grey and a green button side by side, of equal widths, below the dialog's text.
+void addButtonPair(QVBoxLayout* column, QPushButton* grey, QPushButton* green)
+{
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(15);
+    buttons->addWidget(grey, 1);
+    buttons->addWidget(green, 1);
+    column->addLayout(buttons);
 }
 
 // The receipt of the placed order on each saved printer of the signed-in user, one after the other; a printer
@@ -180,8 +193,7 @@ PopupHandle CartHelper::customTextPopup(MainWindow& context, const QString& mess
     auto parts = column(
         new RoundIcon(RoundIcon::Kind::error, errorRed, mobile ? 75 : 85), dialogText(message, 20, mobile ? 500 : 600));
     auto handle = std::make_shared<PopupHandle>();
-    QPushButton* close = greyButtonOf(u"Close"_s, closeWithButtonSound(context, handle));
-    close->setObjectName(u"dialogClose"_s);
+    QPushButton* close = closingButton(u"Close"_s, u"dialogClose"_s, context, handle);
     parts.column->addWidget(close);
     *handle = CartAlertDialog::open(context, u"customTextPopup"_s, parts.content);
     return *handle;
@@ -209,10 +221,7 @@ PopupHandle CartHelper::orderSuccess(bool mobileForm)
         parts.column->setContentsMargins(4, 0, 4, 4);
     }
     auto handle = std::make_shared<PopupHandle>();
-    auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(15);
-    QPushButton* close = greyButtonOf(u"Close"_s, closeWithButtonSound(m_context, handle));
-    close->setObjectName(u"dialogClose"_s);
+    QPushButton* close = closingButton(u"Close"_s, u"dialogClose"_s, m_context, handle);
     const QPointer<MainWindow> context(&m_context);
     const QPointer<OrderProvider> orders = m_orders;
     const QPointer<PrinterProvider> printers = m_printers;
@@ -222,9 +231,7 @@ PopupHandle CartHelper::orderSuccess(bool mobileForm)
         startAndLogFailure(printPlacedOrder(context, orders, printers), u"printOrderDetails"_s);
     });
     print->setObjectName(u"dialogPrint"_s);
-    buttons->addWidget(close, 1);
-    buttons->addWidget(print, 1);
-    parts.column->addLayout(buttons);
+    addButtonPair(parts.column, close, print);
     *handle = CartAlertDialog::open(
         m_context, mobileForm ? u"orderSuccessPopupMobile"_s : u"orderSuccessPopup"_s, parts.content);
     return *handle;
@@ -264,10 +271,7 @@ PopupHandle CartHelper::clearCartConfirmationPopup(Ui& pageContext)
     TextLabel* text = dialogText(u"Are you sure you want to clear the cart?"_s, mobile ? 18 : 27, 600);
     auto parts = column(new RoundIcon(RoundIcon::Kind::error, errorRed, mobile ? 75 : 85), text);
     auto handle = std::make_shared<PopupHandle>();
-    auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(15);
-    QPushButton* no = greyButtonOf(u"No"_s, closeWithButtonSound(m_context, handle));
-    no->setObjectName(u"dialogNo"_s);
+    QPushButton* no = closingButton(u"No"_s, u"dialogNo"_s, m_context, handle);
     const QPointer<MainWindow> context(&m_context);
     const QPointer<OrderProvider> orders = m_orders;
     const QPointer<TableProvider> tables = m_tables;
@@ -288,9 +292,43 @@ PopupHandle CartHelper::clearCartConfirmationPopup(Ui& pageContext)
             context->closePopup(*handle);
     });
     yes->setObjectName(u"dialogYes"_s);
-    buttons->addWidget(no, 1);
-    buttons->addWidget(yes, 1);
-    parts.column->addLayout(buttons);
+    addButtonPair(parts.column, no, yes);
     *handle = CartAlertDialog::open(m_context, u"clearCartConfirmationPopup"_s, parts.content);
+    return *handle;
+}
+
+PopupHandle CartHelper::resetConfirmationPopup()
+{
+    const bool mobile = m_context.isMobile();
+    TextLabel* text
+        = dialogText(u"Are you sure you want to reset the cart? This will delete this order and cannot be recovered."_s,
+            mobile ? 18 : 27, 600);
+    text->setMaxLines(7);
+    auto parts = column(new RoundIcon(RoundIcon::Kind::error, errorRed, mobile ? 60 : 75), text);
+    if (!mobile) {
+        // Kept clear of the panel's sides by a tenth of the window's width.
+        const int side = m_context.width() / 10;
+        text->setContentsMargins(side, 0, side, 0);
+    }
+    auto handle = std::make_shared<PopupHandle>();
+    QPushButton* no = closingButton(u"No"_s, u"dialogNo"_s, m_context, handle);
+    const QPointer<MainWindow> context(&m_context);
+    const QPointer<OrderProvider> orders = m_orders;
+    const QPointer<TableProvider> tables = m_tables;
+    // The server's clear reports its own outcome after the dialog has gone.
+    QPushButton* yes = greenButtonOf(u"Yes"_s, [context, orders, tables, handle] {
+        AudioFeedback::playButtonSound();
+        if (orders && context)
+            orders->resetCart(*context, tables ? tables->selectedInactiveTable.id : QString());
+        if (context)
+            context->closePopup(*handle);
+    });
+    yes->setObjectName(u"dialogYes"_s);
+    addButtonPair(parts.column, no, yes);
+    CartAlertOptions options;
+    options.inset = 20;
+    // Half a phone's width would cut the question off at its seventh line: there it takes what it needs.
+    options.widthShare = mobile ? 0 : 0.5;
+    *handle = CartAlertDialog::open(m_context, u"resetConfirmationPopup"_s, parts.content, std::move(options));
     return *handle;
 }

@@ -36,6 +36,9 @@ public:
     // "Are you sure you want to clear the cart?": "Yes" empties the cart on this terminal only and reloads the
     // tables for pageContext.
     PopupHandle clearCartConfirmationPopup(Ui& pageContext);
+    // "Are you sure you want to reset the cart? ...": "Yes" empties the order at once and starts clearing the
+    // server's cart for the selected free table, whose outcome shows later as a message bar.
+    PopupHandle resetConfirmationPopup();
 
     // A notice with a red error icon, the message and "Close".
     static PopupHandle customTextPopup(MainWindow& context, const QString& message);
