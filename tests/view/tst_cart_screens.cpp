@@ -28,12 +28,14 @@
 #include "view/cart/add_customer.h"
 #include "view/cart/cart_handlers.h"
 #include "view/cart/cart_item_widget.h"
+#include "view/cart/cart_joins.h"
 #include "view/cart/cart_panel.h"
 #include "view/cart/cart_screens.h"
 #include "view/cart/customer_dropdown.h"
 #include "view/cart/table_dropdown.h"
 #include "view/catalogue/catalogue_screens.h"
 #include "view/catalogue/homepage.h"
+#include "view/checkout/cart_helper.h"
 #include "view/common_helper.h"
 #include "view/main_window.h"
 #include "view/message_bar.h"
@@ -118,6 +120,7 @@ private slots:
     void pointsRoundTrip();
     void customerFoundAndRegistered();
     void tablePicker();
+    void resetClearAndNoticesOpenTheWindowsDialogs();
 
 private:
     void signIn(const QString& username);
@@ -143,6 +146,7 @@ private:
     std::unique_ptr<PrinterProvider> m_printers;
     std::unique_ptr<MainWindow> m_window;
     std::unique_ptr<CartScreens> m_screens;
+    std::unique_ptr<CartHelper> m_helper;
     QStringList m_sounds;
 };
 
@@ -216,6 +220,7 @@ void TestCartScreens::cleanup()
     QVERIFY(requestsSettled(*m_api));
     m_window.reset();
     QTest::qWait(20);
+    m_helper.reset();
     m_screens.reset();
     m_printers.reset();
     m_order.reset();
@@ -832,4 +837,56 @@ void TestCartScreens::pointsRoundTrip()
 }
 
 QTEST_MAIN(TestCartScreens)
+void TestCartScreens::resetClearAndNoticesOpenTheWindowsDialogs()
+{
+    signIn(u"cashier.amy"_s);
+    FakeCart cart;
+    cart.dateModified = u"2024-05-01 18:30:00"_s;
+    cart.lines = {line(u"1"_s, u"61"_s, u"Tomato Soup"_s, 2, 6.5)};
+    m_server->merchant().carts[FakeCartKey {cashierDevice, u""_s}] = cart;
+    m_helper = std::make_unique<CartHelper>(*m_window, *m_order, *m_tables, *m_printers);
+    m_window->setCartHelper([this] { return m_helper.get(); });
+    CartPanel* panel = openDesktop();
+    QVERIFY(panel);
+    loadCart();
+    QTRY_COMPARE(lines(panel).size(), 1);
+    const auto shownDialog = [this](const QString& name) -> QWidget* {
+        for (QWidget* dialog : m_window->findChildren<QWidget*>(name)) {
+            if (dialog->isVisible())
+                return dialog;
+        }
+        return nullptr;
+    };
+
+    // Reset asks first; "No" keeps the sale.
+    visible<QPushButton>(panel, u"resetButton"_s).first()->click();
+    QWidget* reset = shownDialog(u"resetConfirmationPopup"_s);
+    QVERIFY(reset);
+    QVERIFY(reset->findChild<QLabel*>(u"dialogText"_s)->text().startsWith(u"Are you sure you want to reset the cart?"_s));
+    QPushButton* no = reset->findChild<QPushButton*>(u"dialogNo"_s);
+    QVERIFY(no);
+    no->click();
+    QTRY_VERIFY(!shownDialog(u"resetConfirmationPopup"_s));
+    QCOMPARE(lines(panel).size(), 1);
+
+    // Clear Cart asks first; "Yes" empties this terminal's cart only.
+    m_server->clearRequests();
+    visible<QPushButton>(panel, u"clearCartButton"_s).first()->click();
+    QWidget* clear = shownDialog(u"clearCartConfirmationPopup"_s);
+    QVERIFY(clear);
+    QCOMPARE(clear->findChild<QLabel*>(u"dialogText"_s)->text(), u"Are you sure you want to clear the cart?"_s);
+    clear->findChild<QPushButton*>(u"dialogYes"_s)->click();
+    QTRY_VERIFY(!shownDialog(u"clearCartConfirmationPopup"_s));
+    QTRY_COMPARE(lines(panel).size(), 0);
+    QVERIFY(requestsSettled(*m_api));
+    QVERIFY(m_server->requestsTo(u"/clearCart"_s).isEmpty());
+
+    // A notice the cart screens raise is the window's dialog, not a bar.
+    cartjoin::customTextPopup(*m_window, u"Your total is negative. Please either buy something more or remove the voucher."_s);
+    QWidget* notice = shownDialog(u"customTextPopup"_s);
+    QVERIFY(notice);
+    QCOMPARE(notice->findChild<QLabel*>(u"dialogText"_s)->text(),
+        u"Your total is negative. Please either buy something more or remove the voucher."_s);
+}
+
 #include "tst_cart_screens.moc"

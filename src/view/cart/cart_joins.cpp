@@ -5,6 +5,8 @@
 #include "providers/order_provider.h"
 #include "providers/started_task.h"
 #include "providers/ui.h"
+#include "view/checkout/cart_helper.h"
+#include "view/main_window.h"
 
 #include <QDebug>
 
@@ -16,7 +18,14 @@ namespace {
 
 void missing(const char* what)
 {
-    qWarning().noquote() << what << "is not in this build yet";
+    qWarning().noquote() << what << "has no window to open in";
+}
+
+// The cart dialogs of the window the screen is on; none for a screen that is not a window.
+CartHelper* helperOf(Ui& context)
+{
+    auto* window = dynamic_cast<MainWindow*>(&context);
+    return window ? window->cartHelper() : nullptr;
 }
 
 } // namespace
@@ -31,18 +40,28 @@ void openPaymentDialog(Ui& context, bool mobile)
 
 void customTextPopup(Ui& context, const QString& message)
 {
-    missing("the message dialog");
+    if (auto* window = dynamic_cast<MainWindow*>(&context)) {
+        CartHelper::customTextPopup(*window, message);
+        return;
+    }
+    // A screen that is not a window has no dialogs: the text shows as a message bar, so it is not lost.
     context.showMsg(message);
 }
 
-void resetConfirmationPopup(Ui&)
+void resetConfirmationPopup(Ui& context)
 {
-    missing("the reset confirmation");
+    if (CartHelper* helper = helperOf(context))
+        helper->resetConfirmationPopup();
+    else
+        missing("the reset confirmation");
 }
 
-void clearCartConfirmationPopup(Ui&, Ui&)
+void clearCartConfirmationPopup(Ui& context, Ui& pageContext)
 {
-    missing("the clear-cart confirmation");
+    if (CartHelper* helper = helperOf(context))
+        helper->clearCartConfirmationPopup(pageContext);
+    else
+        missing("the clear-cart confirmation");
 }
 
 void applyVoucher(OrderProvider& order, Ui& context)

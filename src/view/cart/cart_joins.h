@@ -1,9 +1,8 @@
 #pragma once
 
-// STAND-INS, to be joined: operations the cart screens call that other parts of the terminal build (the
-// checkout dialogs, and the order engine's line changes, vouchers, points and customer requests). Each
-// stand-in says in the log that its part is missing and changes nothing, except where noted; the screens
-// already call them at the right moment with the right values, so joining means replacing a body here.
+// What the cart screens ask of the rest of the terminal: the checkout dialogs of the window they are on,
+// and the order engine's line changes, vouchers, points and customer requests, started without waiting
+// where the screens do not wait for them.
 
 #include "model/account_records.h"
 #include "model/cart_records.h"
@@ -21,7 +20,7 @@ namespace cartjoin {
 
 // The payment dialog in its desktop or phone form (the window's createPaymentPopup seam).
 void openPaymentDialog(Ui& context, bool mobile);
-// The plain message dialog; until it is joined the text shows as a red message bar, so it is not lost.
+// The plain message dialog; on a screen that is not a window the text shows as a red message bar.
 void customTextPopup(Ui& context, const QString& message);
 // The "Reset" and "Clear Cart" confirmations.
 void resetConfirmationPopup(Ui& context);
