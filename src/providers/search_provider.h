@@ -62,6 +62,6 @@ public:
 
 signals:
     void changed();
-    // The retail search field takes the focus (the spec's searchFocusNode).
+    // The retail search field takes the focus (its searchFocusNode).
     void focusRequested();
 };
