@@ -723,6 +723,27 @@ void TestMenu::defaultPaymentMethod()
             QColor::fromRgba(CommonHelper().cc.primaryColor));
         QTRY_COMPARE(LocalDatabase::getDefaultPaymentMethod().payment_code, std::optional<QString>(u"eftpos"_s));
         QCOMPARE(LocalDatabase::getDefaultPaymentMethod().payment_name, std::optional<QString>(u"EFTPOS terminal"_s));
+
+        // The next payment dialog opens with that method chosen, on both forms.
+        for (const bool mobile : {false, true}) {
+            orders.selectPaymentOption(0, orders.paymentOptionsList.at(0));
+            const PopupHandle payment
+                = mobile ? root.window().createPaymentPopupMobile() : root.window().createPaymentPopup();
+            QWidget* content = root.window().popupContent(payment);
+            QVERIFY(content);
+            QCOMPARE(orders.paymentProvider, u"eftpos"_s);
+            QCOMPARE(orders.selectedPaymentIndex, 2);
+            QList<int> selected;
+            QTRY_COMPARE(content->findChildren<QWidget*>(u"paymentTile"_s).size(), options.size());
+            for (QWidget* tile : content->findChildren<QWidget*>(u"paymentTile"_s)) {
+                if (tile->property("selected").toBool())
+                    selected << tile->property("index").toInt();
+            }
+            QCOMPARE(selected, QList<int> {2});
+            root.window().closePopup(payment);
+            QTRY_VERIFY(!root.window().isPopupOpen(payment));
+        }
+
         // A tap on the radio: the same without a sound.
         page->rows().at(0).radio->click();
         QCOMPARE(marks(), (QList<bool> {true, false, false}));

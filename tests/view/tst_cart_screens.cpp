@@ -34,8 +34,12 @@
 #include "view/cart/customer_dropdown.h"
 #include "view/cart/table_dropdown.h"
 #include "view/catalogue/catalogue_screens.h"
+#include "view/catalogue/home_products.h"
 #include "view/catalogue/homepage.h"
+#include "view/catalogue/product_details.h"
+#include "view/catalogue/product_grid.h"
 #include "view/checkout/cart_helper.h"
+#include "view/checkout/payment_dialog.h"
 #include "view/common_helper.h"
 #include "view/main_window.h"
 #include "view/message_bar.h"
@@ -88,6 +92,31 @@ template<typename T> QList<T*> visible(QWidget* root, const QString& name = {})
     return shown;
 }
 
+QAbstractButton* tileNamed(QWidget* root, const QString& objectName, const QString& name)
+{
+    for (QAbstractButton* tile : visible<QAbstractButton>(root, objectName))
+        if (tile->accessibleName() == name)
+            return tile;
+    return nullptr;
+}
+
+QStringList cardNames(ProductGrid* grid)
+{
+    QStringList names;
+    for (QWidget* card : grid->products())
+        names.append(card->findChild<TextLabel*>(u"productName"_s)->text());
+    return names;
+}
+
+QWidget* shownDialog(MainWindow& window, const QString& name)
+{
+    for (QWidget* dialog : window.findChildren<QWidget*>(name)) {
+        if (dialog->isVisible())
+            return dialog;
+    }
+    return nullptr;
+}
+
 QStringList barTexts(MainWindow& window)
 {
     QStringList texts;
@@ -107,6 +136,7 @@ private slots:
     void init();
     void cleanup();
 
+    void cashiersWholeSale();
     void waiterOrderOnATableGoesToTheKitchen();
     void lineListFollowsTheCart();
     void quantityChecksOfAWeighedLine_data();
@@ -126,6 +156,7 @@ private:
     void signIn(const QString& username);
     void chooseTable(QWidget* panel, const QString& name);
     void loadCart();
+    void addFromTheMenu(const QString& category, const QString& item);
     CartPanel* openDesktop();
     QList<CartItemWidget*> lines(QWidget* panel) const;
     void shoot(const QString& name);
@@ -303,6 +334,91 @@ void TestCartScreens::shoot(const QString& name)
     const QString path = QDir(QStringLiteral(SCREENSHOT_DIR)).filePath(name + u".png"_s);
     QVERIFY2(shot.save(path), qPrintable(path));
     qInfo().noquote() << "screenshot:" << path;
+}
+
+void TestCartScreens::addFromTheMenu(const QString& category, const QString& item)
+{
+    // As a cashier does: the category, the item's card, then "Add to order" in its details.
+    auto* home = qobject_cast<Homepage*>(m_window->currentPage());
+    QVERIFY(home && home->products());
+    HomeProducts* products = home->products();
+    // The menu downloads in the background at sign-in; a category shows its items once they are stored.
+    const QList<FakeCategory>& categories = m_server->merchant().categories;
+    const auto known = std::find_if(
+        categories.cbegin(), categories.cend(), [&](const FakeCategory& c) { return c.name == category; });
+    QVERIFY(known != categories.cend());
+    QTRY_VERIFY_WITH_TIMEOUT(!LocalDatabase::getItemsFromBoxWithoutAsync(known->id).isEmpty(), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(tileNamed(products, u"categoryTile"_s, category), 15000);
+    tileNamed(products, u"categoryTile"_s, category)->click();
+    ProductGrid* grid = products->grid();
+    QTRY_VERIFY_WITH_TIMEOUT(cardNames(grid).contains(item), 15000);
+    QTest::mouseClick(grid->products().at(cardNames(grid).indexOf(item)), Qt::LeftButton, {}, QPoint(20, 20));
+    ProductDetails* details = nullptr;
+    QTRY_VERIFY((details = m_window->findChild<ProductDetails*>()));
+    QTRY_VERIFY_WITH_TIMEOUT(!details->isPlaceholderShown(), 15000);
+    const qsizetype adds = m_server->requestsTo(u"/addToCart"_s).size();
+    details->addButton()->click();
+    QTRY_VERIFY(!m_window->findChild<ProductDetails*>());
+    QTRY_COMPARE(m_server->requestsTo(u"/addToCart"_s).size(), adds + 1);
+}
+
+void TestCartScreens::cashiersWholeSale()
+{
+    // Two items from the menu, Proceed, cash with change, the order placed and its receipt printed.
+    signIn(u"cashier.amy"_s);
+    m_server->merchant().paymentOptions = {{u"cod"_s, u"Cash"_s, QString()}, {u"windcave"_s, u"Card"_s, QString()}};
+    PrinterDataModel counter;
+    counter.deviceName = u"Front counter"_s;
+    counter.address = u"127.0.0.1"_s;
+    counter.typePrinter = MyPrinterType::network;
+    awaitTask(LocalDatabase::savePrinterForASpecificUser(u"17"_s, counter));
+    m_helper = std::make_unique<CartHelper>(*m_window, *m_order, *m_tables, *m_printers);
+    m_window->setCartHelper([this] { return m_helper.get(); });
+    CartPanel* panel = openDesktop();
+    QVERIFY(panel);
+
+    addFromTheMenu(u"Drinks"_s, u"Lemonade"_s);
+    QTRY_COMPARE(lines(panel).size(), 1);
+    addFromTheMenu(u"Desserts"_s, u"Tiramisu"_s);
+    QTRY_COMPARE(lines(panel).size(), 2);
+    QTRY_COMPARE(m_order->orderTotalModel.total.value_or(0), 10.0);
+    const FakeCartKey counterCart {cashierDevice, u""_s};
+    QCOMPARE(m_server->merchant().carts[counterCart].lines.size(), 2);
+
+    m_server->clearRequests();
+    visible<QPushButton>(panel, u"proceedButton"_s).value(0)->click();
+    QWidget* popup = nullptr;
+    QTRY_VERIFY((popup = shownDialog(*m_window, u"createPaymentPopup"_s)));
+    auto* dialog = popup->findChild<PaymentDialog*>();
+    QVERIFY(dialog);
+    QTRY_COMPARE(dialog->findChildren<QWidget*>(u"paymentTile"_s).size(), 2);
+    QCOMPARE(dialog->findChild<QLabel*>(u"totalDueValue"_s)->text(), u"$10.00"_s);
+    for (QWidget* tile : dialog->findChildren<QWidget*>(u"paymentTile"_s)) {
+        if (tile->property("index").toInt() == 0)
+            QTest::mouseClick(tile, Qt::LeftButton);
+    }
+    QCOMPARE(m_order->paymentProvider, u"cod"_s);
+    QTest::keyClicks(dialog->findChild<QLineEdit*>(u"receivedField"_s), u"20"_s);
+    QCOMPARE(dialog->findChild<QLabel*>(u"changeValue"_s)->text(), u"$10.00"_s);
+    QCOMPARE(dialog->findChild<QLabel*>(u"payLeftValue"_s)->text(), u"$0.00"_s);
+    QTest::mouseClick(dialog->findChild<QPushButton*>(u"paymentConfirm"_s), Qt::LeftButton);
+
+    QWidget* placed = nullptr;
+    QTRY_VERIFY((placed = shownDialog(*m_window, u"orderSuccessPopup"_s)));
+    QCOMPARE(m_server->requestsTo(u"/payNow"_s).size(), 1);
+    QCOMPARE(m_server->merchant().placedOrders.size(), 1);
+    // The sale is over on the till: the panel is empty for the next customer.
+    QTRY_COMPARE(lines(panel).size(), 0);
+    shoot(u"cart_desktop_order_placed"_s);
+
+    QTest::mouseClick(placed->findChild<QPushButton*>(u"dialogPrint"_s), Qt::LeftButton);
+    QTRY_COMPARE(m_kitchen->jobs().size(), 1);
+    const QByteArray receipt = m_kitchen->jobs().first();
+    QVERIFY2(receipt.contains("Lemonade") && receipt.contains("Tiramisu"), receipt.constData());
+    QVERIFY(receipt.contains(m_order->placedOrderData.order_data->order_id.toUtf8()));
+    QVERIFY(receipt.contains("10.00"));
+    QTest::mouseClick(placed->findChild<QPushButton*>(u"dialogClose"_s), Qt::LeftButton);
+    QTRY_VERIFY(!shownDialog(*m_window, u"orderSuccessPopup"_s));
 }
 
 void TestCartScreens::waiterOrderOnATableGoesToTheKitchen()
