@@ -201,7 +201,9 @@ void writeDetails(JsonWriter& json, const FakeMerchantServer& server, const Fake
         .endObject();
 }
 
-FakeReply loadCategory(const FakeMerchantServer& server, const RecordedRequest& request)
+// Both category lists: the sign-in check, the menu-less reply, and one entry per category.
+template<typename WriteCategory>
+FakeReply categoryList(const FakeMerchantServer& server, const RecordedRequest& request, WriteCategory writeCategory)
 {
     const FakeMerchant& merchant = server.merchant();
     if (!requester(merchant, request))
@@ -211,40 +213,33 @@ FakeReply loadCategory(const FakeMerchantServer& server, const RecordedRequest& 
     JsonWriter json;
     json.beginObject().member(u"code", 1).member(u"msg", u"OK").key(u"details").beginObject().key(u"data").beginArray();
     for (const FakeCategory& category : merchant.categories) {
-        json.beginObject()
-            .member(u"cat_id", category.id)
-            .member(u"category_name", category.name)
-            .member(u"category_description", category.description)
-            .member(u"photo", u"")
-            .member(u"dish", u"")
-            .member(u"category_name_trans", u"")
-            .member(u"category_description_trans", u"")
-            .member(u"photo_url", u"")
-            .member(u"dish_list", u"")
-            .endObject();
+        json.beginObject().member(u"cat_id", category.id).member(u"category_name", category.name);
+        writeCategory(json, category);
+        json.endObject();
     }
     json.endArray().endObject().endObject();
     return FakeReply::json(json.text());
 }
 
+FakeReply loadCategory(const FakeMerchantServer& server, const RecordedRequest& request)
+{
+    return categoryList(server, request, [](JsonWriter& json, const FakeCategory& category) {
+        json.member(u"category_description", category.description)
+            .member(u"photo", u"")
+            .member(u"dish", u"")
+            .member(u"category_name_trans", u"")
+            .member(u"category_description_trans", u"")
+            .member(u"photo_url", u"")
+            .member(u"dish_list", u"");
+    });
+}
+
 FakeReply getAllCategory(const FakeMerchantServer& server, const RecordedRequest& request)
 {
     const FakeMerchant& merchant = server.merchant();
-    if (!requester(merchant, request))
-        return notSignedIn();
-    if (merchant.categories.isEmpty())
-        return titled(u"No categories"_s, u"This merchant has no menu yet"_s);
-    JsonWriter json;
-    json.beginObject().member(u"code", 1).member(u"msg", u"OK").key(u"details").beginObject().key(u"data").beginArray();
-    for (const FakeCategory& category : merchant.categories) {
-        json.beginObject()
-            .member(u"cat_id", category.id)
-            .member(u"category_name", category.name)
-            .member(u"item_count", QString::number(itemsOf(merchant, category.id).size()))
-            .endObject();
-    }
-    json.endArray().endObject().endObject();
-    return FakeReply::json(json.text());
+    return categoryList(server, request, [&merchant](JsonWriter& json, const FakeCategory& category) {
+        json.member(u"item_count", QString::number(itemsOf(merchant, category.id).size()));
+    });
 }
 
 FakeReply loadItemByCategory(const FakeMerchantServer& server, const RecordedRequest& request)
