@@ -133,6 +133,20 @@ double decimalOrZero(const std::optional<QString>& text)
     return text ? decimalOrZero(QStringView(*text)) : 0.0;
 }
 
+double priceAmountOrZero(QStringView text)
+{
+    text = text.trimmed();
+    if (parseDecimal(text))
+        return decimalOrZero(text);
+    // The sign ends with the last entity's ';', else where the amount's first digit, point or minus begins.
+    if (const qsizetype entityEnd = text.lastIndexOf(u';'); entityEnd >= 0)
+        text = text.mid(entityEnd + 1);
+    qsizetype start = 0;
+    while (start < text.size() && !text[start].isDigit() && text[start] != u'.' && text[start] != u'-')
+        ++start;
+    return decimalOrZero(text.mid(start));
+}
+
 std::optional<qint64> parseWholeNumber(QStringView text)
 {
     text = text.trimmed();

@@ -29,6 +29,11 @@ inline double decimalOrZero(const QString& text)
 }
 double decimalOrZero(const std::optional<QString>& text);
 
+// The amount a display price holds, as decimalOrZero reads it, after the currency sign that
+// merchant servers put in front of discounted prices: an HTML entity ("&#36;13.50") or letters and
+// symbols with an optional space ("NZ$ 13.50", "$13.50"). A bare amount reads as it is.
+double priceAmountOrZero(QStringView text);
+
 // A whole number spelled by the text: surrounding blanks ignored, an optional sign and
 // decimal digits only, within the range of a 64-bit signed integer.
 std::optional<qint64> parseWholeNumber(QStringView text);

@@ -370,12 +370,14 @@ void OrderProvider::selectItemDeal(
     const QString& itemDeal, const QString& itemDealSize, const QString& itemPrice, const QString& itemId)
 {
     selectedItemDeal = itemDeal;
+    // A discounted size's price text carries the currency sign; its amount is what counts.
     if (selectedItemDealPrice.isEmpty() || selectedItemId != itemId) {
         // Another item, or the first size of this one: the price starts afresh from the unit price.
-        cartItemPrice = decimalOrZero(itemPrice);
+        cartItemPrice = priceAmountOrZero(itemPrice);
     } else if (itemPrice != selectedItemDealPrice) {
         const int count = orderCartItemCount.value(itemId, 1);
-        cartItemPrice = cartItemPrice - decimalOrZero(selectedItemDealPrice) * count + decimalOrZero(itemPrice) * count;
+        cartItemPrice
+            = cartItemPrice - priceAmountOrZero(selectedItemDealPrice) * count + priceAmountOrZero(itemPrice) * count;
     }
     selectedItemDealSize = itemDealSize;
     selectedItemDealPrice = itemPrice;

@@ -22,6 +22,8 @@ private slots:
     void parseDecimalText();
     void decimalOrZeroCountsStrayTextsAsZero_data();
     void decimalOrZeroCountsStrayTextsAsZero();
+    void priceAmountPassesOverTheSign_data();
+    void priceAmountPassesOverTheSign();
     void parseWholeNumberText_data();
     void parseWholeNumberText();
     void decodeEntities_data();
@@ -130,6 +132,29 @@ void TestNumberText::decimalOrZeroCountsStrayTextsAsZero()
     QCOMPARE(decimalOrZero(text), value);
     QCOMPARE(decimalOrZero(std::optional<QString>(text)), value);
     QCOMPARE(decimalOrZero(std::optional<QString>()), 0.0);
+}
+
+void TestNumberText::priceAmountPassesOverTheSign_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<double>("value");
+    QTest::newRow("bare amount") << u"9.50"_s << 9.5;
+    QTest::newRow("sign as an entity") << u"&#36;13.50"_s << 13.5;
+    QTest::newRow("named entity") << u"&euro;7.20"_s << 7.2;
+    QTest::newRow("sign and a space") << u"NZ$ 13.50"_s << 13.5;
+    QTest::newRow("sign glued on") << u"$13.50"_s << 13.5;
+    QTest::newRow("negative after the sign") << u"$-2.00"_s << -2.0;
+    QTest::newRow("a sign without an amount") << u"$"_s << 0.0;
+    QTest::newRow("no number at all") << u"free"_s << 0.0;
+    QTest::newRow("NaN still counts as 0") << u"$NaN"_s << 0.0;
+    QTest::newRow("empty") << QString() << 0.0;
+}
+
+void TestNumberText::priceAmountPassesOverTheSign()
+{
+    QFETCH(QString, text);
+    QFETCH(double, value);
+    QCOMPARE(priceAmountOrZero(text), value);
 }
 
 void TestNumberText::parseWholeNumberText_data()

@@ -345,6 +345,8 @@ void TestOrderState::configurationArithmetic_data()
         u"count+ 41"_s, u"pick 0 0 1 2"_s, u"deal M M 7 42"_s} << 7.0 << u"0:{0=1}"_s;
     QTest::newRow("after a clear the same item starts afresh")
         << QStringList {u"deal L L 10 41"_s, u"count+ 41"_s, u"clear"_s, u"deal L L 12 41"_s} << 12.0 << u""_s;
+    QTest::newRow("a discounted size's price text with its sign counts its amount")
+        << QStringList {u"deal S S 9.50 41"_s, u"count+ 41"_s, u"deal L L &#36;13.50 41"_s} << 27.0 << u""_s;
     QTest::newRow("unparsable unit price counts 0")
         << QStringList {u"deal L L ten 41"_s, u"count+ 41"_s} << 0.0 << u""_s;
 

@@ -371,6 +371,7 @@ void TestCatalogueScreens::detailsSendExactlyWhatWasChosen()
     tileNamed(details, u"sizeTile"_s, u"Large $$13.50"_s)->click();
     QCOMPARE(m_order->selectedItemDeal, u"Large $&#36;13.50"_s);
     QCOMPARE(m_order->selectedItemDealSize, u"Large"_s);
+    QCOMPARE(details->addButton()->text(), u"Add to order - $13.50"_s);
     // Crust is a single, compulsory group; dips take at most two.
     tileNamed(details, u"choiceTile"_s, u"Thin & crispy"_s)->click();
     tileNamed(details, u"choiceTile"_s, u"Garlic mayo"_s)->click();
