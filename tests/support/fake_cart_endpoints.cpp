@@ -190,8 +190,8 @@ void writeTotals(JsonWriter& json, const FakeMerchant& merchant, const FakeCart&
     json.beginObject()
         .key(u"subtotal")
         .raw(number(subtotal))
-        .key(u"taxable_total")
-        .raw(number(subtotal))
+        .key(u"taxable_total") // the tax on the cart: this merchant charges none
+        .raw("0")
         .key(u"delivery_charges")
         .raw("0")
         .key(u"total")

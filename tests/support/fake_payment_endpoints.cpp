@@ -136,7 +136,7 @@ QByteArray orderDetail(const FakeMerchant& merchant, const FakePlacedOrder& orde
         {u"payment_type"_s, order.paymentProvider},
         {u"sub_total"_s, total},
         {u"tax"_s, u"0"_s},
-        {u"taxable_total"_s, total},
+        {u"taxable_total"_s, u"0"_s},
         {u"total_w_tax"_s, order.totalWithTax},
         {u"status"_s, u"pending"_s},
         {u"date_created"_s, merchant.cartDate},
