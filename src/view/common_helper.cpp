@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QIcon>
 #include <QPushButton>
 #include <QToolButton>
@@ -41,6 +42,24 @@ void setBackgroundColor(QWidget* widget, const QColor& color)
     QPalette palette = widget->palette();
     palette.setColor(QPalette::Window, color);
     widget->setPalette(palette);
+}
+
+QWidget* plainBackBar(std::function<void()> onBack)
+{
+    auto* bar = new QWidget;
+    bar->setFixedHeight(56);
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(8, 0, 8, 0);
+    auto* back = new QToolButton;
+    back->setObjectName(u"backButton"_s);
+    back->setIcon(QIcon(u":/assets/icons/back.svg"_s));
+    back->setIconSize(QSize(28, 28));
+    back->setAutoRaise(true);
+    back->setFocusPolicy(Qt::NoFocus);
+    QObject::connect(back, &QToolButton::clicked, bar, std::move(onBack));
+    row->addWidget(back);
+    row->addStretch(1);
+    return bar;
 }
 
 namespace {

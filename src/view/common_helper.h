@@ -94,3 +94,6 @@ TextLabel* textOf(const QString& text, int pixelSize, int weight, const QColor& 
 void setTextColor(QWidget* widget, const QColor& color);
 // Fills the widget's background with color.
 void setBackgroundColor(QWidget* widget, const QColor& color);
+// The plain bar of the phone pages that open over the frame: the toolkit's back arrow ("backButton",
+// no sound) running onBack, and nothing else.
+QWidget* plainBackBar(std::function<void()> onBack);

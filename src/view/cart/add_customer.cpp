@@ -15,7 +15,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -54,18 +53,7 @@ AddCustomer::AddCustomer(const CartScreens& screens, bool phone)
     MainWindow* window = &screens.window;
     if (phone) {
         // A plain bar with the toolkit's back arrow, which makes no sound.
-        auto* bar = new QWidget;
-        bar->setFixedHeight(56);
-        auto* row = new QHBoxLayout(bar);
-        row->setContentsMargins(8, 0, 8, 0);
-        auto* back = new QToolButton;
-        back->setObjectName(u"backButton"_s);
-        back->setIcon(QIcon(u":/assets/icons/back.svg"_s));
-        back->setIconSize(QSize(28, 28));
-        back->setAutoRaise(true);
-        connect(back, &QToolButton::clicked, this, [this, window] { window->closePopup(m_handle); });
-        row->addWidget(back);
-        row->addStretch(1);
+        QWidget* bar = plainBackBar([this, window] { window->closePopup(m_handle); });
         layout->addWidget(bar);
     } else {
         QWidget* bar = CommonHelper().appbarCommon(u"Add Customer"_s, *window, screens.connectivity, [this, window] {

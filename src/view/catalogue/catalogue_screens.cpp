@@ -7,9 +7,6 @@
 #include "view/common_helper.h"
 #include "view/main_window.h"
 
-#include <QHBoxLayout>
-#include <QIcon>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -25,20 +22,8 @@ QWidget* productDetailsPage(const CatalogueScreens& screens)
     auto* layout = new QVBoxLayout(page);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    auto* bar = new QWidget;
-    bar->setFixedHeight(56);
-    auto* row = new QHBoxLayout(bar);
-    row->setContentsMargins(8, 0, 8, 0);
-    auto* back = new QToolButton;
-    back->setObjectName(u"backButton"_s);
-    back->setIcon(QIcon(u":/assets/icons/back.svg"_s));
-    back->setIconSize(QSize(28, 28));
-    back->setAutoRaise(true);
-    back->setFocusPolicy(Qt::NoFocus);
     MainWindow* window = &screens.window;
-    QObject::connect(back, &QToolButton::clicked, page, [window] { window->closeProductDetails(); });
-    row->addWidget(back);
-    row->addStretch(1);
+    QWidget* bar = plainBackBar([window] { window->closeProductDetails(); });
     layout->addWidget(bar);
     layout->addWidget(new ProductDetailsMobile(screens), 1);
     return page;
