@@ -7,7 +7,7 @@ build_dir=${BUILD_DIR:-build}
 port=${QUENDRY_DEMO_PORT:-8443}
 
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build "$build_dir" --target quendry-pos quendry-demo-server
+cmake --build "$build_dir" --target quendry-pos quendry-payment-window quendry-demo-server
 
 server_dir=$(mktemp -d -t quendry-demo-XXXXXX)
 server_pid=
@@ -41,4 +41,4 @@ if [ -z "$ca" ]; then
 fi
 cat "$server_dir/server.out"
 
-SSL_CERT_FILE="$ca" "$build_dir/src/app/quendry-pos" "$@"
+SSL_CERT_FILE="$ca" "$build_dir/bin/quendry-pos" "$@"

@@ -11,10 +11,12 @@
 #include "providers/search_provider.h"
 #include "providers/table_provider.h"
 
-ProviderTree::ProviderTree(ApiClient& api, SharedPrefHelper& prefs, std::function<ConnectivityMonitor*()> makeMonitor)
+ProviderTree::ProviderTree(ApiClient& api, SharedPrefHelper& prefs, std::function<ConnectivityMonitor*()> makeMonitor,
+    PaymentWindowFactory paymentWindows)
     : m_api(api)
     , m_prefs(prefs)
     , m_makeMonitor(std::move(makeMonitor))
+    , m_paymentWindows(std::move(paymentWindows))
 {
 }
 
@@ -121,6 +123,7 @@ OrderProvider& ProviderTree::orderProvider()
     OrderProvider& order = lazily(m_orderProvider, [this] {
         auto provider = std::make_unique<OrderProvider>();
         provider->attach(&m_api, &tableProvider(), &catItemProvider(), &customerInfoProvider());
+        provider->setPaymentWindowFactory(m_paymentWindows);
         // The retail adds stop the retail search, ready for the next scan.
         RetailSearchProvider* retail = &retailSearchProvider();
         provider->setRetailSearchStopper([retail] { retail->stopSearching(); });

@@ -4,6 +4,8 @@
 // a screen asks for it and lives as long as the tree. Providers of later parts of the terminal join
 // here as they come.
 
+#include "platform/payment_window.h"
+
 #include <QObject>
 #include <QStringList>
 
@@ -45,8 +47,10 @@ class PaymentMethodsDropdownService : public QObject
 class ProviderTree
 {
 public:
-    // makeMonitor gives the connectivity monitor when ConnectivityProvider is first asked for.
-    ProviderTree(ApiClient& api, SharedPrefHelper& prefs, std::function<ConnectivityMonitor*()> makeMonitor);
+    // makeMonitor gives the connectivity monitor when ConnectivityProvider is first asked for;
+    // paymentWindows the windows of the hosted card payment (the window program beside the terminal).
+    ProviderTree(ApiClient& api, SharedPrefHelper& prefs, std::function<ConnectivityMonitor*()> makeMonitor,
+        PaymentWindowFactory paymentWindows = PaymentWindowProcess::factory());
     ~ProviderTree();
     ProviderTree(const ProviderTree&) = delete;
     ProviderTree& operator=(const ProviderTree&) = delete;
@@ -76,6 +80,7 @@ private:
     ApiClient& m_api;
     SharedPrefHelper& m_prefs;
     std::function<ConnectivityMonitor*()> m_makeMonitor;
+    PaymentWindowFactory m_paymentWindows;
     QStringList m_created;
     std::unique_ptr<ConnectivityMonitor> m_monitor;
     std::unique_ptr<ApiHandler> m_apiHandler;

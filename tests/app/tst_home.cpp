@@ -1,12 +1,14 @@
 #include "app/home.h"
 #include "app/my_app.h"
 #include "app/provider_tree.h"
+#include "platform/platform_profile.h"
 #include "providers/customer_info_provider.h"
 #include "providers/default_host.h"
 #include "providers/order_provider.h"
 #include "providers/search_provider.h"
 #include "sign_in_fixture.h"
 #include "support/await_task.h"
+#include "support/fake_payment_window.h"
 #include "view/auth/add_merchant_key_page.h"
 #include "view/auth/login_page.h"
 #include "view/main_window.h"
@@ -75,7 +77,7 @@ private slots:
     void resizeChoosesAgain();
     void savedBaseUrlAtStart();
     void providersMadeOnFirstUse();
-    void treeJoinsTheRetailSearchAndTheCustomers();
+    void treeJoinsTheRetailSearchTheCustomersAndThePaymentWindows();
     void merchantKeyToSignInToHome();
 };
 
@@ -180,7 +182,7 @@ void TestHome::providersMadeOnFirstUse()
     QCOMPARE(providers.created(), QStringList({u"LoginProvider"_s, u"BottomBarProvider"_s}));
 }
 
-void TestHome::treeJoinsTheRetailSearchAndTheCustomers()
+void TestHome::treeJoinsTheRetailSearchTheCustomersAndThePaymentWindows()
 {
     SignInFixture f;
     const FakeUser& staff = f.server.merchant().users.at(0);
@@ -191,7 +193,8 @@ void TestHome::treeJoinsTheRetailSearchAndTheCustomers()
     user.pos_key = staff.posKey;
     user.pos_user_id = staff.posUserId;
     QVERIFY(awaitVoid(LocalDatabase::saveUserDetails(user)));
-    ProviderTree providers(f.api, f.prefs, {});
+    FakePaymentWindows windows;
+    ProviderTree providers(f.api, f.prefs, {}, windows.factory());
     RecordingUi ui;
 
     // The customer provider talks to the tree's server.
@@ -208,6 +211,17 @@ void TestHome::treeJoinsTheRetailSearchAndTheCustomers()
     QVERIFY(!retail.isSearching);
     QCOMPARE(retail.searchTextController.text(), QString());
     QCOMPARE(f.server.requestsTo(u"/addToCartRetail"_s).size(), 1);
+
+    // The card payment opens the tree's payment window on the server's payment page.
+    setPlatformProfileOverride(PlatformProfile::WindowsDesktop);
+    awaitTask(providers.orderProvider().launchPaymentWebView(u"12.50"_s, ui, u"1052"_s, QString()));
+    resetPlatformProfileOverride();
+    FakePaymentWindow* window = windows.last();
+    QVERIFY(window && window->isOpen());
+    QCOMPARE(window->launchedUrl().host(), QUrl(u"https://"_s + f.server.baseUrl()).host());
+    QCOMPARE(window->launchedUrl().path(), u"/paywind.php/"_s);
+    window->closeByHand();
+    QTRY_VERIFY(window->isClosed());
     QVERIFY(requestsSettled(f.api));
 }
 

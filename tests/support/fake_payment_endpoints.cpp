@@ -8,7 +8,12 @@
 
 #include "model/number_text.h"
 
+#include <QBuffer>
+#include <QColor>
 #include <QHash>
+#include <QImage>
+#include <QPainter>
+#include <QUrl>
 
 using namespace Qt::StringLiterals;
 
@@ -295,6 +300,12 @@ FakeReply paymentPage(FakeMerchant& merchant, const RecordedRequest& request)
         target += (target.contains(u'?') ? u'&' : u'?') + u"order_id="_s + order->orderId;
         html += "<script>setTimeout(function () { location.replace(" + JsonWriter::quoted(target) + "); }, "
             + QByteArray::number(merchant.paymentPageDelayMs) + ");</script>";
+    } else {
+        // Nothing scripted: a person plays the card terminal (the demo server's page).
+        const QByteArray id = QUrl::toPercentEncoding(order->orderId);
+        html += "<p><a href=\"/pos/api/windverify?order_id=" + id + "\">Approve</a> &middot; "
+            "<a href=\"/pos/api/windcaveRespCardDeclined?order_id=" + id + "\">Decline</a> &middot; "
+            "<a href=\"/pos/api/windcaveRespCancelled?order_id=" + id + "\">Cancel</a></p>";
     }
     html += "</body></html>";
     return page(200, html);
@@ -310,6 +321,37 @@ FakeReply paymentResult(FakeMerchant& merchant, const RecordedRequest& request, 
             merchant.carts.erase(FakeCartKey {order->deviceId, order->tableNumber});
     }
     return page(200, "<html><body><p>" + status.toUtf8() + "</p></body></html>");
+}
+
+// A 96 x 96 logo for a payment option: a note for cash, a card with its stripe for anything else.
+FakeReply paymentLogo(const FakeMerchant& merchant, const RecordedRequest& request)
+{
+    QString code = request.path.mid(request.path.lastIndexOf(u'/') + 1);
+    if (!code.endsWith(u".png"))
+        return {404, "Not Found", "text/plain"};
+    code.chop(4);
+    const bool offered = std::any_of(merchant.paymentOptions.cbegin(), merchant.paymentOptions.cend(),
+        [&code](const FakePaymentOption& option) { return option.code == code; });
+    if (!offered)
+        return {404, "Not Found", "text/plain"};
+    const bool cash = code == u"cod";
+    QImage image(96, 96, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(cash ? 0xFF2E7D32 : 0xFF1565C0));
+    painter.drawRoundedRect(QRectF(6, 22, 84, 52), 8, 8);
+    painter.setBrush(QColor(cash ? 0xFFA5D6A7 : 0xFF0D2B5E));
+    if (cash)
+        painter.drawEllipse(QPointF(48, 48), 14, 14);
+    else
+        painter.drawRect(QRectF(6, 34, 84, 10));
+    painter.end();
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return {200, buffer.data(), "image/png"};
 }
 
 } // namespace
@@ -332,6 +374,8 @@ void registerPaymentEndpoints(FakeMerchantServer& server)
             return paymentResult(merchant, request, status);
         });
     }
+    server.addRoute(
+        "GET", u"/logos/*"_s, [&merchant](const RecordedRequest& request) { return paymentLogo(merchant, request); });
     server.addRoute("GET", u"/login_success"_s,
         [](const RecordedRequest&) { return page(200, "<html><body><p>Signed in</p></body></html>"); });
 }
