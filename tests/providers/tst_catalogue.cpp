@@ -3,34 +3,24 @@
 // details of a tapped item by connectivity, and the product searches over the stored menu.
 
 #include "data/local_database.h"
-#include "model/adapters/box_adapters.h"
-#include "net/api_client.h"
-#include "net/current_base_url.h"
-#include "platform/aes_gcm_sealer.h"
 #include "providers/cat_item_provider.h"
 #include "providers/connectivity_provider.h"
 #include "providers/product_texts.h"
 #include "providers/search_provider.h"
-#include "store/box_store.h"
 #include "support/await_task.h"
 #include "support/fake_merchant_server.h"
+#include "support/merchant_terminal_fixture.h"
 #include "support/recording_ui.h"
 #include "support/requests_settled.h"
 
 #include <QLoggingCategory>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 
 namespace {
-
-QString bar(const QString& text)
-{
-    return u"bar red 1000ms: "_s + text;
-}
 
 FakeMerchant menuMerchant()
 {
@@ -76,7 +66,7 @@ QStringList idsOf(const QList<ItemModel>& items)
 
 } // namespace
 
-class TestCatalogue : public QObject
+class TestCatalogue : public QObject, public MerchantTerminalFixture
 {
     Q_OBJECT
 
@@ -115,48 +105,21 @@ private slots:
 private:
     void downloadAll();
 
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<BoxStore> m_store;
-    std::unique_ptr<FakeMerchantServer> m_server;
-    std::unique_ptr<ApiClient> m_api;
     std::unique_ptr<ConnectivityProvider> m_connectivity;
     std::unique_ptr<CatItemProvider> m_catalogue;
-    RecordingUi m_ui;
 };
 
 void TestCatalogue::init()
 {
     QLoggingCategory::setFilterRules(u"quendry.*.debug=false"_s);
-    m_dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_dir->isValid());
-    m_store = std::make_unique<BoxStore>(m_dir->path());
-    registerBoxAdapters(*m_store);
-    for (const QString& name : LocalDatabase::boxNames())
-        m_store->openBox(name);
-    LocalDatabase::attach(m_store.get(), AesGcmSealer::fromKey(QByteArray(AesGcmSealer::keySize, 'k')));
-
-    m_server = std::make_unique<FakeMerchantServer>(menuMerchant());
-    QVERIFY(m_server->isListening());
-    m_api = std::make_unique<ApiClient>();
-    m_api->addCaCertificates({m_server->caCertificate()});
-    setCurrentBaseUrl(m_server->baseUrl());
+    setUpTerminal(menuMerchant());
 
     m_connectivity = std::make_unique<ConnectivityProvider>();
     m_connectivity->isOnline = true;
     m_catalogue = std::make_unique<CatItemProvider>();
     m_catalogue->attach(m_api.get(), m_connectivity.get());
 
-    m_ui = RecordingUi();
-    RecordingSoundPlayer::install(&m_ui.events);
-
-    const FakeUser* user = m_server->merchant().userByName(u"cashier.amy"_s);
-    UserDetailsModel details;
-    details.merchant_id = m_server->merchant().merchantId;
-    details.name = user->name;
-    details.type = user->type;
-    details.pos_key = user->posKey;
-    details.pos_user_id = user->posUserId;
-    awaitTask(LocalDatabase::saveUserDetails(details));
+    signIn(u"cashier.amy"_s);
 }
 
 void TestCatalogue::cleanup()
@@ -164,9 +127,8 @@ void TestCatalogue::cleanup()
     // The item download runs on without anyone waiting for it; it ends before the store goes.
     QVERIFY(requestsSettled(*m_api));
     m_catalogue.reset();
-    LocalDatabase::attach(nullptr, nullptr);
-    m_store.reset();
-    m_dir.reset();
+    m_connectivity.reset();
+    tearDownTerminal();
 }
 
 void TestCatalogue::downloadAll()

@@ -110,7 +110,8 @@ void TestCustomerInfo::searchKeepsNoSecrets()
     QVERIFY(m_server->requests().value(0).path.endsWith(u"/ListCustomersbyname"_s));
     for (const CustomerDetailsModel& customer : found) {
         QVERIFY(!holdsASecret(customer));
-        const auto stored = m_store->box(u"Customers"_s)->get(customer.email_address).record<CustomerDetailsModel>();
+        const auto stored
+            = m_terminal->store().box(u"Customers"_s)->get(customer.email_address).record<CustomerDetailsModel>();
         QVERIFY(stored);
         QCOMPARE(stored->client_id, customer.client_id);
         QVERIFY(!holdsASecret(*stored));

@@ -17,6 +17,7 @@
 #include "support/fake_payment_window.h"
 #include "support/log_capture.h"
 #include "support/recording_ui.h"
+#include "support/server_carts.h"
 #include "support/signed_in_terminal.h"
 
 #include <QLoggingCategory>
@@ -47,21 +48,9 @@ FakeMerchant shopMerchant()
     return merchant;
 }
 
-FakeCartLine serverLine(const QString& row, qint64 qty, double price)
+FakeCartLine flatWhite(qint64 qty)
 {
-    FakeCartLine line;
-    line.rowId = row;
-    line.itemId = u"41"_s;
-    line.categoryId = u"3"_s;
-    line.categoryName = u"Coffee"_s;
-    line.name = u"Flat white"_s;
-    line.sizeWords = u"Large"_s;
-    line.sizeId = 2;
-    line.qty = qty;
-    line.normalPrice = price;
-    line.discountedPrice = price;
-    line.discount = u"0"_s;
-    return line;
+    return coffeeLine(u"0"_s, u"41"_s, u"Flat white"_s, qty, 4.5);
 }
 
 QStringList keysOf(const DecodedPairs& pairs)
@@ -208,12 +197,7 @@ void TestOrderPayment::signIn(const QString& username)
 
 void TestOrderPayment::seedCart(const QString& table, QList<FakeCartLine> lines)
 {
-    FakeCart cart;
-    cart.lines = std::move(lines);
-    cart.nextRow = cart.lines.size();
-    cart.createdBy = m_user.pos_user_id;
-    cart.dateModified = m_server->merchant().cartDate;
-    m_server->merchant().carts[FakeCartKey {ownDevice(), table}] = cart;
+    seedServerCart(m_server->merchant(), FakeCartKey {ownDevice(), table}, m_user.pos_user_id, std::move(lines));
 }
 
 void TestOrderPayment::selectFreeTable(const QString& id, const QString& name)
@@ -226,7 +210,7 @@ void TestOrderPayment::selectFreeTable(const QString& id, const QString& name)
 
 void TestOrderPayment::prepareSale(const QString& code, const QString& table)
 {
-    seedCart(table, {serverLine(u"0"_s, 2, 4.5)});
+    seedCart(table, {flatWhite(2)});
     awaitTask(m_order->loadCart(m_ui));
     QVERIFY2(m_order->onlineCartItems->size() == 1, qPrintable(m_ui.events.join(u" / ")));
     awaitTask(m_order->getPaymentOptionsList(m_ui, true));
@@ -751,7 +735,7 @@ void TestOrderPayment::failurePaths()
 void TestOrderPayment::failureRestoresTheActiveTable()
 {
     // The active table's order was taken on to payment from the active-orders page.
-    seedCart(u"7"_s, {serverLine(u"0"_s, 2, 4.5)});
+    seedCart(u"7"_s, {flatWhite(2)});
     awaitTask(m_tables->getTables(m_ui));
     m_tables->setTableForActiveOrdersPage(u"Table 7"_s);
     QCOMPARE(m_tables->selectedActiveTable.id, u"7"_s);

@@ -34,15 +34,16 @@ public:
     SignedInTerminal& operator=(const SignedInTerminal&) = delete;
 
     bool isValid() const { return m_dir.isValid(); }
+    BoxStore& store() const { return *m_store; }
 
-    // Stores the user as sign-in does and returns the record.
-    static UserDetailsModel signIn(const FakeMerchant& merchant, const QString& username)
+    // Stores the user as sign-in does and returns the record; type replaces the role.
+    static UserDetailsModel signIn(const FakeMerchant& merchant, const QString& username, const QString& type = {})
     {
         const FakeUser* user = merchant.userByName(username);
         UserDetailsModel details;
         details.merchant_id = merchant.merchantId;
         details.name = user->name;
-        details.type = user->type;
+        details.type = type.isEmpty() ? user->type : type;
         details.pos_key = user->posKey;
         details.contact_email = user->contactEmail;
         details.pos_user_id = user->posUserId;

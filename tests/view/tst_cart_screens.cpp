@@ -4,14 +4,7 @@
 // chosen, cleared and added. The desktop and phone panels write their pictures into the build folder.
 
 #include "data/local_database.h"
-#include "model/adapters/box_adapters.h"
 #include "net/api_client.h"
-#include "net/current_base_url.h"
-#include "platform/aes_gcm_sealer.h"
-#include "platform/device_info.h"
-#include "platform/platform_profile.h"
-#include "printing/transport/printer_connection.h"
-#include "providers/audio_feedback.h"
 #include "providers/cat_item_provider.h"
 #include "providers/connectivity_provider.h"
 #include "providers/customer_info_provider.h"
@@ -19,12 +12,12 @@
 #include "providers/printer_provider.h"
 #include "providers/search_provider.h"
 #include "providers/table_provider.h"
-#include "store/box_store.h"
 #include "support/await_task.h"
 #include "support/fake_merchant_server.h"
 #include "support/fake_printer.h"
-#include "support/recording_ui.h"
 #include "support/requests_settled.h"
+#include "support/screen_finders.h"
+#include "support/terminal_screens.h"
 #include "view/cart/add_customer.h"
 #include "view/cart/cart_handlers.h"
 #include "view/cart/cart_item_widget.h"
@@ -33,7 +26,6 @@
 #include "view/cart/cart_screens.h"
 #include "view/cart/customer_dropdown.h"
 #include "view/cart/table_dropdown.h"
-#include "view/catalogue/catalogue_screens.h"
 #include "view/catalogue/home_products.h"
 #include "view/catalogue/homepage.h"
 #include "view/catalogue/product_details.h"
@@ -48,15 +40,9 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QComboBox>
-#include <QDir>
-#include <QFontDatabase>
-#include <QFontInfo>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QLoggingCategory>
 #include <QPushButton>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
@@ -83,51 +69,9 @@ FakeCartLine line(const QString& row, const QString& itemId, const QString& name
     return l;
 }
 
-template<typename T> QList<T*> visible(QWidget* root, const QString& name = {})
-{
-    QList<T*> shown;
-    for (T* widget : root->findChildren<T*>(name))
-        if (widget->isVisibleTo(root))
-            shown.append(widget);
-    return shown;
-}
-
-QAbstractButton* tileNamed(QWidget* root, const QString& objectName, const QString& name)
-{
-    for (QAbstractButton* tile : visible<QAbstractButton>(root, objectName))
-        if (tile->accessibleName() == name)
-            return tile;
-    return nullptr;
-}
-
-QStringList cardNames(ProductGrid* grid)
-{
-    QStringList names;
-    for (QWidget* card : grid->products())
-        names.append(card->findChild<TextLabel*>(u"productName"_s)->text());
-    return names;
-}
-
-QWidget* shownDialog(MainWindow& window, const QString& name)
-{
-    for (QWidget* dialog : window.findChildren<QWidget*>(name)) {
-        if (dialog->isVisible())
-            return dialog;
-    }
-    return nullptr;
-}
-
-QStringList barTexts(MainWindow& window)
-{
-    QStringList texts;
-    for (MessageBar* bar : window.messageBars())
-        texts.append(bar->message());
-    return texts;
-}
-
 } // namespace
 
-class TestCartScreens : public QObject
+class TestCartScreens : public QObject, public TerminalScreensFixture
 {
     Q_OBJECT
 
@@ -153,134 +97,33 @@ private slots:
     void resetClearAndNoticesOpenTheWindowsDialogs();
 
 private:
-    void signIn(const QString& username);
     void chooseTable(QWidget* panel, const QString& name);
     void loadCart();
     void addFromTheMenu(const QString& category, const QString& item);
     CartPanel* openDesktop();
     QList<CartItemWidget*> lines(QWidget* panel) const;
     void shoot(const QString& name);
-
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<BoxStore> m_store;
-    std::unique_ptr<FakeMerchantServer> m_server;
-    std::unique_ptr<FakeEscPosPrinter> m_kitchen;
-    std::unique_ptr<PrinterConnection> m_connection;
-    std::unique_ptr<ApiClient> m_api;
-    std::unique_ptr<ConnectivityProvider> m_connectivity;
-    std::unique_ptr<CatItemProvider> m_catalogue;
-    std::unique_ptr<SearchProvider> m_search;
-    std::unique_ptr<RetailSearchProvider> m_retailSearch;
-    std::unique_ptr<TableProvider> m_tables;
-    std::unique_ptr<CustomerInfoProvider> m_customers;
-    std::unique_ptr<OrderProvider> m_order;
-    std::unique_ptr<PrinterProvider> m_printers;
-    std::unique_ptr<MainWindow> m_window;
-    std::unique_ptr<CartScreens> m_screens;
-    std::unique_ptr<CartHelper> m_helper;
-    QStringList m_sounds;
 };
 
 void TestCartScreens::initTestCase()
 {
-    QStandardPaths::setTestModeEnabled(true);
-    QLoggingCategory::setFilterRules(u"quendry.*.debug=false\ndefault.debug=false"_s);
-    MessageBar::setSlideDuration(0ms);
-    const QFontInfo resolved(fontOf(18, 600));
-    QVERIFY2(QFontDatabase::families().contains(resolved.family()), qPrintable(resolved.family()));
+    setUpScreenTests();
 }
 
 void TestCartScreens::init()
 {
-    setPlatformProfileOverride(PlatformProfile::WindowsDesktop);
-    setComputerNameSourceForTesting([] { return u"till-1"_s; });
-    m_dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_dir->isValid());
-    m_store = std::make_unique<BoxStore>(m_dir->path());
-    registerBoxAdapters(*m_store);
-    for (const QString& name : LocalDatabase::boxNames())
-        m_store->openBox(name);
-    LocalDatabase::attach(m_store.get(), AesGcmSealer::fromKey(QByteArray(AesGcmSealer::keySize, 'k')));
-
     FakeMerchant merchant = testMerchant();
     addDemoCatalogue(merchant);
     merchant.tables
         = {{u"7"_s, u"Patio 7"_s, u"2024-05-01 12:00:00"_s}, {u"8"_s, u"Bar 8"_s, u"2024-05-01 12:00:00"_s}};
-    m_server = std::make_unique<FakeMerchantServer>(merchant);
-    QVERIFY(m_server->isListening());
-    setCurrentBaseUrl(m_server->baseUrl());
-    m_api = std::make_unique<ApiClient>();
-    m_api->addCaCertificates({m_server->caCertificate()});
-
-    m_kitchen = std::make_unique<FakeEscPosPrinter>();
-    QVERIFY(m_kitchen->listen(QHostAddress(u"127.0.0.1"_s)));
-    m_connection = std::make_unique<PrinterConnection>(PrinterConnection::Options {m_kitchen->port(), 2s, {}});
-
-    m_connectivity = std::make_unique<ConnectivityProvider>();
-    m_connectivity->changeConnectivityStatus(true);
-    m_catalogue = std::make_unique<CatItemProvider>();
-    m_catalogue->attach(m_api.get(), m_connectivity.get());
-    m_search = std::make_unique<SearchProvider>();
-    m_retailSearch = std::make_unique<RetailSearchProvider>();
-    m_tables = std::make_unique<TableProvider>();
-    m_customers = std::make_unique<CustomerInfoProvider>();
-    m_customers->attach(m_api.get());
-    m_order = std::make_unique<OrderProvider>();
-    m_order->attach(m_api.get(), m_tables.get(), m_catalogue.get(), m_customers.get());
-    m_tables->attach(m_api.get(), m_order.get());
-    m_printers = std::make_unique<PrinterProvider>();
-    m_printers->setPrinterConnection(m_connection.get());
-    m_printers->attach(m_api.get());
-    m_sounds.clear();
-    RecordingSoundPlayer::install(&m_sounds);
-
-    m_window = std::make_unique<MainWindow>();
-    m_screens = std::make_unique<CartScreens>(
-        CartScreens {*m_window, *m_order, *m_tables, *m_customers, *m_printers, *m_connectivity});
-    CatalogueScreens catalogue {*m_window, *m_catalogue, *m_search, *m_order, *m_connectivity, *m_tables, *m_customers,
-        *m_printers, *m_retailSearch};
-    catalogue.makeCartPanel = [this] { return new Cart(*m_screens); };
-    registerCatalogueScreens(catalogue);
-    m_window->registerScreen(
-        u"CartMobile"_s, [this](const Route& route) { return cartScreen(*m_screens, route.name); });
+    TerminalScreensFixture::Options options;
+    options.kitchenPrinter = true;
+    setUp(std::move(merchant), options);
 }
 
 void TestCartScreens::cleanup()
 {
-    // Steps started without waiting end before the providers go.
-    QVERIFY(requestsSettled(*m_api));
-    m_window.reset();
-    QTest::qWait(20);
-    m_helper.reset();
-    m_screens.reset();
-    m_printers.reset();
-    m_order.reset();
-    m_tables.reset();
-    m_catalogue.reset();
-    m_retailSearch.reset();
-    m_connection.reset();
-    m_kitchen.reset();
-    m_api.reset();
-    m_server.reset();
-    LocalDatabase::attach(nullptr, nullptr);
-    m_store.reset();
-    m_dir.reset();
-    AudioFeedback::setAudioPlayer(nullptr);
-    setComputerNameSourceForTesting({});
-    resetPlatformProfileOverride();
-}
-
-void TestCartScreens::signIn(const QString& username)
-{
-    const FakeUser* user = m_server->merchant().userByName(username);
-    UserDetailsModel details;
-    details.merchant_id = m_server->merchant().merchantId;
-    details.name = user->name;
-    details.type = user->type;
-    details.pos_key = user->posKey;
-    details.contact_email = user->contactEmail;
-    details.pos_user_id = user->posUserId;
-    awaitTask(LocalDatabase::saveUserDetails(details));
+    tearDown();
 }
 
 void TestCartScreens::chooseTable(QWidget* panel, const QString& name)
@@ -330,10 +173,7 @@ QList<CartItemWidget*> TestCartScreens::lines(QWidget* panel) const
 void TestCartScreens::shoot(const QString& name)
 {
     QTest::qWait(300); // photos and the last rebuild arrive
-    const QImage shot = m_window->grab().toImage();
-    const QString path = QDir(QStringLiteral(SCREENSHOT_DIR)).filePath(name + u".png"_s);
-    QVERIFY2(shot.save(path), qPrintable(path));
-    qInfo().noquote() << "screenshot:" << path;
+    writeScreenshot(*m_window, QStringLiteral(SCREENSHOT_DIR), name);
 }
 
 void TestCartScreens::addFromTheMenu(const QString& category, const QString& item)
@@ -372,8 +212,7 @@ void TestCartScreens::cashiersWholeSale()
     counter.address = u"127.0.0.1"_s;
     counter.typePrinter = MyPrinterType::network;
     awaitTask(LocalDatabase::savePrinterForASpecificUser(u"17"_s, counter));
-    m_helper = std::make_unique<CartHelper>(*m_window, *m_order, *m_tables, *m_printers);
-    m_window->setCartHelper([this] { return m_helper.get(); });
+    installCartHelper();
     CartPanel* panel = openDesktop();
     QVERIFY(panel);
 
@@ -960,46 +799,38 @@ void TestCartScreens::resetClearAndNoticesOpenTheWindowsDialogs()
     cart.dateModified = u"2024-05-01 18:30:00"_s;
     cart.lines = {line(u"1"_s, u"61"_s, u"Tomato Soup"_s, 2, 6.5)};
     m_server->merchant().carts[FakeCartKey {cashierDevice, u""_s}] = cart;
-    m_helper = std::make_unique<CartHelper>(*m_window, *m_order, *m_tables, *m_printers);
-    m_window->setCartHelper([this] { return m_helper.get(); });
+    installCartHelper();
     CartPanel* panel = openDesktop();
     QVERIFY(panel);
     loadCart();
     QTRY_COMPARE(lines(panel).size(), 1);
-    const auto shownDialog = [this](const QString& name) -> QWidget* {
-        for (QWidget* dialog : m_window->findChildren<QWidget*>(name)) {
-            if (dialog->isVisible())
-                return dialog;
-        }
-        return nullptr;
-    };
 
     // Reset asks first; "No" keeps the sale.
     visible<QPushButton>(panel, u"resetButton"_s).first()->click();
-    QWidget* reset = shownDialog(u"resetConfirmationPopup"_s);
+    QWidget* reset = shownDialog(*m_window, u"resetConfirmationPopup"_s);
     QVERIFY(reset);
     QVERIFY(reset->findChild<QLabel*>(u"dialogText"_s)->text().startsWith(u"Are you sure you want to reset the cart?"_s));
     QPushButton* no = reset->findChild<QPushButton*>(u"dialogNo"_s);
     QVERIFY(no);
     no->click();
-    QTRY_VERIFY(!shownDialog(u"resetConfirmationPopup"_s));
+    QTRY_VERIFY(!shownDialog(*m_window, u"resetConfirmationPopup"_s));
     QCOMPARE(lines(panel).size(), 1);
 
     // Clear Cart asks first; "Yes" empties this terminal's cart only.
     m_server->clearRequests();
     visible<QPushButton>(panel, u"clearCartButton"_s).first()->click();
-    QWidget* clear = shownDialog(u"clearCartConfirmationPopup"_s);
+    QWidget* clear = shownDialog(*m_window, u"clearCartConfirmationPopup"_s);
     QVERIFY(clear);
     QCOMPARE(clear->findChild<QLabel*>(u"dialogText"_s)->text(), u"Are you sure you want to clear the cart?"_s);
     clear->findChild<QPushButton*>(u"dialogYes"_s)->click();
-    QTRY_VERIFY(!shownDialog(u"clearCartConfirmationPopup"_s));
+    QTRY_VERIFY(!shownDialog(*m_window, u"clearCartConfirmationPopup"_s));
     QTRY_COMPARE(lines(panel).size(), 0);
     QVERIFY(requestsSettled(*m_api));
     QVERIFY(m_server->requestsTo(u"/clearCart"_s).isEmpty());
 
     // A notice the cart screens raise is the window's dialog, not a bar.
     cartjoin::customTextPopup(*m_window, u"Your total is negative. Please either buy something more or remove the voucher."_s);
-    QWidget* notice = shownDialog(u"customTextPopup"_s);
+    QWidget* notice = shownDialog(*m_window, u"customTextPopup"_s);
     QVERIFY(notice);
     QCOMPARE(notice->findChild<QLabel*>(u"dialogText"_s)->text(),
         u"Your total is negative. Please either buy something more or remove the voucher."_s);

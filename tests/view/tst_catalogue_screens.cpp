@@ -4,12 +4,7 @@
 // the max home layout. Each screen writes its picture into the build folder.
 
 #include "data/local_database.h"
-#include "model/adapters/box_adapters.h"
 #include "net/api_client.h"
-#include "net/current_base_url.h"
-#include "platform/aes_gcm_sealer.h"
-#include "platform/device_info.h"
-#include "platform/platform_profile.h"
 #include "providers/cat_item_provider.h"
 #include "providers/connectivity_provider.h"
 #include "providers/customer_info_provider.h"
@@ -17,12 +12,11 @@
 #include "providers/printer_provider.h"
 #include "providers/search_provider.h"
 #include "providers/table_provider.h"
-#include "store/box_store.h"
 #include "support/await_task.h"
 #include "support/fake_merchant_server.h"
-#include "support/recording_ui.h"
 #include "support/requests_settled.h"
-#include "view/catalogue/catalogue_screens.h"
+#include "support/screen_finders.h"
+#include "support/terminal_screens.h"
 #include "view/catalogue/categories_widget.h"
 #include "view/catalogue/home_products.h"
 #include "view/catalogue/homepage.h"
@@ -37,24 +31,17 @@
 #include "view/constant_colors.h"
 #include "view/main_window.h"
 #include "view/message_bar.h"
-#include "view/network_image.h"
 #include "view/text_label.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
-#include <QDir>
-#include <QFontDatabase>
-#include <QFontInfo>
 #include <QLineEdit>
-#include <QLoggingCategory>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
@@ -70,34 +57,9 @@ FakeMerchant menuMerchant()
     return merchant;
 }
 
-template<typename T> QList<T*> visible(QWidget* root, const QString& name = {})
-{
-    QList<T*> shown;
-    for (T* widget : root->findChildren<T*>(name))
-        if (widget->isVisibleTo(root))
-            shown.append(widget);
-    return shown;
-}
-
-QAbstractButton* tileNamed(QWidget* root, const QString& objectName, const QString& name)
-{
-    for (QAbstractButton* tile : visible<QAbstractButton>(root, objectName))
-        if (tile->accessibleName() == name)
-            return tile;
-    return nullptr;
-}
-
-QStringList cardNames(ProductGrid* grid)
-{
-    QStringList names;
-    for (QWidget* card : grid->products())
-        names.append(card->findChild<TextLabel*>(u"productName"_s)->text());
-    return names;
-}
-
 } // namespace
 
-class TestCatalogueScreens : public QObject
+class TestCatalogueScreens : public QObject, public TerminalScreensFixture
 {
     Q_OBJECT
 
@@ -132,100 +94,28 @@ private:
     RetailSearchPane* openRetailHome();
     void scan(RetailSearchPane* pane, const QString& code);
     void waitForAdds();
-
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<BoxStore> m_store;
-    std::unique_ptr<FakeMerchantServer> m_server;
-    std::unique_ptr<ApiClient> m_api;
-    std::unique_ptr<ConnectivityProvider> m_connectivity;
-    std::unique_ptr<CatItemProvider> m_catalogue;
-    std::unique_ptr<SearchProvider> m_search;
-    std::unique_ptr<TableProvider> m_tables;
-    std::unique_ptr<CustomerInfoProvider> m_customers;
-    std::unique_ptr<OrderProvider> m_order;
-    std::unique_ptr<PrinterProvider> m_printer;
-    std::unique_ptr<RetailSearchProvider> m_retailSearch;
-    std::unique_ptr<MainWindow> m_window;
-    QStringList m_sounds;
 };
 
 void TestCatalogueScreens::initTestCase()
 {
-    QStandardPaths::setTestModeEnabled(true);
-    QLoggingCategory::setFilterRules(u"quendry.*.debug=false\ndefault.debug=false"_s);
-    MessageBar::setSlideDuration(0ms);
     // Text is drawn with real fonts, so the pictures show words and not boxes.
-    const QFontInfo resolved(fontOf(18, 600));
-    QVERIFY2(QFontDatabase::families().contains(resolved.family()), qPrintable(resolved.family()));
+    setUpScreenTests();
 }
 
 void TestCatalogueScreens::init()
 {
-    setPlatformProfileOverride(PlatformProfile::WindowsDesktop);
-    setComputerNameSourceForTesting([] { return u"till-1"_s; });
-    m_dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_dir->isValid());
-    m_store = std::make_unique<BoxStore>(m_dir->path());
-    registerBoxAdapters(*m_store);
-    for (const QString& name : LocalDatabase::boxNames())
-        m_store->openBox(name);
-    LocalDatabase::attach(m_store.get(), AesGcmSealer::fromKey(QByteArray(AesGcmSealer::keySize, 'k')));
-
-    m_server = std::make_unique<FakeMerchantServer>(menuMerchant());
-    QVERIFY(m_server->isListening());
-    m_api = std::make_unique<ApiClient>();
-    m_api->addCaCertificates({m_server->caCertificate()});
-    static bool imagesTrusted = false;
-    if (!imagesTrusted) {
-        ImageLoader::addCaCertificates({m_server->caCertificate()});
-        imagesTrusted = true;
-    }
-    setCurrentBaseUrl(m_server->baseUrl());
-
-    m_connectivity = std::make_unique<ConnectivityProvider>();
-    m_connectivity->changeConnectivityStatus(true);
-    m_catalogue = std::make_unique<CatItemProvider>();
-    m_catalogue->attach(m_api.get(), m_connectivity.get());
-    m_search = std::make_unique<SearchProvider>();
-    m_tables = std::make_unique<TableProvider>();
-    m_customers = std::make_unique<CustomerInfoProvider>();
-    m_customers->attach(m_api.get());
-    m_printer = std::make_unique<PrinterProvider>();
-    m_retailSearch = std::make_unique<RetailSearchProvider>();
-    m_order = std::make_unique<OrderProvider>();
-    m_order->attach(m_api.get(), m_tables.get(), m_catalogue.get(), m_customers.get());
-    m_tables->attach(m_api.get(), m_order.get());
-    m_sounds.clear();
-    RecordingSoundPlayer::install(&m_sounds);
-
-    const FakeUser* user = m_server->merchant().userByName(u"cashier.amy"_s);
-    UserDetailsModel details;
-    details.merchant_id = m_server->merchant().merchantId;
-    details.name = user->name;
-    details.type = user->type;
-    details.pos_key = user->posKey;
-    details.pos_user_id = user->posUserId;
-    awaitTask(LocalDatabase::saveUserDetails(details));
-
-    m_window = std::make_unique<MainWindow>();
-    registerCatalogueScreens({*m_window, *m_catalogue, *m_search, *m_order, *m_connectivity, *m_tables, *m_customers,
-        *m_printer, *m_retailSearch});
+    // The home beside a plain region where the cart goes; the photos load.
+    TerminalScreensFixture::Options options;
+    options.cartScreens = false;
+    options.photos = true;
+    options.signedIn = u"cashier.amy"_s;
+    setUp(menuMerchant(), options);
 }
 
 void TestCatalogueScreens::cleanup()
 {
     // The item download runs on without anyone waiting for it; it ends before the store goes.
-    QVERIFY(requestsSettled(*m_api));
-    m_window.reset();
-    QTest::qWait(20);
-    m_order.reset();
-    m_printer.reset();
-    m_catalogue.reset();
-    LocalDatabase::attach(nullptr, nullptr);
-    m_store.reset();
-    m_dir.reset();
-    setComputerNameSourceForTesting({});
-    resetPlatformProfileOverride();
+    tearDown();
 }
 
 void TestCatalogueScreens::openHome(QSize size, bool fetchOnOpen)
@@ -279,10 +169,7 @@ void TestCatalogueScreens::shoot(const QString& name)
         },
         3000);
     QTest::qWait(30);
-    const QImage shot = m_window->grab().toImage();
-    const QString path = QDir(QStringLiteral(SCREENSHOT_DIR)).filePath(name + u".png"_s);
-    QVERIFY2(shot.save(path), qPrintable(path));
-    qInfo().noquote() << "screenshot:" << path;
+    writeScreenshot(*m_window, QStringLiteral(SCREENSHOT_DIR), name);
 }
 
 void TestCatalogueScreens::homeShowsTheMenuAndFollowsTheCategoryStrip()

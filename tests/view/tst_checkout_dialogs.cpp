@@ -19,6 +19,8 @@
 #include "support/fake_printer.h"
 #include "support/recording_ui.h"
 #include "support/requests_settled.h"
+#include "support/screen_finders.h"
+#include "support/server_carts.h"
 #include "support/signed_in_terminal.h"
 #include "view/checkout/cart_helper.h"
 #include "view/checkout/payment_dialog.h"
@@ -45,23 +47,6 @@ const QString noPrinters = u"No saved printers found. Please add a printer."_s;
 const QString placed = u"placed"_s;
 // Sent to the server, which refuses an order without a payment method: the dialog stays for another try.
 const QString refusedByServer = u"refused by the server"_s;
-
-FakeCartLine serverLine(const QString& row, const QString& itemId, const QString& name, qint64 qty, double price)
-{
-    FakeCartLine line;
-    line.rowId = row;
-    line.itemId = itemId;
-    line.categoryId = u"3"_s;
-    line.categoryName = u"Coffee"_s;
-    line.name = name;
-    line.sizeWords = u"Large"_s;
-    line.sizeId = 2;
-    line.qty = qty;
-    line.normalPrice = price;
-    line.discountedPrice = price;
-    line.discount = u"0"_s;
-    return line;
-}
 
 QString valueOf(const DecodedPairs& pairs, const QString& key)
 {
@@ -111,7 +96,6 @@ private:
     void type(PaymentDialog* dialog, const QString& text);
     QString shown(PaymentDialog* dialog, const QString& box) const;
     QString lastBar() const;
-    QWidget* openDialog(const QString& name) const;
     QString ownDevice() const { return deviceIdentifier() + u'_' + m_user.pos_user_id; }
     void savePrinter(const QString& name, const QString& address);
     void setPhone(bool phone);
@@ -212,13 +196,9 @@ void TestCheckoutDialogs::cleanup()
 // Two lines on the counter's server cart, 2 x 4.50 and 1 x 16.50: 25.50 due, loaded as Proceed finds it.
 void TestCheckoutDialogs::seedSale()
 {
-    FakeCart cart;
-    cart.lines = {
-        serverLine(u"0"_s, u"41"_s, u"Flat white"_s, 2, 4.5), serverLine(u"1"_s, u"42"_s, u"Banana bread"_s, 1, 16.5)};
-    cart.nextRow = 2;
-    cart.createdBy = m_user.pos_user_id;
-    cart.dateModified = m_server->merchant().cartDate;
-    m_server->merchant().carts[FakeCartKey {ownDevice(), {}}] = cart;
+    seedServerCart(m_server->merchant(), FakeCartKey {ownDevice(), {}}, m_user.pos_user_id,
+        {coffeeLine(u"0"_s, u"41"_s, u"Flat white"_s, 2, 4.5),
+            coffeeLine(u"1"_s, u"42"_s, u"Banana bread"_s, 1, 16.5)});
     awaitTask(m_order->loadCart(*m_window));
     QCOMPARE(m_order->onlineCartItems->size(), 2);
     QCOMPARE(m_order->orderTotalModel.total.value_or(0), 25.5);
@@ -281,15 +261,6 @@ QString TestCheckoutDialogs::lastBar() const
     return bars.isEmpty() ? QString() : bars.last()->message();
 }
 
-QWidget* TestCheckoutDialogs::openDialog(const QString& name) const
-{
-    for (QWidget* panel : m_window->findChildren<QWidget*>(name)) {
-        if (panel->isVisible())
-            return panel;
-    }
-    return nullptr;
-}
-
 void TestCheckoutDialogs::savePrinter(const QString& name, const QString& address)
 {
     PrinterDataModel printer;
@@ -322,8 +293,8 @@ void TestCheckoutDialogs::cashSaleWithChangeEndsInOrderPlacedAndPrints()
     QCOMPARE(shown(dialog, u"change"_s), u"$4.50"_s);
 
     QTest::mouseClick(dialog->findChild<QPushButton*>(u"paymentConfirm"_s), Qt::LeftButton);
-    QTRY_VERIFY(openDialog(u"orderSuccessPopup"_s));
-    QVERIFY(!openDialog(u"createPaymentPopup"_s));
+    QTRY_VERIFY(shownDialog(*m_window, u"orderSuccessPopup"_s));
+    QVERIFY(!shownDialog(*m_window, u"createPaymentPopup"_s));
     const QList<RecordedRequest> orders = m_server->requestsTo(u"/payNow"_s);
     QCOMPARE(orders.size(), 1);
     QCOMPARE(valueOf(orders[0].query, u"payment_provider"_s), u"cod"_s);
@@ -332,7 +303,7 @@ void TestCheckoutDialogs::cashSaleWithChangeEndsInOrderPlacedAndPrints()
     QVERIFY(m_order->onlineCartItems->isEmpty());
     QVERIFY(m_sounds.contains(u"sound success"_s));
 
-    QWidget* success = openDialog(u"orderSuccessPopup"_s);
+    QWidget* success = shownDialog(*m_window, u"orderSuccessPopup"_s);
     QTest::mouseClick(success->findChild<QPushButton*>(u"dialogPrint"_s), Qt::LeftButton);
     QTRY_COMPARE(m_front->jobs().size(), 1);
     const QByteArray receipt = m_front->jobs().first();
@@ -341,13 +312,13 @@ void TestCheckoutDialogs::cashSaleWithChangeEndsInOrderPlacedAndPrints()
     QVERIFY(receipt.contains(m_order->placedOrderData.order_data->order_id.toUtf8()));
     QCOMPARE(m_printers->selectedPrinter->deviceName, std::optional(u"Front counter"_s));
     // The dialog stays for a second copy.
-    QVERIFY(openDialog(u"orderSuccessPopup"_s));
+    QVERIFY(shownDialog(*m_window, u"orderSuccessPopup"_s));
     QTest::mouseClick(success->findChild<QPushButton*>(u"dialogPrint"_s), Qt::LeftButton);
     QTRY_COMPARE(m_front->jobs().size(), 2);
     QCOMPARE(m_front->jobs()[1], receipt);
 
     QTest::mouseClick(success->findChild<QPushButton*>(u"dialogClose"_s), Qt::LeftButton);
-    QTRY_VERIFY(!openDialog(u"orderSuccessPopup"_s));
+    QTRY_VERIFY(!shownDialog(*m_window, u"orderSuccessPopup"_s));
 }
 
 void TestCheckoutDialogs::amountRules_data()
@@ -408,7 +379,7 @@ void TestCheckoutDialogs::amountRules()
         QTRY_COMPARE(m_server->requestsTo(u"/payNow"_s).size(), 1);
         QTRY_VERIFY(!m_order->isPlacingOrder());
         QCOMPARE(valueOf(m_server->requestsTo(u"/payNow"_s)[0].query, u"payment_provider"_s), chosen);
-        QCOMPARE(!openDialog(u"createPaymentPopup"_s), outcome == placed);
+        QCOMPARE(!shownDialog(*m_window, u"createPaymentPopup"_s), outcome == placed);
         if (outcome == refusedByServer) {
             QCOMPARE(lastBar(), u"Please select a valid payment method"_s);
             // The dialog takes another Confirm.
@@ -419,7 +390,7 @@ void TestCheckoutDialogs::amountRules()
         QCOMPARE(lastBar(), outcome);
         QTest::qWait(50);
         QVERIFY(m_server->requestsTo(u"/payNow"_s).isEmpty());
-        QVERIFY(openDialog(u"createPaymentPopup"_s));
+        QVERIFY(shownDialog(*m_window, u"createPaymentPopup"_s));
     }
 }
 
@@ -466,7 +437,7 @@ void TestCheckoutDialogs::reopenedDialogStartsWithoutTheOldChange()
     type(dialog, u"30"_s);
     QCOMPARE(shown(dialog, u"change"_s), u"$4.50"_s);
     QTest::mouseClick(dialog->findChild<QPushButton*>(u"paymentClose"_s), Qt::LeftButton);
-    QTRY_VERIFY(!openDialog(u"createPaymentPopup"_s));
+    QTRY_VERIFY(!shownDialog(*m_window, u"createPaymentPopup"_s));
 
     // As Proceed opens it again.
     m_order->payLeftAmount = m_order->orderTotalModel.total.value_or(0);
@@ -545,7 +516,7 @@ void TestCheckoutDialogs::twoConfirmsPlaceOneOrder()
     // Two taps in the same turn of the event loop, before any reply.
     confirm->click();
     confirm->click();
-    QTRY_VERIFY(openDialog(mobile ? u"orderSuccessPopupMobile"_s : u"orderSuccessPopup"_s));
+    QTRY_VERIFY(shownDialog(*m_window, mobile ? u"orderSuccessPopupMobile"_s : u"orderSuccessPopup"_s));
     QTRY_VERIFY(!m_order->isPlacingOrder());
     QTest::qWait(100);
     QCOMPARE(m_server->requestsTo(u"/payNow"_s).size(), 1);
@@ -560,8 +531,8 @@ void TestCheckoutDialogs::printWithoutSavedPrinter()
     const PopupHandle success = m_window->orderSuccessPopup();
     QWidget* panel = m_window->popupContent(success);
     QTest::mouseClick(panel->findChild<QPushButton*>(u"dialogPrint"_s), Qt::LeftButton);
-    QTRY_VERIFY(openDialog(u"customTextPopup"_s));
-    QCOMPARE(openDialog(u"customTextPopup"_s)->findChild<QLabel*>(u"dialogText"_s)->text(), noPrinters);
+    QTRY_VERIFY(shownDialog(*m_window, u"customTextPopup"_s));
+    QCOMPARE(shownDialog(*m_window, u"customTextPopup"_s)->findChild<QLabel*>(u"dialogText"_s)->text(), noPrinters);
     // The notice stands over the order-placed dialog, which stays; the sale's choice is cleared.
     QVERIFY(m_window->isPopupOpen(success));
     QCOMPARE(m_order->paymentProvider, QString());
@@ -578,8 +549,9 @@ void TestCheckoutDialogs::printOnEverySavedPrinterInOrder()
     tapTile(dialog, u"cod"_s);
     type(dialog, u"40"_s);
     QTest::mouseClick(dialog->findChild<QPushButton*>(u"paymentConfirm"_s), Qt::LeftButton);
-    QTRY_VERIFY(openDialog(u"orderSuccessPopup"_s));
-    QTest::mouseClick(openDialog(u"orderSuccessPopup"_s)->findChild<QPushButton*>(u"dialogPrint"_s), Qt::LeftButton);
+    QTRY_VERIFY(shownDialog(*m_window, u"orderSuccessPopup"_s));
+    QTest::mouseClick(
+        shownDialog(*m_window, u"orderSuccessPopup"_s)->findChild<QPushButton*>(u"dialogPrint"_s), Qt::LeftButton);
     QTRY_COMPARE(m_front->jobs().size(), 1);
     QTRY_COMPARE(m_back->jobs().size(), 1);
     QCOMPARE(m_front->jobs()[0], m_back->jobs()[0]);
@@ -677,7 +649,7 @@ void TestCheckoutDialogs::resetEmptiesTheServerCart()
     if (waiter) {
         // A waiter without a table has no cart loaded here; the server may still hold one.
         FakeCart cart;
-        cart.lines = {serverLine(u"0"_s, u"41"_s, u"Flat white"_s, 2, 4.5)};
+        cart.lines = {coffeeLine(u"0"_s, u"41"_s, u"Flat white"_s, 2, 4.5)};
         cart.createdBy = m_user.pos_user_id;
         m_server->merchant().carts[FakeCartKey {ownDevice(), {}}] = cart;
     } else {
@@ -823,8 +795,7 @@ void TestCheckoutDialogs::screenshots()
     const auto save = [this](const QString& name) {
         // Past the dialog's growing in.
         QTest::qWait(400);
-        const QString file = QStringLiteral(SCREENSHOT_DIR) + u"/checkout_"_s + name + u".png"_s;
-        QVERIFY(m_window->grab().toImage().save(file));
+        writeScreenshot(*m_window, QStringLiteral(SCREENSHOT_DIR), u"checkout_"_s + name);
     };
 
     for (const bool phone : {false, true}) {

@@ -15,6 +15,7 @@
 #include "support/await_task.h"
 #include "support/fake_merchant_server.h"
 #include "support/recording_ui.h"
+#include "support/server_carts.h"
 #include "support/signed_in_terminal.h"
 #include "support/test_certificates.h"
 
@@ -29,23 +30,6 @@ namespace {
 // Starting the web engine takes a while on a loaded machine.
 constexpr int engineTimeout = 90000;
 const QString computerName = u"till-2.front.shop"_s;
-
-FakeCartLine flatWhiteLine()
-{
-    FakeCartLine line;
-    line.rowId = u"0"_s;
-    line.itemId = u"41"_s;
-    line.categoryId = u"3"_s;
-    line.categoryName = u"Coffee"_s;
-    line.name = u"Flat white"_s;
-    line.sizeWords = u"Large"_s;
-    line.sizeId = 2;
-    line.qty = 2;
-    line.normalPrice = 4.5;
-    line.discountedPrice = 4.5;
-    line.discount = u"0"_s;
-    return line;
-}
 
 } // namespace
 
@@ -127,12 +111,8 @@ void TestHostedPayment::cleanup()
 
 void TestHostedPayment::placeCardOrder(const QString& pageMovesTo)
 {
-    FakeCart cart;
-    cart.lines = {flatWhiteLine()};
-    cart.nextRow = 1;
-    cart.createdBy = u"17"_s;
-    cart.dateModified = m_server->merchant().cartDate;
-    m_server->merchant().carts[FakeCartKey {computerName + u"_17"_s, QString()}] = cart;
+    seedServerCart(m_server->merchant(), FakeCartKey {computerName + u"_17"_s, QString()}, u"17"_s,
+        {coffeeLine(u"0"_s, u"41"_s, u"Flat white"_s, 2, 4.5)});
     m_server->merchant().paymentPageMovesTo = pageMovesTo;
     awaitTask(m_order->loadCart(m_ui));
     QVERIFY(m_order->onlineCartItems->size() == 1);
