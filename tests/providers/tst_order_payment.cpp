@@ -16,6 +16,7 @@
 #include "support/fake_merchant_server.h"
 #include "support/fake_payment_window.h"
 #include "support/log_capture.h"
+#include "support/merchant_terminal_fixture.h"
 #include "support/recording_ui.h"
 #include "support/server_carts.h"
 #include "support/signed_in_terminal.h"
@@ -80,7 +81,7 @@ Q_DECLARE_METATYPE(PlatformProfile)
 Q_DECLARE_METATYPE(FakeFault)
 Q_DECLARE_METATYPE(HostedPayment::Address)
 
-class TestOrderPayment : public QObject
+class TestOrderPayment : public QObject, public MerchantTerminalFixture
 {
     Q_OBJECT
 
@@ -121,7 +122,6 @@ private slots:
     void pageAddressNeverLogged();
 
 private:
-    void signIn(const QString& username);
     void seedCart(const QString& table, QList<FakeCartLine> lines);
     void selectFreeTable(const QString& id, const QString& name);
     // Seeds the counter's cart (or a table's), loads it and chooses the option.
@@ -134,16 +134,11 @@ private:
     QUrl serverAddress(const QString& path) const;
     QString ownDevice() const { return deviceIdentifier() + u'_' + m_user.pos_user_id; }
 
-    std::unique_ptr<SignedInTerminal> m_terminal;
-    std::unique_ptr<FakeMerchantServer> m_server;
-    std::unique_ptr<ApiClient> m_api;
     std::unique_ptr<TableProvider> m_tables;
     std::unique_ptr<CatItemProvider> m_catalogue;
     std::unique_ptr<CustomerInfoProvider> m_customers;
     std::unique_ptr<OrderProvider> m_order;
     std::unique_ptr<FakePaymentWindows> m_windows;
-    RecordingUi m_ui;
-    UserDetailsModel m_user;
 };
 
 void TestOrderPayment::init()
@@ -152,14 +147,7 @@ void TestOrderPayment::init()
     setPlatformProfileOverride(PlatformProfile::WindowsDesktop);
     setComputerNameSourceForTesting([] { return computerName; });
 
-    m_terminal = std::make_unique<SignedInTerminal>();
-    QVERIFY(m_terminal->isValid());
-
-    m_server = std::make_unique<FakeMerchantServer>(shopMerchant());
-    QVERIFY(m_server->isListening());
-    m_api = std::make_unique<ApiClient>();
-    m_api->addCaCertificates({m_server->caCertificate()});
-    setCurrentBaseUrl(m_server->baseUrl());
+    setUpTerminal(shopMerchant());
 
     m_tables = std::make_unique<TableProvider>();
     m_catalogue = std::make_unique<CatItemProvider>();
@@ -169,9 +157,6 @@ void TestOrderPayment::init()
     m_tables->attach(m_api.get(), m_order.get());
     m_windows = std::make_unique<FakePaymentWindows>();
     m_order->setPaymentWindowFactory(m_windows->factory());
-
-    m_ui = RecordingUi();
-    RecordingSoundPlayer::install(&m_ui.events);
     signIn(u"cashier.amy"_s);
 }
 
@@ -185,14 +170,11 @@ void TestOrderPayment::cleanup()
     m_tables.reset();
     m_windows.reset();
     QTest::qWait(10);
-    m_terminal.reset();
+    m_customers.reset();
+    m_catalogue.reset();
+    tearDownTerminal();
     setComputerNameSourceForTesting({});
     resetPlatformProfileOverride();
-}
-
-void TestOrderPayment::signIn(const QString& username)
-{
-    m_user = SignedInTerminal::signIn(m_server->merchant(), username);
 }
 
 void TestOrderPayment::seedCart(const QString& table, QList<FakeCartLine> lines)
