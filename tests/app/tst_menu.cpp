@@ -623,9 +623,15 @@ void TestMenu::deactivate()
     QCOMPARE(launched, opened.isEmpty() ? QStringList() : QStringList {opened});
     QCOMPARE(root.window().popupCount(), dialog ? 1 : 0);
     if (dialog) {
-        auto* text = root.window().findChild<QLabel*>(u"customTextPopupText"_s);
-        QCOMPARE(text->text(), u"Could not launch the deactivate site. Please try again"_s);
-        QTest::mouseClick(root.window().findChild<QPushButton*>(u"customTextPopupOk"_s), Qt::LeftButton);
+        // The terminal's message dialog: its error icon, the text and "Close".
+        QWidget* popup = root.window().findChild<QWidget*>(u"customTextPopup"_s);
+        QVERIFY(popup);
+        QCOMPARE(popup->findChild<QLabel*>(u"dialogText"_s)->text(),
+            u"Could not launch the deactivate site. Please try again"_s);
+        auto* close = popup->findChild<QPushButton*>(u"dialogClose"_s);
+        QVERIFY(close);
+        QCOMPARE(close->text(), u"Close"_s);
+        QTest::mouseClick(close, Qt::LeftButton);
         QTRY_COMPARE(root.window().popupCount(), 0);
     }
     QCOMPARE(f.server.requests().size(), requests);
@@ -664,6 +670,9 @@ void TestMenu::defaultPaymentMethod_data()
     QTest::newRow("stored default among the options: marked") << three << u"windcave"_s << 1;
     QTest::newRow("stored default no longer offered: nothing marked") << three << u"voucher"_s << -1;
     QTest::newRow("nothing stored") << three << QString() << -1;
+    const QList<FakePaymentOption> oneWithoutCode
+        = {three.at(0), {QString(), u"Voucher"_s, QString()}, three.at(2)};
+    QTest::newRow("nothing stored, an option without a code: nothing marked") << oneWithoutCode << QString() << -1;
     QTest::newRow("no options loaded: an empty page") << QList<FakePaymentOption>() << u"cod"_s << -1;
 }
 

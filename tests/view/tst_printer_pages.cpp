@@ -22,6 +22,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QPushButton>
@@ -146,6 +147,14 @@ void TestPrinterPages::addNetworkPrinterThenPrintTheTestTicket()
     QTRY_COMPARE(LocalDatabase::getPrintersListForASpecificUser(u"31"_s).size(), 1);
     front = rowAt(page.rows(), frontName);
     QVERIFY(front->hasIcon());
+    // The mark is drawn in green: the most saturated pixel of the icon is the saved colour.
+    const QImage mark = front->findChild<QLabel*>(u"printerRowIcon"_s)->pixmap().toImage();
+    QColor strongest;
+    for (int y = 0; y < mark.height(); ++y)
+        for (int x = 0; x < mark.width(); ++x)
+            if (const QColor c = mark.pixelColor(x, y); c.alpha() == 255 && c.hsvSaturation() > strongest.hsvSaturation())
+                strongest = c;
+    QCOMPARE(strongest.rgb(), QColor::fromRgba(0xFF4CAF50).rgb());
     PrinterRow* back = rowAt(page.rows(), u"127.0.0.2:"_s + QString::number(m_front->port()));
     QVERIFY(!back->property("saved").toBool());
     QVERIFY(!back->findChild<QPushButton*>(u"printTestTicket"_s)->isEnabled());

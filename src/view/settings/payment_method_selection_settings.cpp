@@ -117,8 +117,10 @@ void PaymentMethodSelectionSettings::refresh()
     }
     for (int i = 0; i < m_rows.size(); ++i) {
         const Row& row = m_rows.at(i);
-        // The group's value is the default's code: every row of that code is on.
-        row.radio->setChecked(m_builtFrom.at(i).payment_code.value_or(QString()) == m_orders.defaultPaymentCode);
+        // The group's value is the default's code: every row of that code is on. No default ("")
+        // marks nothing, also not an option that came without a code.
+        const QString& chosen = m_orders.defaultPaymentCode;
+        row.radio->setChecked(!chosen.isEmpty() && m_builtFrom.at(i).payment_code.value_or(QString()) == chosen);
         setTextColor(row.name, QColor::fromRgba(
             m_orders.defaultPaymentIndex == i ? helper.cc.primaryColor : helper.cc.paragraphColor));
     }

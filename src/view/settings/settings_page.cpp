@@ -5,6 +5,7 @@
 #include "providers/audio_feedback.h"
 #include "providers/printer_provider.h"
 #include "providers/started_task.h"
+#include "view/checkout/cart_helper.h"
 #include "view/common_helper.h"
 #include "view/main_window.h"
 #include "view/responsive.h"
@@ -165,7 +166,7 @@ void Settings::deactivate()
     AudioFeedback::playButtonSound();
     const QUrl url = deactivateUrl();
     if (url.isEmpty() || !urlLauncher(url))
-        customTextPopup(context, u"Could not launch the deactivate site. Please try again"_s);
+        CartHelper::customTextPopup(context, u"Could not launch the deactivate site. Please try again"_s);
 }
 
 void Settings::openDefaultPaymentMethod()
@@ -201,29 +202,4 @@ void Settings::keyPressEvent(QKeyEvent* event)
         return;
     }
     QWidget::keyPressEvent(event);
-}
-
-void customTextPopup(MainWindow& context, const QString& text)
-{
-    const CommonHelper helper;
-    auto* card = new QWidget;
-    card->setObjectName(u"customTextPopup"_s);
-    setBackgroundColor(card, Qt::white);
-    card->setMinimumWidth(context.isMobile() ? 280 : 400);
-    auto* layout = new QVBoxLayout(card);
-    layout->setContentsMargins(24, 24, 24, 24);
-    layout->setSpacing(20);
-    auto* message = helper.paragraphCommon(text, 17);
-    message->setObjectName(u"customTextPopupText"_s);
-    layout->addWidget(message);
-    auto handle = std::make_shared<PopupHandle>();
-    QPushButton* ok = helper.buttonPrimaryMobile(u"OK"_s,
-        [&context, handle] {
-            AudioFeedback::playButtonSound();
-            context.closePopup(*handle);
-        },
-        {.fontsize = 16, .paddingVertical = 12});
-    ok->setObjectName(u"customTextPopupOk"_s);
-    layout->addWidget(ok, 0, Qt::AlignHCenter);
-    *handle = context.openPopup(card);
 }

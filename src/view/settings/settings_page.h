@@ -63,6 +63,3 @@ private:
     SegmentedToggle* m_paper = nullptr;
     QStringList m_entries;
 };
-
-// The message dialog with one text and "OK"; closed by its own handle.
-void customTextPopup(MainWindow& context, const QString& text);
