@@ -34,6 +34,7 @@
 #include "view/checkout/payment_dialog.h"
 #include "view/common_helper.h"
 #include "view/main_window.h"
+#include "view/online_offline_status.h"
 #include "view/message_bar.h"
 #include "view/text_label.h"
 
@@ -578,6 +579,21 @@ void TestCartScreens::phonePanel()
     QVERIFY(teaRow->findChild<QLabel*>(u"strikePrice"_s)->mapTo(teaRow, QPoint()).y()
         < teaRow->findChild<QLabel*>(u"linePrice"_s)->mapTo(teaRow, QPoint()).y());
     shoot(u"cart_phone"_s);
+
+    // The add-person button opens the phone form: a plain bar whose back arrow makes no sound.
+    const int popupsBefore = m_window->popupCount();
+    visible<QToolButton>(panel, u"addCustomerButton"_s).first()->click();
+    QCOMPARE(m_window->popupCount(), popupsBefore + 1);
+    auto* form = m_window->findChild<AddCustomer*>();
+    QVERIFY(form);
+    QCOMPARE(form->objectName(), u"AddCustomerMobile"_s);
+    QVERIFY(!form->findChild<OnlineOfflineStatus*>());
+    QVERIFY(form->findChild<QPushButton*>(u"saveCustomerButton"_s)->isVisibleTo(form));
+    shoot(u"add_customer_phone"_s);
+    m_sounds.clear();
+    form->findChild<QAbstractButton*>(u"backButton"_s)->click();
+    QTRY_COMPARE(m_window->popupCount(), popupsBefore);
+    QCOMPARE(m_sounds, QStringList());
 
     // Proceed for a cashier sets the amount to pay and opens the payment dialog through the window.
     m_order->orderTotalModel.total = 25.5;
