@@ -3,11 +3,7 @@
 // the selections, the flags and the table caches, and what the staff member sees and hears.
 
 #include "data/local_database.h"
-#include "model/adapters/box_adapters.h"
 #include "model/cart_records.h"
-#include "net/api_client.h"
-#include "net/current_base_url.h"
-#include "platform/aes_gcm_sealer.h"
 #include "platform/await_within.h"
 #include "platform/device_info.h"
 #include "platform/platform_profile.h"
@@ -17,12 +13,12 @@
 #include "store/box.h"
 #include "store/box_store.h"
 #include "support/fake_merchant_server.h"
+#include "support/merchant_terminal_fixture.h"
 #include "support/recording_ui.h"
 #include "support/requests_settled.h"
 
 #include <QLoggingCategory>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -177,7 +173,7 @@ Fault droppedFault()
 Q_DECLARE_METATYPE(Operation)
 Q_DECLARE_METATYPE(Fault)
 
-class TestTableProvider : public QObject
+class TestTableProvider : public QObject, public MerchantTerminalFixture
 {
     Q_OBJECT
 
@@ -239,13 +235,8 @@ private:
     TableProvider& tables() { return *m_tables; }
     FakeMerchantServer& server() { return *m_server; }
 
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<BoxStore> m_store;
-    std::unique_ptr<FakeMerchantServer> m_server;
-    std::unique_ptr<ApiClient> m_api;
     std::unique_ptr<OrderProvider> m_orders;
     std::unique_ptr<TableProvider> m_tables;
-    std::unique_ptr<RecordingUi> m_ui;
 };
 
 void TestTableProvider::initTestCase()
@@ -255,14 +246,6 @@ void TestTableProvider::initTestCase()
 
 void TestTableProvider::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_dir->isValid());
-    m_store = std::make_unique<BoxStore>(m_dir->path());
-    registerBoxAdapters(*m_store);
-    for (const QString& name : LocalDatabase::boxNames())
-        m_store->openBox(name);
-    LocalDatabase::attach(m_store.get(), AesGcmSealer::fromKey(QByteArray(AesGcmSealer::keySize, 't')));
-
     FakeMerchant merchant = testMerchant();
     merchant.tables = {
         {u"1"_s, u"Table 1"_s, u"2026-01-05 09:30:00"_s},
@@ -271,19 +254,13 @@ void TestTableProvider::init()
     };
     // Another till has an open order on table 2.
     merchant.carts[FakeCartKey {u"till-9_23"_s, u"2"_s}].lines = {cartLine()};
-    m_server = std::make_unique<FakeMerchantServer>(std::move(merchant));
-    QVERIFY(m_server->isListening());
-    setCurrentBaseUrl(m_server->baseUrl());
+    setUpTerminal(std::move(merchant));
 
-    m_api = std::make_unique<ApiClient>();
-    m_api->addCaCertificates({m_server->caCertificate()});
     m_orders = std::make_unique<OrderProvider>();
     m_tables = std::make_unique<TableProvider>();
     m_orders->attach(m_api.get(), m_tables.get(), nullptr, nullptr);
     m_tables->attach(m_api.get(), m_orders.get());
 
-    m_ui = std::make_unique<RecordingUi>();
-    RecordingSoundPlayer::install(&m_ui->events);
     setPlatformProfileOverride(PlatformProfile::WindowsDesktop);
     setComputerNameSourceForTesting([] { return QString::fromLatin1(computerName); });
     signIn(u"cashier"_s);
@@ -295,13 +272,8 @@ void TestTableProvider::cleanup()
     QVERIFY(requestsSettled(*m_api));
     m_tables.reset();
     m_orders.reset();
-    m_api.reset();
-    m_server.reset();
     AudioFeedback::setAudioPlayer(nullptr);
-    m_ui.reset();
-    LocalDatabase::attach(nullptr, nullptr);
-    m_store.reset();
-    m_dir.reset();
+    tearDownTerminal();
     resetPlatformProfileOverride();
     setComputerNameSourceForTesting({});
 }
@@ -311,15 +283,8 @@ void TestTableProvider::signIn(const QString& type)
     for (const FakeUser& user : server().merchant().users) {
         if (user.type != type)
             continue;
-        UserDetailsModel details;
-        details.merchant_id = server().merchant().merchantId;
-        details.name = user.name;
         // The server reports roles in any case; the rules compare them lower-cased.
-        details.type = type == u"cashier"_s ? u"Cashier"_s : type;
-        details.pos_key = user.posKey;
-        details.contact_email = user.contactEmail;
-        details.pos_user_id = user.posUserId;
-        QVERIFY(finishedWithin(LocalDatabase::saveUserDetails(details)));
+        MerchantTerminalFixture::signIn(user.username, type == u"cashier"_s ? u"Cashier"_s : type);
         return;
     }
     QFAIL("no such user");
@@ -328,36 +293,36 @@ void TestTableProvider::signIn(const QString& type)
 QStringList TestTableProvider::boxNames(const QString& box) const
 {
     QStringList result;
-    for (const BoxValue& value : m_store->box(box)->values())
+    for (const BoxValue& value : m_terminal->store().box(box)->values())
         result.append(value.record<TableDetailsModel>()->name);
     return result;
 }
 
 void TestTableProvider::fetchAll()
 {
-    QVERIFY(finishedWithin(tables().getTables(*m_ui)));
+    QVERIFY(finishedWithin(tables().getTables(m_ui)));
     QCOMPARE(names(tables().inactiveCartTables), (QStringList {u"Select a table"_s, u"Table 1"_s, u"Terrace & Bar"_s}));
     QCOMPARE(names(tables().activeCartTables), (QStringList {u"Select a table"_s, u"Table 2"_s}));
     server().clearRequests();
-    m_ui->events.clear();
+    m_ui.events.clear();
 }
 
 QCoro::Task<void> TestTableProvider::start(Operation operation)
 {
     switch (operation) {
     case Operation::ActiveTables:
-        return tables().getActiveTables(*m_ui);
+        return tables().getActiveTables(m_ui);
     case Operation::AvailableTables:
-        return tables().getInactiveTables(*m_ui, false);
+        return tables().getInactiveTables(m_ui, false);
     case Operation::SaveTable:
         tables().tableController.setText(u"  Patio + Bar & Grill =#% 5 "_s);
-        return tables().addTable(*m_ui);
+        return tables().addTable(m_ui);
     case Operation::DeleteTable:
-        return tables().deleteTable(*m_ui, u"3"_s);
+        return tables().deleteTable(m_ui, u"3"_s);
     case Operation::UpdateTable:
         tables().setTableForActiveOrdersPage(u"Table 2"_s);
         tables().setTableForChangingTheTable(u"Table 1"_s);
-        return tables().updateTable(*m_ui);
+        return tables().updateTable(m_ui);
     }
     Q_UNREACHABLE();
 }
@@ -413,7 +378,7 @@ void TestTableProvider::tableNameEncodedAsTyped()
 {
     // A typed name that looks like more parameters stays one value.
     tables().tableController.setText(u"A&id=3+4 #5%"_s);
-    QVERIFY(finishedWithin(tables().addTable(*m_ui)));
+    QVERIFY(finishedWithin(tables().addTable(m_ui)));
     const QList<RecordedRequest> sent = server().requestsTo(u"/saveTable"_s);
     QCOMPARE(sent.size(), 1);
     QVERIFY2(sent[0].rawQuery.contains("&name=A%26id%3D3%2B4%20%235%25&"), sent[0].rawQuery.constData());
@@ -504,10 +469,10 @@ void TestTableProvider::getTablesFetchesInOrder()
     QFETCH(QStringList, sent);
 
     QSignalSpy notified(&tables(), &TableProvider::changed);
-    QVERIFY(finishedWithin(tables().getTables(*m_ui, {isPrinting, onlyGetActive, stillLoadInactive})));
+    QVERIFY(finishedWithin(tables().getTables(m_ui, {isPrinting, onlyGetActive, stillLoadInactive})));
     QCOMPARE(endpoints(server().requests()), sent);
     QVERIFY(!notified.isEmpty());
-    QCOMPARE(m_ui->events, QStringList());
+    QCOMPARE(m_ui.events, QStringList());
     QCOMPARE(names(tables().activeCartTables), (QStringList {u"Select a table"_s, u"Table 2"_s}));
     QCOMPARE(tables().inactiveCartTables.isEmpty(), sent.size() == 1);
 }
@@ -522,7 +487,7 @@ void TestTableProvider::placeholderHeadsBothLists()
     // The caches hold the tables read, without the placeholder, each under its id.
     QCOMPARE(boxNames(u"InactiveTables"_s), (QStringList {u"Table 1"_s, u"Terrace & Bar"_s}));
     QCOMPARE(boxNames(u"ActiveTables"_s), QStringList {u"Table 2"_s});
-    QCOMPARE(m_store->box(u"InactiveTables"_s)->get(u"3"_s).record<TableDetailsModel>()->name, u"Terrace & Bar"_s);
+    QCOMPARE(m_terminal->store().box(u"InactiveTables"_s)->get(u"3"_s).record<TableDetailsModel>()->name, u"Terrace & Bar"_s);
 }
 
 void TestTableProvider::jointTablesAndStatusMap()
@@ -532,7 +497,7 @@ void TestTableProvider::jointTablesAndStatusMap()
             {"id":"1","m_id":"4471","m_user_id":"0","name":"Table 1","date_created":"2026-01-05 09:30:00"},
             {"id":"2","m_id":"4471","m_user_id":"0","name":"Table 2 (free)","date_created":"2026-01-05 09:30:00"},
             {"id":"3","m_id":"4471","m_user_id":"0","name":"Terrace & Bar","date_created":"2026-01-05 09:30:00"}]}})json"));
-    QVERIFY(finishedWithin(tables().getTables(*m_ui)));
+    QVERIFY(finishedWithin(tables().getTables(m_ui)));
 
     QCOMPARE(names(tables().jointTables),
         (QStringList {u"Table 2"_s, u"Table 1"_s, u"Table 2 (free)"_s, u"Terrace & Bar"_s}));
@@ -549,7 +514,7 @@ void TestTableProvider::loadingFlagsWhileFetching()
                               .arg(tables().isLoadingActiveTables)
                               .arg(tables().isLoadingInactiveTables);
     });
-    QVERIFY(finishedWithin(tables().getTables(*m_ui)));
+    QVERIFY(finishedWithin(tables().getTables(m_ui)));
     QCOMPARE(flagsAtArrival, (QStringList {u"/AvailableTables active:0 free:1"_s, u"/ActiveTables active:1 free:0"_s}));
     QVERIFY(!tables().isLoadingActiveTables);
     QVERIFY(!tables().isLoadingInactiveTables);
@@ -563,14 +528,14 @@ void TestTableProvider::fetchesEmptyTheActiveCart()
     const auto heldLines = m_orders->activeCartItems;
     m_orders->paymentProvider = u"cash"_s;
     m_orders->selectedPaymentIndex = 2;
-    QVERIFY(finishedWithin(tables().getActiveTables(*m_ui)));
+    QVERIFY(finishedWithin(tables().getActiveTables(m_ui)));
     QVERIFY(heldLines->isEmpty());
     QCOMPARE(m_orders->paymentProvider, QString());
     QCOMPARE(m_orders->selectedPaymentIndex, OrderProvider::noRow);
 
     m_orders->activeCartItems->append(screenLine());
     m_orders->paymentProvider = u"cash"_s;
-    QVERIFY(finishedWithin(tables().getInactiveTables(*m_ui, false)));
+    QVERIFY(finishedWithin(tables().getInactiveTables(m_ui, false)));
     QVERIFY(m_orders->activeCartItems->isEmpty());
     QCOMPARE(m_orders->paymentProvider, QString());
 }
@@ -582,7 +547,7 @@ void TestTableProvider::activeCodeTwoClearsBothSelections()
     tables().setTableForActiveOrdersPage(u"Table 2"_s);
     // The open order is paid: no table is active any more.
     server().merchant().carts.clear();
-    QVERIFY(finishedWithin(tables().getActiveTables(*m_ui)));
+    QVERIFY(finishedWithin(tables().getActiveTables(m_ui)));
 
     QVERIFY(tables().activeCartTables.isEmpty());
     QCOMPARE(tables().selectedActiveTableName, u"Select a table"_s);
@@ -590,7 +555,7 @@ void TestTableProvider::activeCodeTwoClearsBothSelections()
     QCOMPARE(tables().selectedActiveTable, TableProvider::placeholderTable());
     QCOMPARE(tables().selectedInactiveTable, TableProvider::placeholderTable());
     QVERIFY(!tables().isLoadingActiveTables);
-    QCOMPARE(m_ui->events, QStringList());
+    QCOMPARE(m_ui.events, QStringList());
     // The cache keeps the last list that came with tables.
     QCOMPARE(boxNames(u"ActiveTables"_s), QStringList {u"Table 2"_s});
 }
@@ -636,10 +601,10 @@ void TestTableProvider::freeFetchResetRule()
     }
     const QList<TableDetailsModel> listBefore = tables().inactiveCartTables;
 
-    QVERIFY(finishedWithin(tables().getInactiveTables(*m_ui, isPrinting)));
+    QVERIFY(finishedWithin(tables().getInactiveTables(m_ui, isPrinting)));
 
     QVERIFY(!tables().isLoadingInactiveTables);
-    QCOMPARE(m_ui->events, QStringList());
+    QCOMPARE(m_ui.events, QStringList());
     if (!resets) {
         QCOMPARE(tables().inactiveCartTables, listBefore);
         QCOMPARE(tables().selectedInactiveTableName, u"Terrace & Bar"_s);
@@ -712,12 +677,12 @@ void TestTableProvider::fetchFailuresLeaveEverything()
     QVERIFY(Snapshot::of(tables()) == before);
     QVERIFY(!tables().isLoadingActiveTables);
     QVERIFY(!tables().isLoadingInactiveTables);
-    QCOMPARE(m_ui->events, (QStringList {u"sound failure"_s, bar}));
+    QCOMPARE(m_ui.events, (QStringList {u"sound failure"_s, bar}));
     QCOMPARE(boxNames(u"InactiveTables"_s), (QStringList {u"Table 1"_s, u"Terrace & Bar"_s}));
     QCOMPARE(boxNames(u"ActiveTables"_s), QStringList {u"Table 2"_s});
 
     // The provider stays usable: the next fetch works.
-    QVERIFY(finishedWithin(tables().getTables(*m_ui)));
+    QVERIFY(finishedWithin(tables().getTables(m_ui)));
     QCOMPARE(names(tables().activeCartTables), (QStringList {u"Select a table"_s, u"Table 2"_s}));
 }
 
@@ -750,7 +715,7 @@ void TestTableProvider::otherCodeIsSilent()
     QVERIFY(Snapshot::of(tables()) == before);
     QVERIFY(!tables().isLoadingActiveTables);
     QVERIFY(!tables().isLoadingInactiveTables);
-    QCOMPARE(m_ui->events, QStringList());
+    QCOMPARE(m_ui.events, QStringList());
 }
 
 void TestTableProvider::overlappingFetchesKeepTheReplyHandledLast()
@@ -758,11 +723,11 @@ void TestTableProvider::overlappingFetchesKeepTheReplyHandledLast()
     // The first refresh's free list is read now and answered late; a second refresh starts
     // after the merchant adds a table and is answered at once.
     server().addFault(u"/AvailableTables"_s, FakeFault::delayed(400ms));
-    QCoro::Task<void> first = tables().getTables(*m_ui);
+    QCoro::Task<void> first = tables().getTables(m_ui);
     QTRY_COMPARE(server().requestsTo(u"/AvailableTables"_s).size(), 1);
     server().merchant().tables.append({u"4"_s, u"Garden"_s, u"2026-01-06 12:00:00"_s});
 
-    QVERIFY(finishedWithin(tables().getTables(*m_ui)));
+    QVERIFY(finishedWithin(tables().getTables(m_ui)));
     QCOMPARE(names(tables().inactiveCartTables),
         (QStringList {u"Select a table"_s, u"Table 1"_s, u"Terrace & Bar"_s, u"Garden"_s}));
 
@@ -774,7 +739,7 @@ void TestTableProvider::overlappingFetchesKeepTheReplyHandledLast()
         (QStringList {u"1:false:Table 1"_s, u"2:true:Table 2"_s, u"3:false:Terrace & Bar"_s}));
     QVERIFY(!tables().isLoadingActiveTables);
     QVERIFY(!tables().isLoadingInactiveTables);
-    QCOMPARE(m_ui->events, QStringList());
+    QCOMPARE(m_ui.events, QStringList());
 }
 
 void TestTableProvider::addTable()
@@ -789,7 +754,7 @@ void TestTableProvider::addTable()
     tables().tableController.setText(u"  Garden \t"_s);
     QSignalSpy notified(&tables(), &TableProvider::changed);
 
-    QVERIFY(finishedWithin(tables().addTable(*m_ui)));
+    QVERIFY(finishedWithin(tables().addTable(m_ui)));
 
     QCOMPARE(atArrival, QStringList {u"field:'' free:1"_s});
     QCOMPARE(
@@ -799,7 +764,7 @@ void TestTableProvider::addTable()
         (QStringList {u"Select a table"_s, u"Table 1"_s, u"Terrace & Bar"_s, u"Garden"_s}));
     QCOMPARE(tables().inactiveCartTables.last().m_user_id, u"17"_s);
     QVERIFY(names(tables().jointTables).contains(u"Garden"_s));
-    QCOMPARE(m_ui->events, (QStringList {u"sound success"_s, u"bar green 1000ms: Table added successfully"_s}));
+    QCOMPARE(m_ui.events, (QStringList {u"sound success"_s, u"bar green 1000ms: Table added successfully"_s}));
     QVERIFY(!tables().isLoadingInactiveTables);
     QVERIFY(notified.size() >= 2);
 }
@@ -808,9 +773,9 @@ void TestTableProvider::addTableRefused()
 {
     fetchAll();
     tables().tableController.setText(u"table 1"_s);
-    QVERIFY(finishedWithin(tables().addTable(*m_ui)));
+    QVERIFY(finishedWithin(tables().addTable(m_ui)));
     QCOMPARE(endpoints(server().requests()), QStringList {u"/saveTable"_s});
-    QCOMPARE(m_ui->events, (QStringList {u"sound failure"_s, u"bar red 1000ms: Table name already exists"_s}));
+    QCOMPARE(m_ui.events, (QStringList {u"sound failure"_s, u"bar red 1000ms: Table name already exists"_s}));
     QCOMPARE(tables().tableController.text(), QString());
     QVERIFY(!tables().isLoadingInactiveTables);
     QCOMPARE(server().merchant().tables.size(), 3);
@@ -840,8 +805,8 @@ void TestTableProvider::addTableFailures()
     const Snapshot before = Snapshot::of(tables());
     server().addFault(u"/saveTable"_s, fault.fake());
     tables().tableController.setText(u"Garden"_s);
-    QVERIFY(finishedWithin(tables().addTable(*m_ui)));
-    QCOMPARE(m_ui->events, events);
+    QVERIFY(finishedWithin(tables().addTable(m_ui)));
+    QCOMPARE(m_ui.events, events);
     QCOMPARE(endpoints(server().requests()), QStringList {u"/saveTable"_s});
     QVERIFY(Snapshot::of(tables()) == before);
     QCOMPARE(tables().tableController.text(), QString());
@@ -857,7 +822,7 @@ void TestTableProvider::deleteTableWithoutRefresh()
     });
     const QList<TableDetailsModel> activeBefore = tables().activeCartTables;
 
-    QVERIFY(finishedWithin(tables().deleteTable(*m_ui, u"3"_s)));
+    QVERIFY(finishedWithin(tables().deleteTable(m_ui, u"3"_s)));
 
     QCOMPARE(atArrival, QStringList {u"active:1 free:1"_s});
     QCOMPARE(endpoints(server().requests()), QStringList {u"/deleteTable"_s});
@@ -866,7 +831,7 @@ void TestTableProvider::deleteTableWithoutRefresh()
     QCOMPARE(statusEntries(tables().tableStatusMap), (QStringList {u"1:false:Table 1"_s, u"2:true:Table 2"_s}));
     QCOMPARE(tables().activeCartTables, activeBefore);
     QCOMPARE(boxNames(u"InactiveTables"_s), QStringList {u"Table 1"_s});
-    QCOMPARE(m_ui->events, (QStringList {u"sound success"_s, u"bar green 1000ms: Table deleted successfully"_s}));
+    QCOMPARE(m_ui.events, (QStringList {u"sound success"_s, u"bar green 1000ms: Table deleted successfully"_s}));
     QVERIFY(!tables().isLoadingActiveTables);
     QVERIFY(!tables().isLoadingInactiveTables);
     QCOMPARE(server().merchant().tables.size(), 2);
@@ -876,8 +841,8 @@ void TestTableProvider::deleteTableRefused()
 {
     fetchAll();
     const Snapshot before = Snapshot::of(tables());
-    QVERIFY(finishedWithin(tables().deleteTable(*m_ui, u"2"_s)));
-    QCOMPARE(m_ui->events,
+    QVERIFY(finishedWithin(tables().deleteTable(m_ui, u"2"_s)));
+    QCOMPARE(m_ui.events,
         (QStringList {u"sound failure"_s, u"bar red 1000ms: This table has an open order and cannot be deleted"_s}));
     QVERIFY(Snapshot::of(tables()) == before);
     QVERIFY(!tables().isLoadingActiveTables);
@@ -900,8 +865,8 @@ void TestTableProvider::deleteTableFailures()
     fetchAll();
     const Snapshot before = Snapshot::of(tables());
     server().addFault(u"/deleteTable"_s, fault.fake());
-    QVERIFY(finishedWithin(tables().deleteTable(*m_ui, u"3"_s)));
-    QCOMPARE(m_ui->events, (QStringList {u"sound failure"_s, deleteFailure}));
+    QVERIFY(finishedWithin(tables().deleteTable(m_ui, u"3"_s)));
+    QCOMPARE(m_ui.events, (QStringList {u"sound failure"_s, deleteFailure}));
     QVERIFY(Snapshot::of(tables()) == before);
     QCOMPARE(boxNames(u"InactiveTables"_s), (QStringList {u"Table 1"_s, u"Terrace & Bar"_s}));
     QVERIFY(!tables().isLoadingActiveTables);
@@ -915,10 +880,10 @@ void TestTableProvider::updateTableMovesTheOrder()
     tables().setTableForChangingTheTable(u"Table 1"_s);
     tables().changeHasSelectedTableLoadingStatus(false);
 
-    QVERIFY(finishedWithin(tables().updateTable(*m_ui)));
+    QVERIFY(finishedWithin(tables().updateTable(m_ui)));
 
     // Success is shown without a sound.
-    QCOMPARE(m_ui->events, QStringList {u"bar green 1000ms: Table updated successfully"_s});
+    QCOMPARE(m_ui.events, QStringList {u"bar green 1000ms: Table updated successfully"_s});
     QCOMPARE(tables().selectedActiveTableName, u"Table 1"_s);
     QVERIFY(tables().hasSelectedTable);
     // Table 1 is not in the active list until the next refresh.
@@ -927,7 +892,7 @@ void TestTableProvider::updateTableMovesTheOrder()
     QVERIFY(!tables().isLoadingInactiveTables);
 
     // The dialog refreshes and selects the new table.
-    QVERIFY(finishedWithin(tables().getTables(*m_ui)));
+    QVERIFY(finishedWithin(tables().getTables(m_ui)));
     tables().setTableForActiveOrdersPage(u"Table 1"_s);
     QCOMPARE(names(tables().activeCartTables), (QStringList {u"Select a table"_s, u"Table 1"_s}));
     QCOMPARE(tables().selectedActiveTable, serverTable("1", "Table 1"));
@@ -940,9 +905,9 @@ void TestTableProvider::updateTableRefused()
     tables().setTableForChangingTheTable(u"No such table"_s);
     QCOMPARE(tables().selectedTableForChanging, TableDetailsModel());
     const Snapshot before = Snapshot::of(tables());
-    QVERIFY(finishedWithin(tables().updateTable(*m_ui)));
+    QVERIFY(finishedWithin(tables().updateTable(m_ui)));
     QCOMPARE(server().requests().first().queryValue(u"table_number"_s), std::optional<QString>(QString()));
-    QCOMPARE(m_ui->events, (QStringList {u"sound failure"_s, u"bar red 1000ms: Please select a valid table"_s}));
+    QCOMPARE(m_ui.events, (QStringList {u"sound failure"_s, u"bar red 1000ms: Please select a valid table"_s}));
     QVERIFY(Snapshot::of(tables()) == before);
 }
 
@@ -966,8 +931,8 @@ void TestTableProvider::updateTableFailures()
     tables().setTableForChangingTheTable(u"Table 1"_s);
     const Snapshot before = Snapshot::of(tables());
     server().addFault(u"/UpdateTable"_s, fault.fake());
-    QVERIFY(finishedWithin(tables().updateTable(*m_ui)));
-    QCOMPARE(m_ui->events, (QStringList {u"sound failure"_s, updateFailure}));
+    QVERIFY(finishedWithin(tables().updateTable(m_ui)));
+    QCOMPARE(m_ui.events, (QStringList {u"sound failure"_s, updateFailure}));
     QVERIFY(Snapshot::of(tables()) == before);
 }
 
@@ -1016,8 +981,8 @@ void TestTableProvider::proceedingTakesAnActiveTableOnToTheCart()
     tables().setTableForActiveOrdersPage(u"Table 2"_s);
     QSignalSpy notified(&tables(), &TableProvider::changed);
 
-    tables().setTableForProceedingAlreadyAddedCartFromActiveOrdersPage(u"Table 2"_s, *m_ui);
-    tables().setTableForProceedingAlreadyAddedCartFromActiveOrdersPage(u"Table 2"_s, *m_ui);
+    tables().setTableForProceedingAlreadyAddedCartFromActiveOrdersPage(u"Table 2"_s, m_ui);
+    tables().setTableForProceedingAlreadyAddedCartFromActiveOrdersPage(u"Table 2"_s, m_ui);
 
     QVERIFY(notified.size() >= 2);
     QCOMPARE(names(tables().inactiveCartTables),
