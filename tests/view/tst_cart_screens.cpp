@@ -102,6 +102,10 @@ private:
     void loadCart();
     void addFromTheMenu(const QString& category, const QString& item);
     CartPanel* openDesktop();
+    // The counter's cart on the server, holding lines; returned for more.
+    FakeCart& counterCart(QList<FakeCartLine> lines);
+    // The desktop panel with the counter's cart loaded and all its lines shown; null when it did not come up.
+    CartPanel* openLoadedDesktop();
     QList<CartItemWidget*> lines(QWidget* panel) const;
     void shoot(const QString& name);
 };
@@ -160,6 +164,24 @@ CartPanel* TestCartScreens::openDesktop()
     if (!home || !QTest::qWaitFor([&] { return home->cartPanel() != nullptr; }))
         return nullptr;
     return qobject_cast<CartPanel*>(home->cartPanel());
+}
+
+FakeCart& TestCartScreens::counterCart(QList<FakeCartLine> lines)
+{
+    FakeCart& cart = m_server->merchant().carts[FakeCartKey {cashierDevice, u""_s}];
+    cart.dateModified = u"2024-05-01 18:30:00"_s;
+    cart.lines = std::move(lines);
+    return cart;
+}
+
+CartPanel* TestCartScreens::openLoadedDesktop()
+{
+    CartPanel* panel = openDesktop();
+    if (!panel)
+        return nullptr;
+    loadCart();
+    const qsizetype served = m_server->merchant().carts[FakeCartKey {cashierDevice, u""_s}].lines.size();
+    return QTest::qWaitFor([&] { return lines(panel).size() == served; }) ? panel : nullptr;
 }
 
 QList<CartItemWidget*> TestCartScreens::lines(QWidget* panel) const
@@ -329,19 +351,13 @@ void TestCartScreens::waiterOrderOnATableGoesToTheKitchen()
 void TestCartScreens::lineListFollowsTheCart()
 {
     signIn(u"cashier.amy"_s);
-    FakeCart cart;
-    cart.dateModified = u"2024-05-01 18:30:00"_s;
     FakeCartLine discounted = line(u"3"_s, u"63"_s, u"Iced Tea"_s, 1, 3.0);
     discounted.discountedPrice = 2.5;
     FakeCartLine withAddons = line(u"2"_s, u"62"_s, u"Burger"_s, 2, 9.0);
     withAddons.addons = {{u"4"_s, u"41"_s, u"Cheese"_s, u"Extras"_s, u"2.5"_s, 2}};
-    cart.lines = {line(u"1"_s, u"61"_s, u"Tomato Soup"_s, 1, 6.5), withAddons, discounted};
-    cart.nextRow = 4;
-    m_server->merchant().carts[FakeCartKey {cashierDevice, u""_s}] = cart;
-    CartPanel* panel = openDesktop();
+    counterCart({line(u"1"_s, u"61"_s, u"Tomato Soup"_s, 1, 6.5), withAddons, discounted}).nextRow = 4;
+    CartPanel* panel = openLoadedDesktop();
     QVERIFY(panel);
-    loadCart();
-    QTRY_COMPARE(lines(panel).size(), 3);
 
     // The first line at the bottom, rows at odd positions tinted.
     QList<CartItemWidget*> shown = lines(panel);
@@ -407,16 +423,11 @@ void TestCartScreens::quantityChecksOfAWeighedLine()
     QFETCH(QString, message);
     QFETCH(bool, failureSound);
     signIn(u"cashier.amy"_s);
-    FakeCart cart;
-    cart.dateModified = u"2024-05-01 18:30:00"_s;
     FakeCartLine cheese = line(u"1"_s, u"65"_s, u"Cheddar"_s, 1, 12.0);
     cheese.variablePrice = u"1.5"_s;
-    cart.lines = {cheese};
-    m_server->merchant().carts[FakeCartKey {cashierDevice, u""_s}] = cart;
-    CartPanel* panel = openDesktop();
+    counterCart({cheese});
+    CartPanel* panel = openLoadedDesktop();
     QVERIFY(panel);
-    loadCart();
-    QTRY_COMPARE(lines(panel).size(), 1);
     CartItemWidget* row = lines(panel).first();
     QCOMPARE(row->localQuantityController.text(), u"1.5"_s);
     QCOMPARE(visible<QWidget>(row, u"lineQuantity"_s).size(), 0);
@@ -474,14 +485,9 @@ void TestCartScreens::rowsFollowTheRole()
 void TestCartScreens::customerChosenClearedAndAdded()
 {
     signIn(u"cashier.amy"_s);
-    FakeCart cart;
-    cart.dateModified = u"2024-05-01 18:30:00"_s;
-    cart.lines = {line(u"1"_s, u"61"_s, u"Tomato Soup"_s, 1, 6.5)};
-    m_server->merchant().carts[FakeCartKey {cashierDevice, u""_s}] = cart;
-    CartPanel* panel = openDesktop();
+    counterCart({line(u"1"_s, u"61"_s, u"Tomato Soup"_s, 1, 6.5)});
+    CartPanel* panel = openLoadedDesktop();
     QVERIFY(panel);
-    loadCart();
-    QTRY_COMPARE(lines(panel).size(), 1);
     CustomerDropdown* dropdown = visible<CustomerDropdown>(panel).value(0);
     QVERIFY(dropdown);
     QCOMPARE(dropdown->field()->text(), u""_s);
@@ -555,15 +561,12 @@ void TestCartScreens::customerChosenClearedAndAdded()
 void TestCartScreens::phonePanel()
 {
     signIn(u"cashier.amy"_s);
-    FakeCart cart;
-    cart.dateModified = u"2024-05-01 18:30:00"_s;
     FakeCartLine cheese = line(u"1"_s, u"65"_s, u"Cheddar"_s, 1, 12.0);
     cheese.variablePrice = u"1.5"_s;
     FakeCartLine tea = line(u"2"_s, u"63"_s, u"Iced Tea"_s, 2, 3.0);
     tea.discountedPrice = 2.5;
     tea.notes = u"No ice"_s;
-    cart.lines = {cheese, tea};
-    m_server->merchant().carts[FakeCartKey {cashierDevice, u""_s}] = cart;
+    counterCart({cheese, tea});
     m_window->resize(400, 800);
     m_window->push({u"CartMobile"_s, {}});
     m_window->show();
@@ -605,14 +608,9 @@ void TestCartScreens::voucherRoundTrip()
 {
     signIn(u"cashier.amy"_s);
     m_server->merchant().vouchers = {{u"SAVE5"_s, 5}};
-    FakeCart cart;
-    cart.dateModified = u"2024-05-01 18:30:00"_s;
-    cart.lines = {line(u"1"_s, u"61"_s, u"Tomato Soup"_s, 2, 6.5)};
-    m_server->merchant().carts[FakeCartKey {cashierDevice, u""_s}] = cart;
-    CartPanel* panel = openDesktop();
+    counterCart({line(u"1"_s, u"61"_s, u"Tomato Soup"_s, 2, 6.5)});
+    CartPanel* panel = openLoadedDesktop();
     QVERIFY(panel);
-    loadCart();
-    QTRY_COMPARE(lines(panel).size(), 1);
 
     // Blanks are refused before any request.
     m_order->voucherController.setText(u"   "_s);
@@ -755,10 +753,7 @@ void TestCartScreens::pointsRoundTrip()
     ann.emailAddress = u"ann@example.com"_s;
     ann.points = 40;
     m_server->merchant().customers = {ann};
-    FakeCart cart;
-    cart.dateModified = u"2024-05-01 18:30:00"_s;
-    cart.lines = {line(u"1"_s, u"61"_s, u"Tomato Soup"_s, 2, 6.5)};
-    m_server->merchant().carts[FakeCartKey {cashierDevice, u""_s}] = cart;
+    counterCart({line(u"1"_s, u"61"_s, u"Tomato Soup"_s, 2, 6.5)});
     CartPanel* panel = openDesktop();
     QVERIFY(panel);
     CustomerDetailsModel chosen;
@@ -811,15 +806,10 @@ QTEST_MAIN(TestCartScreens)
 void TestCartScreens::resetClearAndNoticesOpenTheWindowsDialogs()
 {
     signIn(u"cashier.amy"_s);
-    FakeCart cart;
-    cart.dateModified = u"2024-05-01 18:30:00"_s;
-    cart.lines = {line(u"1"_s, u"61"_s, u"Tomato Soup"_s, 2, 6.5)};
-    m_server->merchant().carts[FakeCartKey {cashierDevice, u""_s}] = cart;
+    counterCart({line(u"1"_s, u"61"_s, u"Tomato Soup"_s, 2, 6.5)});
     installCartHelper();
-    CartPanel* panel = openDesktop();
+    CartPanel* panel = openLoadedDesktop();
     QVERIFY(panel);
-    loadCart();
-    QTRY_COMPARE(lines(panel).size(), 1);
 
     // Reset asks first; "No" keeps the sale.
     visible<QPushButton>(panel, u"resetButton"_s).first()->click();
