@@ -17,6 +17,7 @@
 #include "support/fake_payment_window.h"
 #include "support/log_capture.h"
 #include "support/merchant_terminal_fixture.h"
+#include "support/requests_settled.h"
 #include "support/recording_ui.h"
 #include "support/server_carts.h"
 #include "support/signed_in_terminal.h"
@@ -162,7 +163,9 @@ void TestOrderPayment::init()
 
 void TestOrderPayment::cleanup()
 {
-    // The table refreshes the placing started run to their end before their provider goes.
+    // The table refreshes and cart reloads that placing and the payment results started run to their end
+    // before their providers go.
+    QVERIFY(requestsSettled(*m_api));
     QTest::qWait(50);
     QTRY_VERIFY(!m_tables->isLoadingActiveTables && !m_tables->isLoadingInactiveTables);
     QTest::qWait(50);
