@@ -18,8 +18,10 @@ if(QUENDRY_WERROR)
 endif()
 
 if(QUENDRY_SANITIZE)
+    # -O1 keeps the checked tests quick, line tables keep the sanitizers' stack traces readable
+    # (file and line per frame) at a fraction of full debug information's build time.
     target_compile_options(quendry_common INTERFACE
-        -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+        -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer -O1 -g1)
     target_link_options(quendry_common INTERFACE -fsanitize=address,undefined)
 endif()
 
@@ -35,4 +37,11 @@ if(CLANG_FORMAT_EXE)
         ${PROJECT_SOURCE_DIR}/tests/*.cpp ${PROJECT_SOURCE_DIR}/tests/*.h
         ${PROJECT_SOURCE_DIR}/bench/*.cpp ${PROJECT_SOURCE_DIR}/tools/*.cpp ${PROJECT_SOURCE_DIR}/tools/*.h)
     add_custom_target(format COMMAND ${CLANG_FORMAT_EXE} -i ${quendry_format_sources} VERBATIM)
+endif()
+
+# lld links the many test executables in a fraction of the default linker's time.
+find_program(QUENDRY_LLD_EXE ld.lld)
+option(QUENDRY_LLD "Link with lld when it is installed" ON)
+if(QUENDRY_LLD AND QUENDRY_LLD_EXE)
+    target_link_options(quendry_common INTERFACE -fuse-ld=lld)
 endif()

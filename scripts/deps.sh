@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Installs every Debian package that building, testing and running the terminal need.
 # Idempotent: installs only what is missing, and refreshes the package lists only then.
+#   scripts/deps.sh         what the build and the tests need
+#   scripts/deps.sh --run   also what the README's first round needs: the print scheduler with its
+#                           backends, so that a network printer can be made known to it
 set -euo pipefail
 
 packages=(
@@ -23,7 +26,12 @@ packages=(
     # tests: fonts for rendering, a display for screenshots, a private session bus and keyring
     fonts-dejavu-core xvfb xauth dbus dbus-x11 gnome-keyring libsecret-tools
     libclang-rt-14-dev
+    # a faster linker for the many test executables
+    lld
 )
+if [ "${1:-}" = "--run" ]; then
+    packages+=(cups)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

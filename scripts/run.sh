@@ -3,6 +3,7 @@
 # background with a folder of its own and stops when the terminal exits.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+bash scripts/deps.sh --run
 build_dir=${BUILD_DIR:-build}
 port=${QUENDRY_DEMO_PORT:-8443}
 

@@ -4,7 +4,7 @@
 //   (b) 10,000 single puts, each written before the next starts,
 // and the floor of (a): reading the data file and checking each frame's CRC.
 // SQLite keeps one key/value table in WAL mode with synchronous off, so neither side asks
-// for a flush to the device. Usage: bench_box_store FOLDER (the files stay there).
+// for a flush to the device. Usage: build/bench/box_store/box_store FOLDER (the files stay there).
 
 #include "store/box_store.h"
 
