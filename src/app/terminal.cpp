@@ -51,6 +51,10 @@ QCoro::Task<void> startApp(Running& running)
 {
     // Loaded once, so that the merchant key and the user's pos_key seal and unseal at once later.
     const SealingKeyLoader::Result sealing = co_await SealingKeyLoader::load(SealingKeyOptions::defaults());
+    if (!sealing.failure.isEmpty()) {
+        showStartUpError(sealing.failure);
+        co_return;
+    }
     if (!sealing.sealer)
         qWarning() << "start-up: no sealing key could be had; the merchant key and the user cannot be stored";
     LocalDatabase::attach(running.store.get(), sealing.sealer);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <string_view>
 
 using namespace Qt::StringLiterals;
 
@@ -40,6 +41,25 @@ namespace {
 bool isDigit(QChar c)
 {
     return c >= u'0' && c <= u'9';
+}
+
+// The exponent's value, held within a bound far beyond any double's range so that adding the
+// digit position to it can never overflow; its digits are already checked.
+long long saturatedExponent(std::string_view text)
+{
+    constexpr long long bound = 1'000'000'000;
+    const bool negative = text.front() == '-';
+    if (text.front() == '+' || text.front() == '-')
+        text.remove_prefix(1);
+    long long value = 0;
+    for (const char digit : text) {
+        value = value * 10 + (digit - '0');
+        if (value > bound) {
+            value = bound;
+            break;
+        }
+    }
+    return negative ? -value : value;
 }
 
 } // namespace
@@ -103,14 +123,8 @@ std::optional<double> parseDecimal(QStringView text)
         const auto point = ascii.find('.');
         const auto mantissaEnd = ascii.find_first_of("eE");
         long long exponent = 0;
-        if (mantissaEnd != std::string::npos) {
-            const std::string exponentText = ascii.substr(mantissaEnd + 1);
-            // An exponent beyond long long range is clearly out of range either way.
-            exponent = exponentText.front() == '-' ? std::numeric_limits<int>::min() / 2
-                                                   : std::numeric_limits<int>::max() / 2;
-            std::from_chars(exponentText.data() + (exponentText.front() == '+' ? 1 : 0),
-                exponentText.data() + exponentText.size(), exponent);
-        }
+        if (mantissaEnd != std::string::npos)
+            exponent = saturatedExponent(std::string_view(ascii).substr(mantissaEnd + 1));
         const auto integerEnd = point != std::string::npos ? point : std::min(mantissaEnd, ascii.size());
         long long position = static_cast<long long>(integerEnd) - static_cast<long long>(firstSignificant);
         if (firstSignificant > integerEnd)

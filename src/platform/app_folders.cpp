@@ -5,6 +5,15 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#ifdef Q_OS_WIN
+#include <QVarLengthArray>
+
+#include <string>
+
+#include <shlobj.h>
+#include <windows.h>
+#endif
+
 using namespace Qt::StringLiterals;
 
 std::optional<QString> cleanFolderName(const QString& name)
@@ -42,6 +51,59 @@ std::optional<QString> buildAppSupportPath(const QString& base, const std::optio
     return path;
 }
 
+#ifdef Q_OS_WIN
+
+namespace {
+
+// The user's roaming application-data folder; empty when Windows cannot name it.
+QString roamingAppDataFolder()
+{
+    PWSTR path = nullptr;
+    QString folder;
+    if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_RoamingAppData, 0, nullptr, &path)))
+        folder = QString::fromWCharArray(path);
+    CoTaskMemFree(path);
+    return folder;
+}
+
+// One version string of the running executable (language 0409, code page 04e4, else 04b0).
+std::optional<QString> versionString(const QString& executable, const wchar_t* name)
+{
+    const auto* file = reinterpret_cast<const wchar_t*>(executable.utf16());
+    DWORD ignored = 0;
+    const DWORD size = GetFileVersionInfoSizeW(file, &ignored);
+    if (size == 0)
+        return std::nullopt;
+    QVarLengthArray<char, 4096> info(qsizetype(size));
+    if (!GetFileVersionInfoW(file, 0, size, info.data()))
+        return std::nullopt;
+    for (const wchar_t* codePage : {L"040904e4", L"040904b0"}) {
+        const std::wstring key = std::wstring(L"\\StringFileInfo\\") + codePage + L"\\" + name;
+        void* value = nullptr;
+        UINT length = 0;
+        if (VerQueryValueW(info.data(), key.c_str(), &value, &length) && value && length > 0)
+            return QString::fromWCharArray(static_cast<const wchar_t*>(value)).trimmed();
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<QString> applicationSupportFolder()
+{
+    const QString base = roamingAppDataFolder();
+    if (base.isEmpty())
+        return std::nullopt;
+    const QString executable = QDir::toNativeSeparators(QCoreApplication::applicationFilePath());
+    const auto folder = buildAppSupportPath(base, versionString(executable, L"CompanyName"),
+        versionString(executable, L"ProductName"), QFileInfo(executable).completeBaseName());
+    if (!folder || !QDir().mkpath(*folder))
+        return std::nullopt;
+    return folder;
+}
+
+#else
+
 std::optional<QString> applicationSupportFolder()
 {
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
@@ -51,6 +113,8 @@ std::optional<QString> applicationSupportFolder()
         return std::nullopt;
     return QDir::cleanPath(folder);
 }
+
+#endif
 
 QString documentsFolder()
 {

@@ -19,7 +19,9 @@ std::optional<QString> buildAppSupportPath(const QString& base, const std::optio
                                            const std::optional<QString>& product, const QString& executableStem);
 
 // The application-support folder of this build, created when missing; nothing when it cannot be
-// determined or created. Desktop Linux follows XDG (the application data location).
+// determined or created. On Windows it is the roaming application-data folder with the names of the
+// executable's version information, by buildAppSupportPath; desktop Linux follows XDG (the
+// application data location).
 std::optional<QString> applicationSupportFolder();
 
 // The documents folder, where the payment window keeps its data.

@@ -77,7 +77,14 @@ private:
 struct KeychainAnswer
 {
     QKeychain::Error error = QKeychain::OtherError;
+    bool timedOut = false;
     KeyBytes key;
+};
+
+struct KeychainWrite
+{
+    QKeychain::Error error = QKeychain::OtherError;
+    bool timedOut = false;
 };
 
 // A keyring that answers but refuses the user's key (the user said no, or the keyring is
@@ -87,34 +94,73 @@ bool isRefusal(QKeychain::Error error)
     return error == QKeychain::AccessDenied || error == QKeychain::AccessDeniedByUser;
 }
 
-template<typename Job> QCoro::Task<QKeychain::Error> runJob(Job& job)
+// Deletes a job once it has finished; one that has not yet finished when its owner lets go is
+// left to finish and delete itself, since the keyring may still answer it later.
+struct JobDeleter
 {
-    job.setAutoDelete(false);
-    job.start();
+    void operator()(QKeychain::Job* job) const
+    {
+        if (job->property(finishedProperty).toBool())
+            delete job;
+        else
+            QObject::connect(job, &QKeychain::Job::finished, job, &QObject::deleteLater);
+    }
+    static constexpr const char* finishedProperty = "quendryFinished";
+};
+
+template<typename Job> using JobPointer = std::unique_ptr<Job, JobDeleter>;
+
+// Runs the job, waiting at most the timeout; false when the keyring did not answer in time.
+QCoro::Task<bool> runJob(QKeychain::Job* job, std::chrono::milliseconds timeout)
+{
+    job->setAutoDelete(false);
+    QObject::connect(
+        job, &QKeychain::Job::finished, job, [job] { job->setProperty(JobDeleter::finishedProperty, true); });
+    job->start();
     // The job reports once, on the event loop; no nested loop is spun for it.
-    co_await qCoro(static_cast<QKeychain::Job*>(&job), &QKeychain::Job::finished);
-    if (job.error() != QKeychain::NoError && job.error() != QKeychain::EntryNotFound)
-        qCWarning(lcSealing) << "keyring:" << job.error() << job.errorString();
-    co_return job.error();
+    const auto finished = co_await qCoro(job, &QKeychain::Job::finished, timeout);
+    if (!finished && !job->property(JobDeleter::finishedProperty).toBool()) {
+        qCWarning(lcSealing) << "keyring: no answer within" << timeout.count() << "ms";
+        co_return false;
+    }
+    if (job->error() != QKeychain::NoError && job->error() != QKeychain::EntryNotFound)
+        qCWarning(lcSealing) << "keyring:" << job->error() << job->errorString();
+    co_return true;
 }
 
 QCoro::Task<KeychainAnswer> readKeychain(const SealingKeyOptions& options)
 {
-    QKeychain::ReadPasswordJob job(options.keychainService);
-    job.setKey(options.keychainKey);
+    JobPointer<QKeychain::ReadPasswordJob> job(new QKeychain::ReadPasswordJob(options.keychainService));
+    job->setKey(options.keychainKey);
     KeychainAnswer answer;
-    answer.error = co_await runJob(job);
+    if (!co_await runJob(job.get(), options.keyringTimeout)) {
+        answer.timedOut = true;
+        co_return answer;
+    }
+    answer.error = job->error();
     if (answer.error == QKeychain::NoError)
-        answer.key = KeyBytes(job.binaryData());
+        answer.key = KeyBytes(job->binaryData());
     co_return answer;
 }
 
-QCoro::Task<QKeychain::Error> writeKeychain(const SealingKeyOptions& options, const KeyBytes& key)
+QCoro::Task<KeychainWrite> writeKeychain(const SealingKeyOptions& options, const KeyBytes& key)
 {
-    QKeychain::WritePasswordJob job(options.keychainService);
-    job.setKey(options.keychainKey);
-    job.setBinaryData(key.bytes());
-    co_return co_await runJob(job);
+    JobPointer<QKeychain::WritePasswordJob> job(new QKeychain::WritePasswordJob(options.keychainService));
+    job->setKey(options.keychainKey);
+    job->setBinaryData(key.bytes());
+    if (!co_await runJob(job.get(), options.keyringTimeout))
+        co_return KeychainWrite {QKeychain::OtherError, true};
+    co_return KeychainWrite {job->error(), false};
+}
+
+SealingKeyLoader::Result keyringSilent(std::chrono::milliseconds timeout)
+{
+    SealingKeyLoader::Result result;
+    result.failure
+        = u"The keyring did not answer within %1 seconds, so the merchant key and the signed-in user "
+          u"cannot be unsealed. Make sure the keyring (Secret Service) is running and unlocked, then "
+          u"start Quendry POS again."_s.arg(std::chrono::duration_cast<std::chrono::seconds>(timeout).count());
+    return result;
 }
 
 // The key file's key; an invalid key when there is none or it cannot be used.
@@ -184,6 +230,8 @@ SealingKeyLoader::Result fromKeyFile(const SealingKeyOptions& options)
 QCoro::Task<SealingKeyLoader::Result> SealingKeyLoader::load(SealingKeyOptions options)
 {
     KeychainAnswer stored = co_await readKeychain(options);
+    if (stored.timedOut)
+        co_return keyringSilent(options.keyringTimeout);
     if (stored.error == QKeychain::NoError) {
         if (!stored.key.isValid()) {
             // Someone else's entry, or a damaged one: leave it and seal nothing.
@@ -203,7 +251,10 @@ QCoro::Task<SealingKeyLoader::Result> SealingKeyLoader::load(SealingKeyOptions o
     KeyBytes key = hadKeyFile ? readKeyFile(options.keyFilePath) : KeyBytes(AesGcmSealer::generateKey());
     if (!key.isValid())
         co_return Result {};
-    const QKeychain::Error written = co_await writeKeychain(options, key);
+    const KeychainWrite write = co_await writeKeychain(options, key);
+    if (write.timedOut)
+        co_return keyringSilent(options.keyringTimeout);
+    const QKeychain::Error written = write.error;
     if (written == QKeychain::NoError) {
         if (hadKeyFile)
             QFile::remove(options.keyFilePath);

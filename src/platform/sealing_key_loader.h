@@ -11,6 +11,7 @@
 #include <QCoroTask>
 #include <QString>
 
+#include <chrono>
 #include <memory>
 
 struct SealingKeyOptions
@@ -18,6 +19,10 @@ struct SealingKeyOptions
     QString keychainService; // the keyring entry's service name
     QString keychainKey; // the keyring entry's key
     QString keyFilePath; // where the key is kept when no keyring answers
+    // How long one keyring request may take. A keyring that does not answer by then (one started
+    // on demand that waits for an unlock no one can give) stops the load: the key file would be
+    // another key, and what the keyring's key sealed would silently become unreadable.
+    std::chrono::milliseconds keyringTimeout {30000};
 
     // The terminal's own entry and, for the key file, its configuration folder.
     static SealingKeyOptions defaults();
@@ -37,6 +42,8 @@ public:
     {
         std::shared_ptr<const Sealer> sealer; // null with Source::None
         Source source = Source::None;
+        // Why start-up cannot go on, for the user; empty when it can (with or without a sealer).
+        QString failure {};
     };
 
     static QCoro::Task<Result> load(SealingKeyOptions options);

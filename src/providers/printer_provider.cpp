@@ -128,8 +128,9 @@ void PrinterProvider::attach(ApiClient* api)
 
 void PrinterProvider::setPrinterConnection(PrinterConnection* connection)
 {
-    QObject::disconnect(bluetoothStatusSubscription);
-    QObject::disconnect(usbStatusSubscription);
+    // Every listener of the layer being replaced ends with it.
+    QObject::disconnect(m_connection, &PrinterConnection::bluetoothStatus, this, nullptr);
+    QObject::disconnect(m_connection, &PrinterConnection::usbStatus, this, nullptr);
     m_connection = connection ? connection : m_ownConnection.get();
 }
 
@@ -250,26 +251,25 @@ void PrinterProvider::deleteAPrinter(const PrinterDataModel& printer)
     notifyListeners();
 }
 
-void PrinterProvider::bluetoothStreamInitializer()
+QMetaObject::Connection PrinterProvider::bluetoothStreamInitializer()
 {
-    // One listener is enough: each screen that opens would otherwise add one more.
-    QObject::disconnect(bluetoothStatusSubscription);
     bluetoothStatusSubscription
         = connect(m_connection, &PrinterConnection::bluetoothStatus, this, [this](PrinterConnectionState state) {
               bluetoothStatus = state;
               if (state == PrinterConnectionState::connected)
                   sendHeldJob(MyPrinterType::bluetooth);
           });
+    return bluetoothStatusSubscription;
 }
 
-void PrinterProvider::usbStreamInitializer()
+QMetaObject::Connection PrinterProvider::usbStreamInitializer()
 {
-    QObject::disconnect(usbStatusSubscription);
     usbStatusSubscription
         = connect(m_connection, &PrinterConnection::usbStatus, this, [this](PrinterConnectionState state) {
               if (state == PrinterConnectionState::connected)
                   sendHeldJob(MyPrinterType::usb);
           });
+    return usbStatusSubscription;
 }
 
 void PrinterProvider::sendHeldJob(MyPrinterType type)

@@ -78,8 +78,12 @@ public:
     void getAllSavedPrinters();
     // Leaves the stored list as it is; the saved-printers page changes that itself.
     void deleteAPrinter(const PrinterDataModel& printer);
-    void bluetoothStreamInitializer();
-    void usbStreamInitializer();
+    // Each starts one more listener to the connection layer's status and answers it; the latest is also kept in
+    // bluetoothStatusSubscription or usbStatusSubscription. The caller owns what it gets and ends it when it goes
+    // (QObject::disconnect), so one screen leaving never silences another's listener. A held job goes out once,
+    // however many listen.
+    [[nodiscard]] QMetaObject::Connection bluetoothStreamInitializer();
+    [[nodiscard]] QMetaObject::Connection usbStreamInitializer();
 
     // The test page, started without waiting.
     void printReceiveTest(Ui& context);

@@ -277,6 +277,7 @@ void TestJson::readingRules_data()
     row("count", "\"NaN\"", fails);
     row("count", "\"1e400\"", fails);
     row("count", "\"1e30\"", fails);
+    row("count", "\"1e9223372036854775807\"", fails);
     row("count", "2.0", fails);
     row("count", "2.7", fails);
     row("count", "true", fails);

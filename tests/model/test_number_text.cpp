@@ -86,6 +86,12 @@ void TestNumberText::parseDecimalText_data()
         << (u"1"_s + QString(400, u'0')) << true << std::numeric_limits<double>::infinity();
     QTest::newRow("underflow gives zero") << u"1e-400"_s << true << 0.0;
     QTest::newRow("underflow with leading zeros") << u"0.0001e-400"_s << true << 0.0;
+    QTest::newRow("exponent at the integer limit")
+        << u"1e9223372036854775807"_s << true << std::numeric_limits<double>::infinity();
+    QTest::newRow("exponent beyond the integer limit")
+        << u"-1e99999999999999999999999"_s << true << -std::numeric_limits<double>::infinity();
+    QTest::newRow("negative exponent at the integer limit") << u"0.0001e-9223372036854775807"_s << true << 0.0;
+    QTest::newRow("negative exponent beyond the integer limit") << u"5e-99999999999999999999999"_s << true << 0.0;
     QTest::newRow("Infinity") << u"Infinity"_s << true << std::numeric_limits<double>::infinity();
     QTest::newRow("-Infinity") << u"-Infinity"_s << true << -std::numeric_limits<double>::infinity();
     QTest::newRow("empty") << u""_s << false << 0.0;

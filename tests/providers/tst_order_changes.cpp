@@ -117,6 +117,8 @@ private slots:
     void removalByRole_data();
     void removalByRole();
     void removalWaitsForTheReload();
+    void countChangeAfterARemovalReachesItsLine_data();
+    void countChangeAfterARemovalReachesItsLine();
     void removingTheLastActiveLineShowsTheTableGrid();
     void removalFailures_data();
     void removalFailures();
@@ -993,6 +995,52 @@ void TestOrderChanges::removalWaitsForTheReload()
     QVERIFY(m_order->onlineCartItems->isEmpty());
     QTRY_COMPARE_WITH_TIMEOUT(m_server->requestsTo(u"/ActiveTables"_s).size(), 1, 10000);
     QCOMPARE(m_server->requestsTo(u"/AvailableTables"_s).size(), 1);
+}
+
+void TestOrderChanges::countChangeAfterARemovalReachesItsLine_data()
+{
+    QTest::addColumn<bool>("keyedThroughout");
+    QTest::addColumn<int>("removed");
+    QTest::addColumn<bool>("freshLoad");
+    // Listed as an array while the rows are positions, as the keyed object once a removal leaves a gap.
+    QTest::newRow("array, first line removed, lines kept") << false << 0 << false;
+    QTest::newRow("array, first line removed, lines loaded afresh") << false << 0 << true;
+    QTest::newRow("array, middle line removed, lines loaded afresh") << false << 1 << true;
+    QTest::newRow("keyed object, first line removed, lines loaded afresh") << true << 0 << true;
+    QTest::newRow("keyed object, middle line removed, lines kept") << true << 1 << false;
+}
+
+void TestOrderChanges::countChangeAfterARemovalReachesItsLine()
+{
+    QFETCH(bool, keyedThroughout);
+    QFETCH(int, removed);
+    QFETCH(bool, freshLoad);
+    m_server->merchant().cartLinesAsObject = keyedThroughout;
+    seedCart(ownDevice(), QString(),
+        {serverLine(u"0"_s, u"41"_s, 1, 4.5), serverLine(u"1"_s, u"42"_s, 1, 3), serverLine(u"2"_s, u"43"_s, 1, 2)});
+    const OnlineCartItem gone = loadedLine(removed);
+    awaitTask(m_order->removeCartItemOnline(m_ui, removed, gone.row_id, QString()));
+    QCOMPARE(m_order->onlineCartItems->size(), 2);
+    if (freshLoad)
+        loadedLine(0);
+
+    // "+" on the line now shown last, then on the one shown first: each reaches its own line.
+    for (const int index : {1, 0}) {
+        m_ui.events.clear();
+        const OnlineCartItem line = m_order->onlineCartItems->at(index);
+        awaitTask(
+            m_order->updateCartItemCountOnline(u"3"_s, m_ui, index, true, line.item_id, line, line.row_id, QString()));
+        waitForIdle();
+        QCOMPARE(m_ui.events, QStringList({u"sound success"_s, greenBar(u"Successfully updated the cart."_s)}));
+    }
+    QMap<QString, qint64> counts;
+    for (const FakeCartLine& line : serverCart(ownDevice()).lines)
+        counts.insert(line.itemId, line.qty);
+    QMap<QString, qint64> expected {{u"41"_s, 2}, {u"42"_s, 2}, {u"43"_s, 2}};
+    expected.remove(gone.item_id);
+    QCOMPARE(counts, expected);
+    for (const OnlineCartItem& line : *m_order->onlineCartItems)
+        QCOMPARE(line.qty, 2);
 }
 
 void TestOrderChanges::removingTheLastActiveLineShowsTheTableGrid()

@@ -668,8 +668,10 @@ void TestPrinterProvider::androidHoldsTheJobUntilConnected()
     setPlatformProfileOverride(PlatformProfile::Android);
     RecordingBluetooth recorder;
     m_provider->setPrinterConnection(&recorder);
-    m_provider->bluetoothStreamInitializer();
-    m_provider->bluetoothStreamInitializer(); // a second screen opening adds no second listener
+    // Two screens listening, and a third that has left again: the held job still goes out, and only once.
+    const QMetaObject::Connection home = m_provider->bluetoothStreamInitializer();
+    const QMetaObject::Connection frame = m_provider->bluetoothStreamInitializer();
+    QObject::disconnect(m_provider->bluetoothStreamInitializer());
     recorder.report(PrinterConnectionState::connecting);
     selectPrinter(bluetoothPrinter(u"AA:BB:CC:00:11:22"_s));
 
@@ -727,7 +729,7 @@ void TestPrinterProvider::heldKitchenTicketIsReportedWhenSent()
     putCart(m_server->merchant(), {u"31"_s, u"32"_s});
     RecordingBluetooth recorder;
     m_provider->setPrinterConnection(&recorder);
-    m_provider->bluetoothStreamInitializer();
+    const QMetaObject::Connection home = m_provider->bluetoothStreamInitializer();
     recorder.report(PrinterConnectionState::connecting);
     selectPrinter(bluetoothPrinter(u"AA:BB:CC:00:11:22"_s));
 

@@ -20,8 +20,14 @@
 #include <functional>
 #include <iostream>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
+
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -229,6 +235,71 @@ int holdBox(int argc, char** argv)
     std::string line;
     std::getline(std::cin, line);
     return 0;
+}
+
+// Opens the box, adds 1 to its "n" and closes it again, the given number of times; an open
+// refused because another process holds the box is tried again. Two of these at once must
+// never both hold the box, or one of them writes over the other's count.
+int countUp(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    BoxStore store(QString::fromLocal8Bit(argv[2]));
+    const int rounds = QByteArray(argv[3]).toInt();
+    for (int round = 0; round < rounds;) {
+        std::shared_ptr<Box> box;
+        try {
+            box = store.openBox(u"counter"_s);
+        } catch (const BoxError& e) {
+            if (!e.message().contains(u"held by another opener"_s)) {
+                std::cout << "failed: " << e.what() << std::endl;
+                return 3;
+            }
+            continue;
+        }
+        const BoxValue n = box->get(u"n"_s, BoxValue(0));
+        box->put(u"n"_s, n.get<qint64>() + 1);
+        box->close();
+        ++round;
+    }
+    return 0;
+}
+
+// Operation n of the churn: on key n % 37, a removal every fifth operation, else a put of n. The
+// same n always does the same thing, so an operation can be done again after a kill.
+struct ChurnStep
+{
+    QString key;
+    std::optional<qint64> value; // nothing: a removal
+};
+
+ChurnStep churnStep(qint64 n)
+{
+    return {u"k"_s + QString::number(n % 37), n % 5 == 4 ? std::nullopt : std::optional<qint64>(n)};
+}
+
+// Runs the churn from operation `from` on, for ever, writing "n" to `out` as soon as operation n
+// is acknowledged. Runs in a forked child, which the test kills; it never returns.
+[[noreturn]] void churn(const QString& folder, qint64 from, int out)
+{
+    try {
+        BoxStore store(folder);
+        auto box = store.openBox(u"churn"_s);
+        for (qint64 n = from;; ++n) {
+            const ChurnStep step = churnStep(n);
+            if (step.value)
+                box->put(step.key, *step.value);
+            else
+                box->remove(step.key);
+            // Unbuffered, so that every acknowledged operation reaches the test before a kill can.
+            const std::string line = std::to_string(n) + '\n';
+            if (::write(out, line.data(), line.size()) != qint64(line.size()))
+                ::_exit(3);
+        }
+    } catch (const BoxError& e) {
+        const std::string line = std::string("failed: ") + e.what() + '\n';
+        [[maybe_unused]] const auto written = ::write(out, line.data(), line.size());
+        ::_exit(4);
+    }
 }
 
 using ErrorCase = std::function<void(BoxStore&, const QString& folder)>;
@@ -1385,12 +1456,109 @@ private slots:
             QCOMPARE(store.openBox(u"Printer"_s)->get(u"paperSize"_s), BoxValue(58));
         }
     }
+
+    // A writer killed at random moments, a few hundred times, over a box that compacts now and
+    // then: every open succeeds and holds every operation the writer had acknowledged. Only the
+    // one operation under way at the kill may or may not be there.
+    void killedWriterKeepsEveryAcknowledgedOperation()
+    {
+        auto* random = QRandomGenerator::global();
+        QMap<QString, qint64> acknowledged;
+        qint64 next = 0;
+        for (int kill = 0; kill < 300; ++kill) {
+            int pipeEnds[2];
+            QCOMPARE(::pipe(pipeEnds), 0);
+            // A forked writer starts in a moment, so a few hundred kills take seconds.
+            const pid_t writer = ::fork();
+            QVERIFY(writer >= 0);
+            if (writer == 0) {
+                ::close(pipeEnds[0]);
+                churn(folder(), next, pipeEnds[1]);
+            }
+            ::close(pipeEnds[1]);
+            // Now and then a kill while the box is still opening; else after some acknowledgements.
+            const qint64 wanted = random->bounded(8) == 0 ? 0 : random->bounded(1, 60);
+            QByteArray read;
+            char buffer[4096];
+            while (read.count('\n') < wanted) {
+                const auto got = ::read(pipeEnds[0], buffer, sizeof buffer);
+                if (got <= 0)
+                    break;
+                read.append(buffer, got);
+            }
+            ::kill(writer, SIGKILL);
+            int status = 0;
+            QCOMPARE(::waitpid(writer, &status, 0), writer);
+            for (qint64 got; (got = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
+                read.append(buffer, got);
+            ::close(pipeEnds[0]);
+            QVERIFY2(WIFSIGNALED(status), read.constData());
+
+            for (const QByteArray& line : read.split('\n')) {
+                if (line.isEmpty())
+                    continue;
+                const qint64 n = line.toLongLong();
+                QCOMPARE(n, next);
+                const ChurnStep step = churnStep(n);
+                if (step.value)
+                    acknowledged.insert(step.key, *step.value);
+                else
+                    acknowledged.remove(step.key);
+                ++next;
+            }
+
+            BoxStore store(folder());
+            std::shared_ptr<Box> box;
+            try {
+                box = store.openBox(u"churn"_s);
+            } catch (const BoxError& e) {
+                QFAIL(qPrintable(u"kill %1: the box does not open: %2"_s.arg(kill).arg(e.message())));
+            }
+            QMap<QString, qint64> stored;
+            for (const auto& [key, value] : box->snapshot().asKeyValueRange())
+                stored.insert(key.text(), value.get<qint64>());
+            // The operation under way may have reached the file before the kill.
+            QMap<QString, qint64> withNext = acknowledged;
+            const ChurnStep inFlight = churnStep(next);
+            if (inFlight.value)
+                withNext.insert(inFlight.key, *inFlight.value);
+            else
+                withNext.remove(inFlight.key);
+            QVERIFY2(stored == acknowledged || stored == withNext,
+                qPrintable(u"kill %1 after operation %2: the box does not hold what was acknowledged"_s.arg(kill).arg(
+                    next - 1)));
+            box->close();
+        }
+        // The churn went far enough for compactions to run between the kills.
+        QVERIFY(next > 1000);
+    }
+
+    // Processes that open and close one box as fast as they can: a lock taken on a lock file
+    // that its last holder had already deleted would let two of them in at once.
+    void lockHoldsWhileOthersOpenAndClose()
+    {
+        const QString self = QCoreApplication::applicationFilePath();
+        constexpr int rounds = 1500;
+        std::vector<std::unique_ptr<QProcess>> counters;
+        for (int i = 0; i < 2; ++i) {
+            counters.push_back(std::make_unique<QProcess>());
+            counters.back()->start(self, {u"--count-up"_s, folder(), QString::number(rounds)});
+        }
+        for (const auto& counter : counters) {
+            QVERIFY(counter->waitForFinished(120000));
+            QVERIFY2(counter->exitCode() == 0, counter->readAll().constData());
+        }
+        BoxStore store(folder());
+        QCOMPARE(store.openBox(u"counter"_s)->get(u"n"_s), BoxValue(qint64(2 * rounds)));
+    }
 };
 
 int main(int argc, char** argv)
 {
     if (argc == 4 && qstrcmp(argv[1], "--hold-box") == 0)
         return holdBox(argc, argv);
+    if (argc == 4 && qstrcmp(argv[1], "--count-up") == 0)
+        return countUp(argc, argv);
     QCoreApplication app(argc, argv);
     TestBoxStore test;
     return QTest::qExec(&test, argc, argv);

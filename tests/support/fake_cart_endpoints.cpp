@@ -225,6 +225,17 @@ void writeTotals(JsonWriter& json, const FakeMerchant& merchant, const FakeCart&
     json.endObject();
 }
 
+// The server keeps a cart's lines keyed by row and lists them as an array only while the rows are
+// 0, 1, 2, ... in order, so that a line's position is its row; once a removal leaves a gap (or
+// a line was added after one), they go out as an object keyed by row.
+bool rowsArePositions(const FakeCart& cart)
+{
+    for (qsizetype i = 0; i < cart.lines.size(); ++i)
+        if (cart.lines.at(i).rowId != QString::number(i))
+            return false;
+    return true;
+}
+
 FakeReply cartReply(const FakeMerchant& merchant, const FakeCartKey& key, const FakeCart& cart)
 {
     double subtotal = 0;
@@ -246,7 +257,7 @@ FakeReply cartReply(const FakeMerchant& merchant, const FakeCartKey& key, const 
         .member(u"default_delivery_date_pretty", u"Today")
         .member(u"required_delivery_time", u"");
     json.key(u"data").beginObject().key(u"item");
-    if (merchant.cartLinesAsObject) {
+    if (merchant.cartLinesAsObject || !rowsArePositions(cart)) {
         json.beginObject();
         for (const FakeCartLine& line : cart.lines) {
             json.key(line.rowId);

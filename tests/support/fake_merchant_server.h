@@ -309,8 +309,9 @@ struct FakeMerchant
     QString merchantAddress = QStringLiteral("1 Harbour St, Auckland");
     // A table whose cart has lines is active.
     std::map<FakeCartKey, FakeCart> carts;
-    // How cart replies write the currency sign and an empty cart, and whether they list the
-    // lines as an object keyed by row (else as an array).
+    // How cart replies write the currency sign and an empty cart, and whether they always list
+    // the lines as an object keyed by row; else the lines go out as an array while their rows are
+    // their positions and as the keyed object once a removal has left a gap.
     QString currency = QStringLiteral("&#36;");
     QString emptyCartText = QStringLiteral("Cart is empty");
     bool cartLinesAsObject = false;

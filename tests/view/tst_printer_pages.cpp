@@ -74,6 +74,7 @@ private slots:
     void transportsAndSwitchesByPlatform_data();
     void transportsAndSwitchesByPlatform();
     void transportChangeEmptiesTheListAndTheSelection();
+    void leavingTheAddPrinterPageEndsOnlyItsListeners();
     void rowState_data();
     void rowState();
     void savedPrintersAndDelete();
@@ -235,6 +236,26 @@ void TestPrinterPages::transportChangeEmptiesTheListAndTheSelection()
     QVERIFY(!m_provider->isBle);
     QTRY_COMPARE(page.rows().size(), 0);
     QVERIFY(m_ui->events.isEmpty());
+}
+
+void TestPrinterPages::leavingTheAddPrinterPageEndsOnlyItsListeners()
+{
+    setPlatformProfileOverride(PlatformProfile::Android);
+    // The home listens first, as it does when it opens.
+    const QMetaObject::Connection home = m_provider->bluetoothStreamInitializer();
+    {
+        PrinterAttach page(*m_ui, *m_connectivity, *m_provider);
+        emit m_connection->bluetoothStatus(PrinterConnectionState::connecting);
+        QCOMPARE(m_provider->bluetoothStatus, PrinterConnectionState::connecting);
+    }
+    // The page has gone: the home still hears the printer connect.
+    emit m_connection->bluetoothStatus(PrinterConnectionState::connected);
+    QCOMPARE(m_provider->bluetoothStatus, PrinterConnectionState::connected);
+
+    // Once the home has gone too, nothing listens any more.
+    QObject::disconnect(home);
+    emit m_connection->bluetoothStatus(PrinterConnectionState::none);
+    QCOMPARE(m_provider->bluetoothStatus, PrinterConnectionState::connected);
 }
 
 void TestPrinterPages::rowState_data()

@@ -79,14 +79,15 @@ Homepage::Homepage(const CatalogueScreens& screens, bool fetchOnOpen, QWidget* p
         startAndLogFailure(screens.customers.getMerchantInfo(screens.window), u"the merchant info"_s);
         startAndLogFailure(screens.order.getPaymentOptionsList(screens.window, true), u"the payment options"_s);
     }
-    screens.printer.bluetoothStreamInitializer();
+    m_bluetoothStatusSubscription = screens.printer.bluetoothStreamInitializer();
     // The body is built at the first resize, once the window's width is known.
 }
 
 Homepage::~Homepage()
 {
-    // Only this home's own subscription ends, never one another screen made since.
+    // Only this home's own subscriptions end, never one another screen made since.
     QObject::disconnect(m_connectivitySubscription);
+    QObject::disconnect(m_bluetoothStatusSubscription);
 }
 
 void Homepage::buildBody()

@@ -44,4 +44,5 @@ private:
     QPointer<QWidget> m_cartPanel;
     bool m_phone = false;
     QMetaObject::Connection m_connectivitySubscription;
+    QMetaObject::Connection m_bluetoothStatusSubscription;
 };

@@ -57,12 +57,13 @@ RetailHomepage::RetailHomepage(const CatalogueScreens& screens, bool fetchOnOpen
     startAndLogFailure(screens.order.getPaymentOptionsList(screens.window, true), u"the payment options"_s);
     startAndLogFailure(screens.catalogue.getCategories(screens.window), u"the categories"_s);
     m_connectivitySubscription = screens.connectivity.subscribeListener();
-    screens.printer.bluetoothStreamInitializer();
+    m_bluetoothStatusSubscription = screens.printer.bluetoothStreamInitializer();
 }
 
 RetailHomepage::~RetailHomepage()
 {
     QObject::disconnect(m_connectivitySubscription);
+    QObject::disconnect(m_bluetoothStatusSubscription);
 }
 
 void RetailHomepage::mousePressEvent(QMouseEvent* event)

@@ -31,4 +31,5 @@ private:
     RetailSearchPane* m_search;
     QWidget* m_customers;
     QMetaObject::Connection m_connectivitySubscription;
+    QMetaObject::Connection m_bluetoothStatusSubscription;
 };

@@ -43,7 +43,7 @@ BottomNavBarMobile::BottomNavBarMobile(MainWindow& context, BottomBarProvider& b
     m_pages = {{u"HomeProductsMobile"_s, {}}, {u"CartMobile"_s, {}}};
     if (fetchOnOpen && m_hooks.startLoads)
         m_hooks.startLoads();
-    printer.bluetoothStreamInitializer();
+    m_bluetoothStatusSubscription = printer.bluetoothStreamInitializer();
     // The frame's own listener. It is ended with the frame, so frames opened one after another do not pile up
     // listeners that reach a frame that is gone.
     m_connectivitySubscription = connectivity.subscribe([this](ConnectivityResult result) {
@@ -115,6 +115,7 @@ BottomNavBarMobile::BottomNavBarMobile(MainWindow& context, BottomBarProvider& b
 BottomNavBarMobile::~BottomNavBarMobile()
 {
     QObject::disconnect(m_connectivitySubscription);
+    QObject::disconnect(m_bluetoothStatusSubscription);
 }
 
 QToolButton* BottomNavBarMobile::tab(int index) const

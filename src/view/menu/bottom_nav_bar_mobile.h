@@ -75,4 +75,5 @@ private:
     QLabel* m_badge;
     QToolButton* m_menuButton;
     QMetaObject::Connection m_connectivitySubscription;
+    QMetaObject::Connection m_bluetoothStatusSubscription;
 };

@@ -95,8 +95,8 @@ PrinterAttach::PrinterAttach(
 
     printerProvider.paperSize = LocalDatabase::getPaperSize() == 80 ? escpos::Paper::Mm80 : escpos::Paper::Mm58;
     printerProvider.scan();
-    printerProvider.bluetoothStreamInitializer();
-    printerProvider.usbStreamInitializer();
+    m_bluetoothStatusSubscription = printerProvider.bluetoothStreamInitializer();
+    m_usbStatusSubscription = printerProvider.usbStreamInitializer();
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -174,8 +174,9 @@ PrinterAttach::~PrinterAttach()
     // Leaving the page ends what it listened to; the found devices and the selection stay in the provider.
     if (printerProvider.discoverySubscription)
         QObject::disconnect(printerProvider.discoverySubscription.get(), nullptr, &printerProvider, nullptr);
-    QObject::disconnect(printerProvider.bluetoothStatusSubscription);
-    QObject::disconnect(printerProvider.usbStatusSubscription);
+    // Only this page's own status listeners end: a home's listener still sends the jobs it holds.
+    QObject::disconnect(m_bluetoothStatusSubscription);
+    QObject::disconnect(m_usbStatusSubscription);
 }
 
 QList<QWidget*> PrinterAttach::rows() const

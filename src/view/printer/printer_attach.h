@@ -7,6 +7,7 @@
 #include "platform/platform_profile.h"
 
 #include <QList>
+#include <QMetaObject>
 #include <QPointer>
 #include <QWidget>
 
@@ -58,6 +59,9 @@ private:
     QWidget* buildRow(const PrinterDataModel& device);
 
     Ui& m_context;
+    // The status listeners this page started; the provider may hold later ones of other screens.
+    QMetaObject::Connection m_bluetoothStatusSubscription;
+    QMetaObject::Connection m_usbStatusSubscription;
     QComboBox* m_types;
     QCheckBox* m_ble;
     QCheckBox* m_reconnect;
