@@ -175,7 +175,9 @@ void TestCatalogue::downloadsTheMenuOnceWhenTheStoreIsEmpty()
     QCOMPARE(pizzas.first().prices->size(), 3);
     QCOMPARE(pizzas.first().single_item, 1);
     QCOMPARE(pizzas.last().single_item, 0);
-    QVERIFY(pizzas.first().photo->startsWith(u"https://127.0.0.1:"_s));
+    // The photo is listed twice: its file name, and the address it is loaded from.
+    QCOMPARE(pizzas.first().photo, u"101.png"_s);
+    QVERIFY(pizzas.first().photo_url->startsWith(u"https://127.0.0.1:"_s));
 
     // From now on the store answers.
     m_server->clearRequests();

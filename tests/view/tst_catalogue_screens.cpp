@@ -189,6 +189,12 @@ void TestCatalogueScreens::homeShowsTheMenuAndFollowsTheCategoryStrip()
     QTRY_COMPARE(cardNames(products->grid()),
         (QStringList {u"Margherita"_s, u"Quattro Formaggi"_s, u"Diavola"_s, u"Marinara"_s}));
     QCOMPARE(products->grid()->placeholderCount(), 0);
+    // Each card loads the photo's address, not the bare file name listed beside it.
+    for (QWidget* card : products->grid()->products()) {
+        ProductPhoto* photo = static_cast<ProductCard*>(card)->photo();
+        QTRY_VERIFY(photo->state() != ProductPhoto::State::Loading);
+        QCOMPARE(photo->state(), ProductPhoto::State::Shown);
+    }
     // A discounted size shows struck and red.
     QWidget* margherita = products->grid()->products().first();
     QStringList lines;
