@@ -96,6 +96,8 @@ private slots:
     void groupRules();
     void cheapestPrice_data();
     void cheapestPrice();
+    void priceLabelsShowOneSign_data();
+    void priceLabelsShowOneSign();
 
     void search_data();
     void search();
@@ -547,6 +549,42 @@ void TestCatalogue::cheapestPrice()
         list.append(price);
     }
     QCOMPARE(ProductTexts::cheapestPrice(list).size.value_or(QString()), QString::number(cheapest));
+}
+
+void TestCatalogue::priceLabelsShowOneSign_data()
+{
+    QTest::addColumn<QString>("sign");
+    QTest::addColumn<QString>("priceText");
+    QTest::addColumn<QString>("sizeLabel");
+    QTest::addColumn<QString>("variableLabel");
+    QTest::newRow("bare amount: the sign in front") << u"$"_s << u"9.50"_s << u"Large $9.50"_s << u"$9.50 per 1kg"_s;
+    QTest::newRow("amount with the sign as an entity: kept as it is")
+        << u"$"_s << u"&#36;13.50"_s << u"Large &#36;13.50"_s << u"$13.50 per 1kg"_s;
+    QTest::newRow("letters and a blank before the amount")
+        << u"NZ$"_s << u"NZ$ 13.50"_s << u"Large NZ$ 13.50"_s << u"NZ$ 13.50 per 1kg"_s;
+    QTest::newRow("another sign than the list's is its own")
+        << u"$"_s << u"&euro;4"_s << u"Large &euro;4"_s << u"\u20ac4 per 1kg"_s;
+    QTest::newRow("a negative or pointed amount has no sign")
+        << u"$"_s << u"-.50"_s << u"Large $-.50"_s << u"$-.50 per 1kg"_s;
+    QTest::newRow("no price text: the sign alone") << u"$"_s << QString() << u"Large $"_s << u"$ per 1kg"_s;
+}
+
+void TestCatalogue::priceLabelsShowOneSign()
+{
+    QFETCH(QString, sign);
+    QFETCH(QString, priceText);
+    QFETCH(QString, sizeLabel);
+    QFETCH(QString, variableLabel);
+    Price price;
+    price.size = u"Large"_s;
+    price.variableprice = u"1"_s;
+    // Discounted: the tiles and the variable label take the discounted text.
+    price.discount_price = 1.0;
+    price.formatted_discount_price = priceText;
+    QCOMPARE(ProductTexts::sizeLabel(sign, price), sizeLabel);
+    QCOMPARE(ProductTexts::dealLabel(sign, u"Large"_s, priceText), sizeLabel);
+    price.size = u"kg"_s;
+    QCOMPARE(ProductTexts::variableLabel(sign, price), variableLabel);
 }
 
 void TestCatalogue::search_data()

@@ -57,6 +57,17 @@ FakeMerchant menuMerchant()
     return merchant;
 }
 
+// Where dark text is drawn in the image between the two columns (inclusive).
+QRect darkInk(const QImage& image, int left, int right)
+{
+    QRect ink;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = std::max(0, left); x <= std::min(right, image.width() - 1); ++x)
+            if (image.pixelColor(x, y).lightness() < 100)
+                ink |= QRect(x, y, 1, 1);
+    return ink;
+}
+
 } // namespace
 
 class TestCatalogueScreens : public QObject, public TerminalScreensFixture
@@ -259,10 +270,17 @@ void TestCatalogueScreens::detailsSendExactlyWhatWasChosen()
     QCOMPARE(details->addButton()->text(), u"Add to order - $9.50"_s);
     tileNamed(details, u"sizeTile"_s, u"Medium $12.50"_s)->click();
     QCOMPARE(details->addButton()->text(), u"Add to order - $12.50"_s);
-    // A discounted size's label is built on the server's discounted text, which carries the sign;
-    // it is kept as built and shown decoded.
-    tileNamed(details, u"sizeTile"_s, u"Large $$13.50"_s)->click();
-    QCOMPARE(m_order->selectedItemDeal, u"Large $&#36;13.50"_s);
+    // The server's discounted text carries its own sign: the tile shows one, and the label is kept
+    // as built from that text.
+    QStringList sizes;
+    for (QAbstractButton* tile : visible<QAbstractButton>(details, u"sizeTile"_s))
+        sizes.append(tile->accessibleName());
+    QCOMPARE(sizes, (QStringList {u"Small $9.50"_s, u"Medium $12.50"_s, u"Large $13.50"_s}));
+    // On the desktop a size tile is 43 per cent of the window wide.
+    for (QAbstractButton* tile : visible<QAbstractButton>(details, u"sizeTile"_s))
+        QCOMPARE(tile->width(), int(1280 * 0.43));
+    tileNamed(details, u"sizeTile"_s, u"Large $13.50"_s)->click();
+    QCOMPARE(m_order->selectedItemDeal, u"Large &#36;13.50"_s);
     QCOMPARE(m_order->selectedItemDealSize, u"Large"_s);
     QCOMPARE(details->addButton()->text(), u"Add to order - $13.50"_s);
     // Crust is a single, compulsory group; dips take at most two.
@@ -276,12 +294,24 @@ void TestCatalogueScreens::detailsSendExactlyWhatWasChosen()
     QAbstractButton* mozzarella = tileNamed(details, u"choiceTile"_s, u"Mozzarella"_s);
     mozzarella->click();
     mozzarella->findChild<QToolButton*>(u"plusButton"_s)->click();
+    // The chosen quantity is drawn between minus and plus, on their line.
+    QLabel* qty = mozzarella->findChild<QLabel*>(u"addonQty"_s);
+    QCOMPARE(qty->text(), u"2"_s);
+    const QRect plusBox = mozzarella->findChild<QToolButton*>(u"plusButton"_s)->geometry();
+    const QRect minusBox = mozzarella->findChild<QToolButton*>(u"minusButton"_s)->geometry();
+    const QRect ink = darkInk(mozzarella->grab().toImage(), minusBox.right() + 1, plusBox.left() - 1);
+    QVERIFY2(!ink.isEmpty(), "no quantity drawn between minus and plus");
+    QVERIFY2(std::abs(ink.center().y() - plusBox.center().y()) <= 4,
+        qPrintable(u"quantity drawn at %1, buttons at %2"_s.arg(ink.center().y()).arg(plusBox.center().y())));
     // The count.
     const QList<QToolButton*> steppers = visible<QToolButton>(details->findChild<QWidget*>(u"countStepper"_s));
     QToolButton* plus = *std::find_if(
         steppers.begin(), steppers.end(), [](QToolButton* b) { return b->objectName() == u"plusButton"; });
+    QCOMPARE(details->addButton()->text(), u"Add to order - $17.50"_s);
+    // A step of the count adds the discounted size's amount, though its text carries the sign.
     plus->click();
     QCOMPARE(details->findChild<QLabel*>(u"countLabel"_s)->text(), u"2"_s);
+    QCOMPARE(details->addButton()->text(), u"Add to order - $31.00"_s);
     QTest::keyClicks(
         details->findChild<QWidget*>(u"noteField"_s)->findChild<QPlainTextEdit*>(), u" extra crisp & hot "_s);
     shoot(u"details_desktop"_s);
@@ -540,6 +570,13 @@ void TestCatalogueScreens::clickToAddItemWithOptionsOpensItsDetails()
     QCOMPARE(m_catalogue->itemDetails.item_id, u"502"_s);
     QCOMPARE(m_server->requestsTo(u"/addToCart"_s).size(), 0);
     QCOMPARE(m_catalogue->selectedItemIdForColor, u"502"_s);
+    // Opened with its details already loaded, it measures the window as the tap-opened details do.
+    const QList<QAbstractButton*> sizes = visible<QAbstractButton>(details, u"sizeTile"_s);
+    QCOMPARE(sizes.size(), 1);
+    QTRY_COMPARE(sizes.first()->width(), int(1280 * 0.43));
+    // The size the one-tap add chose shows as chosen: filled in the accent colour.
+    QTRY_COMPARE(
+        sizes.first()->grab().toImage().pixelColor(6, sizes.first()->height() / 2), QColor::fromRgba(cc.primaryColor));
     shoot(u"home_click_to_add_details"_s);
 
     // An item without options goes into the cart without a dialog.
