@@ -87,6 +87,8 @@ private slots:
     void detailsRefuseMissingChoices();
     void variablePricedItemSendsItsQuantity();
     void phoneFormsSwitchAt650();
+    void aProductTapResetsFocusAndQuantity_data();
+    void aProductTapResetsFocusAndQuantity();
     void maxHomeLayout();
     void openingLoads_data();
     void openingLoads();
@@ -463,6 +465,53 @@ void TestCatalogueScreens::phoneFormsSwitchAt650()
     m_window->resize(650, 800);
     QTRY_VERIFY(!home()->isPhoneForm());
     QVERIFY(home()->cartPanel());
+}
+
+void TestCatalogueScreens::aProductTapResetsFocusAndQuantity_data()
+{
+    QTest::addColumn<bool>("maxHome");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("resets");
+    QTest::newRow("desktop grid") << false << 1280 << true;
+    QTest::newRow("desktop max home list") << true << 1280 << true;
+    QTest::newRow("phone max home list") << true << 400 << true;
+    // Only the phone grid leaves both alone: its page takes the focus on every touch anyway.
+    QTest::newRow("phone grid") << false << 400 << false;
+}
+
+void TestCatalogueScreens::aProductTapResetsFocusAndQuantity()
+{
+    QFETCH(bool, maxHome);
+    QFETCH(int, width);
+    QFETCH(bool, resets);
+    awaitTask(LocalDatabase::saveIsOnMaxHomePage(maxHome));
+    openHome({width, 800});
+    waitForMenu();
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    HomeProducts* products = home()->products();
+    QCOMPARE(products->isMaxLayout(), maxHome);
+    tileNamed(products, u"categoryTile"_s, u"Drinks"_s)->click();
+    QTRY_COMPARE(cardNames(products->grid()).value(0), u"Lemonade"_s);
+
+    // A quantity typed in another item's details left without adding, and the search field focused.
+    m_catalogue->variablePriceQuantityController.setText(u"2.5"_s);
+    m_catalogue->variablePriceQuantity = 2.5;
+    QLineEdit* field = products->searchBar()->lineEdit();
+    field->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), field);
+
+    QTest::mouseClick(products->grid()->products().first(), Qt::LeftButton, {}, QPoint(20, 10));
+    QCOMPARE(m_catalogue->variablePriceQuantityController.text(), resets ? QString() : u"2.5"_s);
+    QCOMPARE(m_catalogue->variablePriceQuantity, resets ? 0.0 : 2.5);
+    if (resets)
+        QVERIFY(!field->hasFocus());
+    // The details open as the page on a phone, as the dialog on the desktop.
+    if (width < 650)
+        QTRY_COMPARE(m_window->routes().last().name, u"ProductDetailsMobile"_s);
+    else
+        QTRY_VERIFY(m_window->findChild<ProductDetails*>());
+    QVERIFY(requestsSettled(*m_api));
 }
 
 void TestCatalogueScreens::maxHomeLayout()
