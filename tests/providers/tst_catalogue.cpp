@@ -80,6 +80,8 @@ private slots:
     void categoryFailures();
     void itemCountWithoutDataShowsItsTitledBar();
     void aCategoryWhoseItemsFailAloneStaysEmpty();
+    void aCategorySelectedBeforeItsItemsAreStored_data();
+    void aCategorySelectedBeforeItsItemsAreStored();
     void itemsOfAReplyWithoutCatIdGoToTheCategoryAsked();
     void signingOutStopsTheItemDownload();
     void currencySign_data();
@@ -273,6 +275,44 @@ void TestCatalogue::aCategoryWhoseItemsFailAloneStaysEmpty()
 
     awaitTask(m_catalogue->selectCategoryAndFetchItems(m_ui, 0, u"1"_s));
     QCOMPARE(m_ui.events, (QStringList {u"sound failure"_s, bar(CatItemProvider::noItemsFound)}));
+}
+
+void TestCatalogue::aCategorySelectedBeforeItsItemsAreStored_data()
+{
+    QTest::addColumn<FakeFault>("fault");
+    QTest::addColumn<int>("items");
+    QTest::addColumn<QStringList>("events");
+    // The first category's items are held back, so that it is selected before they are stored, as
+    // the home does on a first start when the item count comes first.
+    auto late = [](FakeFault fault) {
+        fault.delay = 1500ms;
+        return fault;
+    };
+    const QStringList none {u"sound failure"_s, bar(CatItemProvider::noItemsFound)};
+    QTest::newRow("its items come: shown without a word") << late(FakeFault::delayed(0ms)) << 4 << QStringList();
+    QTest::newRow("it has none: said once the download has been through it")
+        << late(FakeFault::withBody(R"({"code":2,"msg":"x","details":{"title":"None","sub_title":"here"}})")) << 0
+        << none;
+    QTest::newRow("its download fails: said then") << late(FakeFault::withStatus(500)) << 0 << none;
+}
+
+void TestCatalogue::aCategorySelectedBeforeItsItemsAreStored()
+{
+    QFETCH(FakeFault, fault);
+    QFETCH(int, items);
+    QFETCH(QStringList, events);
+    m_server->addFault(u"/loadItemByCategory"_s, fault);
+    const QList<CategoryModel> categories = awaitTask(m_catalogue->getCategories(m_ui));
+    QCOMPARE(categories.size(), 6);
+    awaitTask(m_catalogue->selectCategoryAndFetchItems(m_ui, 0, categories.first().cat_id));
+
+    // Once the download has been through every category, the first one shows what it stored.
+    QTRY_VERIFY_WITH_TIMEOUT(!LocalDatabase::getItemsFromBoxWithoutAsync(u"6"_s).isEmpty(), 10000);
+    QVERIFY(requestsSettled(*m_api));
+    QTRY_COMPARE(m_catalogue->itemsList.size(), items);
+    QCOMPARE(m_catalogue->isItemListEmpty, items == 0);
+    QCOMPARE(m_ui.events, events);
+    QCOMPARE(m_catalogue->selectedCategoryId, categories.first().cat_id);
 }
 
 void TestCatalogue::itemsOfAReplyWithoutCatIdGoToTheCategoryAsked()

@@ -187,6 +187,8 @@ void TestCatalogueScreens::shoot(const QString& name)
 
 void TestCatalogueScreens::homeShowsTheMenuAndFollowsTheCategoryStrip()
 {
+    // A first start whose first category is chosen before its items are stored.
+    m_server->addFault(u"/loadItemByCategory"_s, FakeFault::delayed(1000ms));
     openHome({1280, 800});
     QVERIFY(!home()->isPhoneForm());
     QVERIFY(home()->cartPanel());
@@ -197,10 +199,11 @@ void TestCatalogueScreens::homeShowsTheMenuAndFollowsTheCategoryStrip()
         tiles.append(tile->accessibleName());
     QCOMPARE(tiles, (QStringList {u"Pizza"_s, u"Burgers"_s, u"Salads"_s, u"Drinks"_s, u"Desserts"_s, u"Deli"_s}));
 
-    // The first category came before its items: "No items found"; a tap after the download shows them.
-    tileNamed(products, u"categoryTile"_s, u"Pizza"_s)->click();
+    // Its items show once they are stored, without a tap and without "No items found".
     QTRY_COMPARE(cardNames(products->grid()),
         (QStringList {u"Margherita"_s, u"Quattro Formaggi"_s, u"Diavola"_s, u"Marinara"_s}));
+    QVERIFY(!m_sounds.contains(u"sound failure"_s));
+    QCOMPARE(m_catalogue->selectedCategoryIndex, 0);
     QCOMPARE(products->grid()->placeholderCount(), 0);
     // Each card loads the photo's address, not the bare file name listed beside it.
     for (QWidget* card : products->grid()->products()) {
