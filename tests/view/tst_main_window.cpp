@@ -1,11 +1,14 @@
 #include "view/main_window.h"
 #include "view/message_bar.h"
+#include "view/window_placement.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
@@ -63,6 +66,9 @@ private slots:
     void unknownRouteShowsAPageNamingIt();
     void swipeSendsABarAway();
     void isMobileByWidth();
+    void windowFitsTheScreen_data();
+    void windowFitsTheScreen();
+    void windowOpensWithinTheScreen();
 
 private:
     std::unique_ptr<MainWindow> m_window;
@@ -332,6 +338,47 @@ void TestMainWindow::isMobileByWidth()
     m_window->resize(650, 700);
     QTRY_COMPARE(m_window->width(), 650);
     QVERIFY(!m_window->isMobile());
+}
+
+void TestMainWindow::windowFitsTheScreen_data()
+{
+    QTest::addColumn<QRect>("available");
+    QTest::addColumn<QMargins>("frame");
+    QTest::addColumn<QRect>("client");
+    QTest::newRow("room to spare: the full size, centred")
+        << QRect(0, 0, 1920, 1040) << QMargins() << QRect(320, 120, 1280, 800);
+    QTest::newRow("a laptop with a task bar on top: as high as there is room for, frame included")
+        << QRect(0, 40, 1366, 728) << QMargins(1, 30, 1, 1) << QRect(43, 70, 1280, 697);
+    QTest::newRow("smaller both ways") << QRect(0, 0, 1024, 600) << QMargins() << QRect(0, 0, 1024, 600);
+    QTest::newRow("a second screen to the left")
+        << QRect(-1280, 0, 1280, 720) << QMargins() << QRect(-1280, 0, 1280, 720);
+    QTest::newRow("no screen known") << QRect() << QMargins(1, 30, 1, 1) << QRect(0, 0, 1280, 800);
+}
+
+void TestMainWindow::windowFitsTheScreen()
+{
+    QFETCH(QRect, available);
+    QFETCH(QMargins, frame);
+    QFETCH(QRect, client);
+    const QRect fitted = fitWindowInto({1280, 800}, available, frame);
+    QCOMPARE(fitted, client);
+    if (available.isValid())
+        QVERIFY(available.contains(fitted.marginsAdded(frame)));
+}
+
+void TestMainWindow::windowOpensWithinTheScreen()
+{
+    // The offscreen screen is smaller than the window is made for.
+    MainWindow window;
+    window.push(page(u"Home"_s));
+    showWithinScreen(window, {1280, 800});
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QRect available = window.screen()->availableGeometry();
+    QVERIFY2(available.width() < 1280 || available.height() < 800, "the screen has room for the full window");
+    QVERIFY(available.contains(window.frameGeometry()));
+    // As large as the area allows, frame included.
+    const QSize frame = window.frameGeometry().size() - window.size();
+    QCOMPARE(window.frameGeometry().size(), (QSize(1280, 800) + frame).boundedTo(available.size()));
 }
 
 QTEST_MAIN(TestMainWindow)
