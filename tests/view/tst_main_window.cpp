@@ -40,6 +40,11 @@ Route page(const QString& name)
     return {name, {}};
 }
 
+QString rectText(const QRect& r)
+{
+    return u"(%1,%2 %3x%4)"_s.arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+}
+
 } // namespace
 
 class TestMainWindow : public QObject
@@ -54,6 +59,7 @@ private slots:
     void greenBarForTwentySecondsOutlivesOthers();
     void titledBarIsRedWithItsTitle();
     void barsStackAndEachClosesOnItsOwn();
+    void barsShownAtOnceNeverCoverEachOther();
     void barsStandOverPopups();
     void popupClosesByHandleUnderABar();
     void otherPopupIsNeverClosedInItsPlace();
@@ -160,6 +166,35 @@ void TestMainWindow::barsStackAndEachClosesOnItsOwn()
     QCOMPARE(bars[0]->message(), u"second"_s);
     // It moves up into the free place.
     QTRY_COMPARE(bars[0]->geometry().top(), 8);
+}
+
+void TestMainWindow::barsShownAtOnceNeverCoverEachOther()
+{
+    // With the bars' own slide: two shown together come in, stand and leave without one over the other.
+    MessageBar::setSlideDuration(300ms);
+    const auto restore = qScopeGuard([] { MessageBar::setSlideDuration(0ms); });
+    m_window->showTitledMsg(u"No items found"_s, u"This category has no items"_s);
+    m_window->showMsg(u"Something went wrong while fetching item details."_s, QColor::fromRgba(Ui::messageBarRed), 2s);
+    const QList<QPointer<MessageBar>> bars {m_window->messageBars().value(0), m_window->messageBars().value(1)};
+    QVERIFY(bars[0] && bars[1]);
+    QStringList overlaps;
+    int steps = 0;
+    auto check = [&] {
+        ++steps;
+        if (bars[0] && bars[1] && bars[0]->isVisible() && bars[1]->isVisible()
+            && bars[0]->geometry().intersects(bars[1]->geometry()))
+            overlaps.append(u"%1 over %2"_s.arg(rectText(bars[1]->geometry()), rectText(bars[0]->geometry())));
+    };
+    for (const QPointer<MessageBar>& bar : bars)
+        connect(bar, &MessageBar::slideChanged, this, check);
+    // Both in their places: the later one below the earlier, both readable.
+    QTRY_VERIFY(bars[0]->slide() == 1.0 && bars[1]->slide() == 1.0);
+    QVERIFY(bars[1]->geometry().top() > bars[0]->geometry().bottom());
+    // The first leaves; the second moves up into its place.
+    QTRY_VERIFY_WITH_TIMEOUT(!bars[0], 5000);
+    QTRY_COMPARE(bars[1]->geometry().top(), 8);
+    QVERIFY(steps > 4);
+    QVERIFY2(overlaps.isEmpty(), qPrintable(overlaps.join(u"; "_s)));
 }
 
 void TestMainWindow::barsStandOverPopups()
