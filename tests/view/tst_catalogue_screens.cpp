@@ -170,6 +170,8 @@ ProductDetails* TestCatalogueScreens::openDetails(const QString& category, const
     return details;
 }
 
+// The picture step of a screen test: what the window shows goes into the build folder for a person
+// to look at. It checks nothing itself; the test asserts what the picture is to show.
 void TestCatalogueScreens::shoot(const QString& name)
 {
     // Photos in view have a moment to arrive.
@@ -459,6 +461,20 @@ void TestCatalogueScreens::phoneFormsSwitchAt650()
     auto* page = m_window->findChild<ProductDetailsMobile*>();
     QVERIFY(page);
     QTRY_VERIFY(!page->isPlaceholderShown());
+    // One column: the name over the photo, the count below it, then the sizes; the add button stays
+    // below the list across the page.
+    auto topOf = [page](const char* name) {
+        QWidget* widget = page->findChild<QWidget*>(QString::fromLatin1(name));
+        return widget && widget->isVisibleTo(page) ? widget->mapTo(page, QPoint(0, 0)).y() : -1;
+    };
+    QVERIFY(topOf("detailsName") >= 0);
+    QVERIFY(topOf("detailsName") < topOf("productPhoto"));
+    QVERIFY(topOf("productPhoto") < topOf("countStepper"));
+    QVERIFY(topOf("countStepper") < topOf("sizeTiles"));
+    QWidget* scroll = page->findChild<QWidget*>(u"detailsScroll"_s);
+    QVERIFY(page->addButton()->mapTo(page, QPoint(0, 0)).y() >= scroll->mapTo(page, QPoint(0, scroll->height())).y());
+    QVERIFY(page->addButton()->width() >= page->width() - 40);
+    QVERIFY(m_window->currentPage()->findChild<QToolButton*>(u"backButton"_s)->isVisible());
     shoot(u"details_phone"_s);
     m_window->currentPage()->findChild<QToolButton*>(u"backButton"_s)->click();
     QTRY_COMPARE(m_window->routes().last().name, u"Homepage"_s);
@@ -530,8 +546,11 @@ void TestCatalogueScreens::maxHomeLayout()
     for (QWidget* row : products->grid()->products())
         prices.append(row->findChild<TextLabel*>(u"productPrice"_s)->text());
     QCOMPARE(prices, (QStringList {u"From 9.50"_s, u"From 14.00"_s, u"From $12.00"_s, u"From 9.00"_s}));
+    // The highlighted row is filled in the primary colour, the others are white.
     m_catalogue->changeSelectedItemIdForColor(u"102"_s);
-    QTest::qWait(30);
+    const QColor primary = QColor::fromRgba(cc.primaryColor);
+    QTRY_COMPARE(products->grid()->products().at(1)->grab().toImage().pixelColor(4, 4), primary);
+    QCOMPARE(products->grid()->products().at(0)->grab().toImage().pixelColor(4, 4), QColor(Qt::white));
     shoot(u"home_max"_s);
     // The column and the list are fractions of the window.
     QCOMPARE(products->categories()->width(), 128);
