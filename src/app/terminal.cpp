@@ -15,6 +15,7 @@
 #include "providers/started_task.h"
 #include "store/box_store.h"
 #include "view/main_window.h"
+#include "view/window_placement.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -63,9 +64,8 @@ QCoro::Task<void> startApp(Running& running)
     running.providers = std::make_unique<ProviderTree>(*running.api, *running.prefs,
         [] { return static_cast<ConnectivityMonitor*>(new NetworkInformationMonitor); });
     running.app = std::make_unique<MyApp>(*running.providers, *running.prefs);
-    MainWindow& window = running.app->window();
-    window.resize(1280, 800);
-    window.show();
+    // Made for 1280 x 800; a smaller screen gets a smaller window rather than one cut off.
+    showWithinScreen(running.app->window(), {1280, 800});
 }
 
 } // namespace

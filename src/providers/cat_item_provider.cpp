@@ -225,14 +225,42 @@ QCoro::Task<void> CatItemProvider::getAllItemsAndSaveThem()
     // Runs with no one waiting for it: it stops when the provider goes or the user signs out.
     const QPointer<CatItemProvider> self(this);
     const quint64 session = m_session;
+    // Awaited from the start: the first category is selected while this download has only begun.
+    QStringList pending;
+    for (const CategoryModel& category : std::as_const(categoryList))
+        pending.append(category.cat_id);
+    m_itemsAwaited.append(pending);
     const int stored = co_await LocalDatabase::getAllItemsLengthFromBox();
-    if (categoryList.size() <= stored)
-        co_return;
-    // The size is read again at each step: the list may change while a category downloads.
-    for (qsizetype i = 0; self && session == m_session && i < categoryList.size(); ++i) {
-        QString catId = categoryList[i].cat_id;
-        co_await downloadItemsOf(self, session, std::move(catId));
+    if (self && session == m_session && categoryList.size() > stored) {
+        // The size is read again at each step: the list may change while a category downloads.
+        for (qsizetype i = 0; self && session == m_session && i < categoryList.size(); ++i) {
+            const QString catId = categoryList[i].cat_id;
+            co_await downloadItemsOf(self, session, catId);
+            if (self && session == m_session && pending.removeOne(catId))
+                itemsDownloaded(catId);
+        }
     }
+    if (!self || session != m_session)
+        co_return;
+    // Nothing more comes for these: a selection still waiting is shown what the store holds.
+    for (const QString& catId : std::as_const(pending))
+        itemsDownloaded(catId);
+}
+
+void CatItemProvider::itemsDownloaded(const QString& catId)
+{
+    m_itemsAwaited.removeOne(catId);
+    if (m_itemsAwaited.contains(catId) || !m_waitingScreen || catId != m_waitingCategory)
+        return;
+    const UiRef screen = *std::exchange(m_waitingScreen, std::nullopt);
+    m_waitingCategory.clear();
+    // Only while that category is still the one shown and nothing has filled it meanwhile.
+    if (catId != selectedCategoryId || !itemsList.isEmpty() || isItemListEmpty)
+        return;
+    Ui* ui = screen.get();
+    if (!ui)
+        return;
+    startAndLogFailure(getItems(catId, *ui), u"the items of a category just downloaded"_s);
 }
 
 QCoro::Task<void> CatItemProvider::downloadItemsOf(QPointer<CatItemProvider> self, quint64 session, QString catId)
@@ -274,6 +302,13 @@ QCoro::Task<QList<ItemModel>> CatItemProvider::getItems(QString catId, Ui& conte
     itemsList = LocalDatabase::getItemsFromBoxWithoutAsync(catId);
     if (!itemsList.isEmpty()) {
         itemCurrencySign = currencySignOf(itemsList);
+    } else if (m_itemsAwaited.contains(catId)) {
+        // On the first start the first category is selected before its items are stored: the
+        // download shows them when it has been through the category, and only then can it be
+        // known to have none.
+        qCDebug(catalogueLog) << "the items of category" << catId << "are still being downloaded";
+        m_waitingCategory = catId;
+        m_waitingScreen.emplace(context);
     } else {
         isItemListEmpty = true;
         AudioFeedback::playFailureSound();
@@ -376,6 +411,9 @@ void CatItemProvider::changeSelectedItemIdForColor(const QString& itemId)
 void CatItemProvider::logout()
 {
     ++m_session;
+    m_itemsAwaited.clear();
+    m_waitingCategory.clear();
+    m_waitingScreen.reset();
     categoryList.clear();
     itemsList.clear();
     itemCurrencySign.clear();

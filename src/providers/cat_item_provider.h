@@ -8,12 +8,16 @@
 
 #include "model/catalogue_records.h"
 #include "providers/text_controller.h"
+#include "providers/ui_ref.h"
 
 #include <QCoroTask>
 #include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
+
+#include <optional>
 
 class ApiClient;
 class ConnectivityProvider;
@@ -65,9 +69,11 @@ public:
     QCoro::Task<QList<CategoryModel>> getCategories(Ui& context);
     QCoro::Task<void> updateCategoriesItemCount(Ui& context);
     // Downloads every category's items, one category after another, when the store holds fewer
-    // item lists than there are categories. Shows nothing.
+    // item lists than there are categories. Shows nothing itself; a category selected before its
+    // items were stored is shown once the download has been through it.
     QCoro::Task<void> getAllItemsAndSaveThem();
-    // The stored items of catId into itemsList; "No items found" when there are none.
+    // The stored items of catId into itemsList; "No items found" when there are none. While the
+    // running download has yet to reach catId, nothing is said and the list stays loading.
     QCoro::Task<QList<ItemModel>> getItems(QString catId, Ui& context);
     void selectCategory(int index, const QString& catId);
     QCoro::Task<void> selectCategoryAndFetchItems(Ui& context, int index, QString catId);
@@ -83,6 +89,8 @@ signals:
 
 private:
     QCoro::Task<void> downloadItemsOf(QPointer<CatItemProvider> self, quint64 session, QString catId);
+    // The download has been through catId: a selection waiting for it is read from the store again.
+    void itemsDownloaded(const QString& catId);
 
     QPointer<ApiClient> m_api;
     QPointer<ConnectivityProvider> m_connectivity;
@@ -90,4 +98,9 @@ private:
     quint64 m_detailsRequests = 0;
     // Counts sign-outs, so that a download started for the previous user stores nothing more.
     quint64 m_session = 0;
+    // The categories the running item download has yet to store, and the selected category that
+    // waits for it with the screen that selected it.
+    QStringList m_itemsAwaited;
+    QString m_waitingCategory;
+    std::optional<UiRef> m_waitingScreen;
 };

@@ -203,7 +203,8 @@ QCoro::Task<void> OrderProvider::maxHomeModeCombinedAddToCart(CatItemProvider& c
     const std::optional<QString> priceText
         = first.discount_price.value_or(0) != 0 ? first.formatted_discount_price : first.formatted_price;
     const QString size = first.size.value_or(QString());
-    selectItemDeal(size + u' ' + catItemProvider.itemCurrencySign + priceText.value_or(QString()), size,
+    // Labelled as the details' size tiles are, so that the details show this size as chosen.
+    selectItemDeal(ProductTexts::dealLabel(catItemProvider.itemCurrencySign, size, priceText.value_or(QString())), size,
         priceText.value_or(u"0.0"_s), itemId);
 
     const QString ownCatId = item.cat_id.value_or(QString());

@@ -370,19 +370,26 @@ void OrderProvider::selectItemDeal(
     const QString& itemDeal, const QString& itemDealSize, const QString& itemPrice, const QString& itemId)
 {
     selectedItemDeal = itemDeal;
-    // A discounted size's price text carries the currency sign; its amount is what counts.
-    if (selectedItemDealPrice.isEmpty() || selectedItemId != itemId) {
-        // Another item, or the first size of this one: the price starts afresh from the unit price.
-        cartItemPrice = priceAmountOrZero(itemPrice);
-    } else if (itemPrice != selectedItemDealPrice) {
-        const int count = orderCartItemCount.value(itemId, 1);
-        cartItemPrice
-            = cartItemPrice - priceAmountOrZero(selectedItemDealPrice) * count + priceAmountOrZero(itemPrice) * count;
-    }
+    const double previous = selectedItemDealAmount();
+    const bool afresh = selectedItemDealPrice.isEmpty() || selectedItemId != itemId;
+    const bool changed = itemPrice != selectedItemDealPrice;
     selectedItemDealSize = itemDealSize;
     selectedItemDealPrice = itemPrice;
     selectedItemId = itemId;
+    if (afresh) {
+        // Another item, or the first size of this one: the price starts afresh from the unit price.
+        cartItemPrice = selectedItemDealAmount();
+    } else if (changed) {
+        const int count = orderCartItemCount.value(itemId, 1);
+        cartItemPrice = cartItemPrice - previous * count + selectedItemDealAmount() * count;
+    }
     notifyListeners();
+}
+
+double OrderProvider::selectedItemDealAmount() const
+{
+    // A discounted size's price text carries the currency sign; its amount is what counts.
+    return priceAmountOrZero(selectedItemDealPrice);
 }
 
 void OrderProvider::selectItemCookingRef(const QString& cookingRef)
@@ -463,7 +470,7 @@ void OrderProvider::updatingOrderCartItemCount(bool isIncremented, const QString
         notifyListeners();
         return;
     }
-    const double unitPrice = decimalOrZero(selectedItemDealPrice);
+    const double unitPrice = selectedItemDealAmount();
     if (!orderCartItemCount.contains(itemId))
         orderCartItemCount.insert(itemId, 1);
     int& count = orderCartItemCount[itemId];

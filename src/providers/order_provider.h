@@ -209,6 +209,9 @@ public:
     // The item being configured. Each pick moves cartItemPrice by what it changes and notifies.
     void selectItemDeal(
         const QString& itemDeal, const QString& itemDealSize, const QString& itemPrice, const QString& itemId);
+    // The amount of the chosen size's price text, which may carry the currency sign ("&#36;13.50"):
+    // what a size change and a step of the count move cartItemPrice by, per item.
+    double selectedItemDealAmount() const;
     void selectItemCookingRef(const QString& cookingRef);
 
     // Chooses, steps or removes the add-on choice checkboxGridIndex of group index.

@@ -95,6 +95,20 @@ bool isVariable(const ItemDetailsModel& details)
     return isVariablePrice(details.prices->first());
 }
 
+bool carriesCurrencySign(const QString& priceText)
+{
+    const QString shown = decodeHtmlEntities(priceText).trimmed();
+    if (shown.isEmpty())
+        return false;
+    const QChar first = shown.front();
+    return !first.isDigit() && first != u'.' && first != u'-' && first != u'+';
+}
+
+QString signedPrice(const QString& sign, const QString& priceText)
+{
+    return carriesCurrencySign(priceText) ? priceText : QString(sign + priceText);
+}
+
 QString variableLabel(const QString& sign, const std::optional<Price>& firstPrice)
 {
     if (!firstPrice)
@@ -102,7 +116,7 @@ QString variableLabel(const QString& sign, const std::optional<Price>& firstPric
     const Price& price = *firstPrice;
     const bool plain = price.discount_price && *price.discount_price == 0;
     const QString amount = (plain ? price.formatted_price : price.formatted_discount_price).value_or(QString());
-    return decodeHtmlEntities(QString(sign + amount + u" per "_s + price.variableprice.value_or(QString())
+    return decodeHtmlEntities(QString(signedPrice(sign, amount) + u" per "_s + price.variableprice.value_or(QString())
         + price.size.value_or(QString())));
 }
 
@@ -120,7 +134,12 @@ std::optional<QString> sizePriceText(const Price& price)
 
 QString sizeLabel(const QString& sign, const Price& price)
 {
-    return price.size.value_or(QString()) + u' ' + sign + sizePriceText(price).value_or(QString());
+    return dealLabel(sign, price.size.value_or(QString()), sizePriceText(price).value_or(QString()));
+}
+
+QString dealLabel(const QString& sign, const QString& size, const QString& priceText)
+{
+    return size + u' ' + signedPrice(sign, priceText);
 }
 
 GroupKind groupKind(const AddonItem& group)

@@ -50,14 +50,22 @@ bool showNoItems(const QList<ItemModel>& itemsList, const QList<ItemModel>& sear
 
 // The product details. An item without prices, or whose first price is variable, is sold by quantity.
 bool isVariable(const ItemDetailsModel& details);
-// sign + P + " per " + variableprice + size (no blank between), decoded.
+// A price text that begins, decoded, with something other than a digit, a point or a sign of the
+// number brings its own currency sign (merchant servers write "&#36;13.50" for a discounted size).
+bool carriesCurrencySign(const QString& priceText);
+// The price text with the currency sign in front, unless the text brings its own: one sign either way.
+QString signedPrice(const QString& sign, const QString& priceText);
+// sign + P + " per " + variableprice + size (no blank between), decoded; one sign when P brings its own.
 QString variableLabel(const QString& sign, const std::optional<Price>& firstPrice);
 // "Add to order - " + sign + the amount with two decimals.
 QString addLabel(const QString& sign, double cartItemPrice);
 // The size tile's price text: formatted_price when discount_price is 0, else the discounted one.
 std::optional<QString> sizePriceText(const Price& price);
-// size + " " + sign + price text, as stored and compared (not decoded).
+// The size tile's label, dealLabel of its size and price text.
 QString sizeLabel(const QString& sign, const Price& price);
+// size + " " + sign + price text (one sign when the text brings its own), as stored and compared
+// (not decoded). The one-tap add labels the size it selects the same way.
+QString dealLabel(const QString& sign, const QString& size, const QString& priceText);
 
 enum class GroupKind { Single, Custom, Multiple, Other };
 GroupKind groupKind(const AddonItem& group);

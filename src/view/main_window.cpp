@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <limits>
 
 using namespace Qt::StringLiterals;
 
@@ -347,17 +348,22 @@ void MainWindow::layoutOverlays()
             popup.cover->raise();
         }
     }
-    // Bars stand over the popups, stacked from the top, each sliding in and out of its own place.
+    // Bars stand over the popups, stacked from the top, each sliding in and out of its own place. A bar
+    // keeps its whole place while it comes in, and gives it up as it leaves, so that the bars below
+    // move up; none is ever drawn over the one above it, also while both are sliding.
     const int width = std::max(0, this->width() - 2 * barMargin);
     int top = barMargin;
+    int below = std::numeric_limits<int>::min();
     for (const auto& bar : std::as_const(m_bars)) {
         if (!bar)
             continue;
         const int height = bar->heightForWidth(width) > 0 ? bar->heightForWidth(width) : bar->sizeHint().height();
         const int hidden = int(std::lround((1.0 - bar->slide()) * (top + height)));
-        bar->setGeometry(barMargin, top - hidden, width, height);
+        const int y = std::max(top - hidden, below);
+        bar->setGeometry(barMargin, y, width, height);
         bar->raise();
-        top += int(std::lround(bar->slide() * (height + barMargin)));
+        below = y + height + barMargin;
+        top += bar->isClosing() ? int(std::lround(bar->slide() * (height + barMargin))) : height + barMargin;
     }
 }
 

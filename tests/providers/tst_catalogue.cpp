@@ -80,6 +80,8 @@ private slots:
     void categoryFailures();
     void itemCountWithoutDataShowsItsTitledBar();
     void aCategoryWhoseItemsFailAloneStaysEmpty();
+    void aCategorySelectedBeforeItsItemsAreStored_data();
+    void aCategorySelectedBeforeItsItemsAreStored();
     void itemsOfAReplyWithoutCatIdGoToTheCategoryAsked();
     void signingOutStopsTheItemDownload();
     void currencySign_data();
@@ -96,6 +98,8 @@ private slots:
     void groupRules();
     void cheapestPrice_data();
     void cheapestPrice();
+    void priceLabelsShowOneSign_data();
+    void priceLabelsShowOneSign();
 
     void search_data();
     void search();
@@ -175,7 +179,9 @@ void TestCatalogue::downloadsTheMenuOnceWhenTheStoreIsEmpty()
     QCOMPARE(pizzas.first().prices->size(), 3);
     QCOMPARE(pizzas.first().single_item, 1);
     QCOMPARE(pizzas.last().single_item, 0);
-    QVERIFY(pizzas.first().photo->startsWith(u"https://127.0.0.1:"_s));
+    // The photo is listed twice: its file name, and the address it is loaded from.
+    QCOMPARE(pizzas.first().photo, u"101.png"_s);
+    QVERIFY(pizzas.first().photo_url->startsWith(u"https://127.0.0.1:"_s));
 
     // From now on the store answers.
     m_server->clearRequests();
@@ -269,6 +275,44 @@ void TestCatalogue::aCategoryWhoseItemsFailAloneStaysEmpty()
 
     awaitTask(m_catalogue->selectCategoryAndFetchItems(m_ui, 0, u"1"_s));
     QCOMPARE(m_ui.events, (QStringList {u"sound failure"_s, bar(CatItemProvider::noItemsFound)}));
+}
+
+void TestCatalogue::aCategorySelectedBeforeItsItemsAreStored_data()
+{
+    QTest::addColumn<FakeFault>("fault");
+    QTest::addColumn<int>("items");
+    QTest::addColumn<QStringList>("events");
+    // The first category's items are held back, so that it is selected before they are stored, as
+    // the home does on a first start when the item count comes first.
+    auto late = [](FakeFault fault) {
+        fault.delay = 1500ms;
+        return fault;
+    };
+    const QStringList none {u"sound failure"_s, bar(CatItemProvider::noItemsFound)};
+    QTest::newRow("its items come: shown without a word") << late(FakeFault::delayed(0ms)) << 4 << QStringList();
+    QTest::newRow("it has none: said once the download has been through it")
+        << late(FakeFault::withBody(R"({"code":2,"msg":"x","details":{"title":"None","sub_title":"here"}})")) << 0
+        << none;
+    QTest::newRow("its download fails: said then") << late(FakeFault::withStatus(500)) << 0 << none;
+}
+
+void TestCatalogue::aCategorySelectedBeforeItsItemsAreStored()
+{
+    QFETCH(FakeFault, fault);
+    QFETCH(int, items);
+    QFETCH(QStringList, events);
+    m_server->addFault(u"/loadItemByCategory"_s, fault);
+    const QList<CategoryModel> categories = awaitTask(m_catalogue->getCategories(m_ui));
+    QCOMPARE(categories.size(), 6);
+    awaitTask(m_catalogue->selectCategoryAndFetchItems(m_ui, 0, categories.first().cat_id));
+
+    // Once the download has been through every category, the first one shows what it stored.
+    QTRY_VERIFY_WITH_TIMEOUT(!LocalDatabase::getItemsFromBoxWithoutAsync(u"6"_s).isEmpty(), 10000);
+    QVERIFY(requestsSettled(*m_api));
+    QTRY_COMPARE(m_catalogue->itemsList.size(), items);
+    QCOMPARE(m_catalogue->isItemListEmpty, items == 0);
+    QCOMPARE(m_ui.events, events);
+    QCOMPARE(m_catalogue->selectedCategoryId, categories.first().cat_id);
 }
 
 void TestCatalogue::itemsOfAReplyWithoutCatIdGoToTheCategoryAsked()
@@ -545,6 +589,42 @@ void TestCatalogue::cheapestPrice()
         list.append(price);
     }
     QCOMPARE(ProductTexts::cheapestPrice(list).size.value_or(QString()), QString::number(cheapest));
+}
+
+void TestCatalogue::priceLabelsShowOneSign_data()
+{
+    QTest::addColumn<QString>("sign");
+    QTest::addColumn<QString>("priceText");
+    QTest::addColumn<QString>("sizeLabel");
+    QTest::addColumn<QString>("variableLabel");
+    QTest::newRow("bare amount: the sign in front") << u"$"_s << u"9.50"_s << u"Large $9.50"_s << u"$9.50 per 1kg"_s;
+    QTest::newRow("amount with the sign as an entity: kept as it is")
+        << u"$"_s << u"&#36;13.50"_s << u"Large &#36;13.50"_s << u"$13.50 per 1kg"_s;
+    QTest::newRow("letters and a blank before the amount")
+        << u"NZ$"_s << u"NZ$ 13.50"_s << u"Large NZ$ 13.50"_s << u"NZ$ 13.50 per 1kg"_s;
+    QTest::newRow("another sign than the list's is its own")
+        << u"$"_s << u"&euro;4"_s << u"Large &euro;4"_s << u"\u20ac4 per 1kg"_s;
+    QTest::newRow("a negative or pointed amount has no sign")
+        << u"$"_s << u"-.50"_s << u"Large $-.50"_s << u"$-.50 per 1kg"_s;
+    QTest::newRow("no price text: the sign alone") << u"$"_s << QString() << u"Large $"_s << u"$ per 1kg"_s;
+}
+
+void TestCatalogue::priceLabelsShowOneSign()
+{
+    QFETCH(QString, sign);
+    QFETCH(QString, priceText);
+    QFETCH(QString, sizeLabel);
+    QFETCH(QString, variableLabel);
+    Price price;
+    price.size = u"Large"_s;
+    price.variableprice = u"1"_s;
+    // Discounted: the tiles and the variable label take the discounted text.
+    price.discount_price = 1.0;
+    price.formatted_discount_price = priceText;
+    QCOMPARE(ProductTexts::sizeLabel(sign, price), sizeLabel);
+    QCOMPARE(ProductTexts::dealLabel(sign, u"Large"_s, priceText), sizeLabel);
+    price.size = u"kg"_s;
+    QCOMPARE(ProductTexts::variableLabel(sign, price), variableLabel);
 }
 
 void TestCatalogue::search_data()

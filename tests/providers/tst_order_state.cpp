@@ -324,7 +324,7 @@ void TestOrderState::flagSettersStoreAndNotify()
 }
 
 // Each step is one pick in the product details:
-//   deal LABEL SIZE PRICE ITEM    selectItemDeal
+//   deal LABEL SIZE PRICE ITEM    selectItemDeal ("_" in PRICE stands for a blank)
 //   count+ ITEM / count- ITEM     updatingOrderCartItemCount
 //   pick GROUP CHOICE QTY PRICE [one] [max=N] [remove] [qty]   selectAddonItemIndexSaving
 //   clear                         clearVariablesForNewItem
@@ -347,6 +347,10 @@ void TestOrderState::configurationArithmetic_data()
         << QStringList {u"deal L L 10 41"_s, u"count+ 41"_s, u"clear"_s, u"deal L L 12 41"_s} << 12.0 << u""_s;
     QTest::newRow("a discounted size's price text with its sign counts its amount")
         << QStringList {u"deal S S 9.50 41"_s, u"count+ 41"_s, u"deal L L &#36;13.50 41"_s} << 27.0 << u""_s;
+    QTest::newRow("a count step adds the amount of a price text with its sign")
+        << QStringList {u"deal L L &#36;5.00 41"_s, u"count+ 41"_s, u"count+ 41"_s, u"count+ 41"_s} << 20.0 << u""_s;
+    QTest::newRow("a count step down takes that amount off")
+        << QStringList {u"deal L L NZ$_5.00 41"_s, u"count+ 41"_s, u"count+ 41"_s, u"count- 41"_s} << 10.0 << u""_s;
     QTest::newRow("unparsable unit price counts 0")
         << QStringList {u"deal L L ten 41"_s, u"count+ 41"_s} << 0.0 << u""_s;
 
@@ -403,7 +407,7 @@ void TestOrderState::configurationArithmetic()
         const QStringList words = step.split(u' ');
         const QString& verb = words[0];
         if (verb == u"deal") {
-            order.selectItemDeal(words[1], words[2], words[3], words[4]);
+            order.selectItemDeal(words[1], words[2], QString(words[3]).replace(u'_', u' '), words[4]);
         } else if (verb == u"count+" || verb == u"count-") {
             order.updatingOrderCartItemCount(verb == u"count+", words[1]);
         } else if (verb == u"pick") {

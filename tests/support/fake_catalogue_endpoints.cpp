@@ -79,11 +79,17 @@ bool hasOptions(const FakeItem& item)
     return item.sizes.size() > 1 || !item.cookingRefs.isEmpty() || !item.addonGroups.isEmpty();
 }
 
+// The photo's file name as the server keeps it, "" for an item without a photo.
+QString photoFile(const FakeItem& item)
+{
+    return item.photoColor.isEmpty() ? QString() : item.id + u".png"_s;
+}
+
 QString photoUrl(const FakeMerchantServer& server, const FakeItem& item)
 {
     if (item.photoColor.isEmpty())
         return QString();
-    return u"https://"_s + server.baseUrl() + u"/photos/"_s + item.id + u".png"_s;
+    return u"https://"_s + server.baseUrl() + u"/photos/"_s + photoFile(item);
 }
 
 // As the merchant servers write them: formatted_price is the bare amount, formatted_discount_price
@@ -118,7 +124,8 @@ void writeItem(JsonWriter& json, const FakeMerchantServer& server, const FakeIte
         .member(u"item_description", item.description)
         .member(u"discount", item.discount)
         .member(u"dish", u"")
-        .member(u"photo", photoUrl(server, item))
+        // As merchant servers list items: the bare file name beside the address to load it from.
+        .member(u"photo", photoFile(item))
         .member(u"item_name_trans", u"")
         .member(u"item_description_trans", u"")
         .member(u"photo_url", photoUrl(server, item));

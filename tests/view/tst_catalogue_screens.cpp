@@ -57,6 +57,17 @@ FakeMerchant menuMerchant()
     return merchant;
 }
 
+// Where dark text is drawn in the image between the two columns (inclusive).
+QRect darkInk(const QImage& image, int left, int right)
+{
+    QRect ink;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = std::max(0, left); x <= std::min(right, image.width() - 1); ++x)
+            if (image.pixelColor(x, y).lightness() < 100)
+                ink |= QRect(x, y, 1, 1);
+    return ink;
+}
+
 } // namespace
 
 class TestCatalogueScreens : public QObject, public TerminalScreensFixture
@@ -76,6 +87,8 @@ private slots:
     void detailsRefuseMissingChoices();
     void variablePricedItemSendsItsQuantity();
     void phoneFormsSwitchAt650();
+    void aProductTapResetsFocusAndQuantity_data();
+    void aProductTapResetsFocusAndQuantity();
     void maxHomeLayout();
     void openingLoads_data();
     void openingLoads();
@@ -157,6 +170,8 @@ ProductDetails* TestCatalogueScreens::openDetails(const QString& category, const
     return details;
 }
 
+// The picture step of a screen test: what the window shows goes into the build folder for a person
+// to look at. It checks nothing itself; the test asserts what the picture is to show.
 void TestCatalogueScreens::shoot(const QString& name)
 {
     // Photos in view have a moment to arrive.
@@ -174,6 +189,8 @@ void TestCatalogueScreens::shoot(const QString& name)
 
 void TestCatalogueScreens::homeShowsTheMenuAndFollowsTheCategoryStrip()
 {
+    // A first start whose first category is chosen before its items are stored.
+    m_server->addFault(u"/loadItemByCategory"_s, FakeFault::delayed(1000ms));
     openHome({1280, 800});
     QVERIFY(!home()->isPhoneForm());
     QVERIFY(home()->cartPanel());
@@ -184,11 +201,18 @@ void TestCatalogueScreens::homeShowsTheMenuAndFollowsTheCategoryStrip()
         tiles.append(tile->accessibleName());
     QCOMPARE(tiles, (QStringList {u"Pizza"_s, u"Burgers"_s, u"Salads"_s, u"Drinks"_s, u"Desserts"_s, u"Deli"_s}));
 
-    // The first category came before its items: "No items found"; a tap after the download shows them.
-    tileNamed(products, u"categoryTile"_s, u"Pizza"_s)->click();
+    // Its items show once they are stored, without a tap and without "No items found".
     QTRY_COMPARE(cardNames(products->grid()),
         (QStringList {u"Margherita"_s, u"Quattro Formaggi"_s, u"Diavola"_s, u"Marinara"_s}));
+    QVERIFY(!m_sounds.contains(u"sound failure"_s));
+    QCOMPARE(m_catalogue->selectedCategoryIndex, 0);
     QCOMPARE(products->grid()->placeholderCount(), 0);
+    // Each card loads the photo's address, not the bare file name listed beside it.
+    for (QWidget* card : products->grid()->products()) {
+        ProductPhoto* photo = static_cast<ProductCard*>(card)->photo();
+        QTRY_VERIFY(photo->state() != ProductPhoto::State::Loading);
+        QCOMPARE(photo->state(), ProductPhoto::State::Shown);
+    }
     // A discounted size shows struck and red.
     QWidget* margherita = products->grid()->products().first();
     QStringList lines;
@@ -253,10 +277,17 @@ void TestCatalogueScreens::detailsSendExactlyWhatWasChosen()
     QCOMPARE(details->addButton()->text(), u"Add to order - $9.50"_s);
     tileNamed(details, u"sizeTile"_s, u"Medium $12.50"_s)->click();
     QCOMPARE(details->addButton()->text(), u"Add to order - $12.50"_s);
-    // A discounted size's label is built on the server's discounted text, which carries the sign;
-    // it is kept as built and shown decoded.
-    tileNamed(details, u"sizeTile"_s, u"Large $$13.50"_s)->click();
-    QCOMPARE(m_order->selectedItemDeal, u"Large $&#36;13.50"_s);
+    // The server's discounted text carries its own sign: the tile shows one, and the label is kept
+    // as built from that text.
+    QStringList sizes;
+    for (QAbstractButton* tile : visible<QAbstractButton>(details, u"sizeTile"_s))
+        sizes.append(tile->accessibleName());
+    QCOMPARE(sizes, (QStringList {u"Small $9.50"_s, u"Medium $12.50"_s, u"Large $13.50"_s}));
+    // On the desktop a size tile is 43 per cent of the window wide.
+    for (QAbstractButton* tile : visible<QAbstractButton>(details, u"sizeTile"_s))
+        QCOMPARE(tile->width(), int(1280 * 0.43));
+    tileNamed(details, u"sizeTile"_s, u"Large $13.50"_s)->click();
+    QCOMPARE(m_order->selectedItemDeal, u"Large &#36;13.50"_s);
     QCOMPARE(m_order->selectedItemDealSize, u"Large"_s);
     QCOMPARE(details->addButton()->text(), u"Add to order - $13.50"_s);
     // Crust is a single, compulsory group; dips take at most two.
@@ -270,12 +301,24 @@ void TestCatalogueScreens::detailsSendExactlyWhatWasChosen()
     QAbstractButton* mozzarella = tileNamed(details, u"choiceTile"_s, u"Mozzarella"_s);
     mozzarella->click();
     mozzarella->findChild<QToolButton*>(u"plusButton"_s)->click();
+    // The chosen quantity is drawn between minus and plus, on their line.
+    QLabel* qty = mozzarella->findChild<QLabel*>(u"addonQty"_s);
+    QCOMPARE(qty->text(), u"2"_s);
+    const QRect plusBox = mozzarella->findChild<QToolButton*>(u"plusButton"_s)->geometry();
+    const QRect minusBox = mozzarella->findChild<QToolButton*>(u"minusButton"_s)->geometry();
+    const QRect ink = darkInk(mozzarella->grab().toImage(), minusBox.right() + 1, plusBox.left() - 1);
+    QVERIFY2(!ink.isEmpty(), "no quantity drawn between minus and plus");
+    QVERIFY2(std::abs(ink.center().y() - plusBox.center().y()) <= 4,
+        qPrintable(u"quantity drawn at %1, buttons at %2"_s.arg(ink.center().y()).arg(plusBox.center().y())));
     // The count.
     const QList<QToolButton*> steppers = visible<QToolButton>(details->findChild<QWidget*>(u"countStepper"_s));
     QToolButton* plus = *std::find_if(
         steppers.begin(), steppers.end(), [](QToolButton* b) { return b->objectName() == u"plusButton"; });
+    QCOMPARE(details->addButton()->text(), u"Add to order - $17.50"_s);
+    // A step of the count adds the discounted size's amount, though its text carries the sign.
     plus->click();
     QCOMPARE(details->findChild<QLabel*>(u"countLabel"_s)->text(), u"2"_s);
+    QCOMPARE(details->addButton()->text(), u"Add to order - $31.00"_s);
     QTest::keyClicks(
         details->findChild<QWidget*>(u"noteField"_s)->findChild<QPlainTextEdit*>(), u" extra crisp & hot "_s);
     shoot(u"details_desktop"_s);
@@ -418,6 +461,20 @@ void TestCatalogueScreens::phoneFormsSwitchAt650()
     auto* page = m_window->findChild<ProductDetailsMobile*>();
     QVERIFY(page);
     QTRY_VERIFY(!page->isPlaceholderShown());
+    // One column: the name over the photo, the count below it, then the sizes; the add button stays
+    // below the list across the page.
+    auto topOf = [page](const char* name) {
+        QWidget* widget = page->findChild<QWidget*>(QString::fromLatin1(name));
+        return widget && widget->isVisibleTo(page) ? widget->mapTo(page, QPoint(0, 0)).y() : -1;
+    };
+    QVERIFY(topOf("detailsName") >= 0);
+    QVERIFY(topOf("detailsName") < topOf("productPhoto"));
+    QVERIFY(topOf("productPhoto") < topOf("countStepper"));
+    QVERIFY(topOf("countStepper") < topOf("sizeTiles"));
+    QWidget* scroll = page->findChild<QWidget*>(u"detailsScroll"_s);
+    QVERIFY(page->addButton()->mapTo(page, QPoint(0, 0)).y() >= scroll->mapTo(page, QPoint(0, scroll->height())).y());
+    QVERIFY(page->addButton()->width() >= page->width() - 40);
+    QVERIFY(m_window->currentPage()->findChild<QToolButton*>(u"backButton"_s)->isVisible());
     shoot(u"details_phone"_s);
     m_window->currentPage()->findChild<QToolButton*>(u"backButton"_s)->click();
     QTRY_COMPARE(m_window->routes().last().name, u"Homepage"_s);
@@ -427,6 +484,53 @@ void TestCatalogueScreens::phoneFormsSwitchAt650()
     m_window->resize(650, 800);
     QTRY_VERIFY(!home()->isPhoneForm());
     QVERIFY(home()->cartPanel());
+}
+
+void TestCatalogueScreens::aProductTapResetsFocusAndQuantity_data()
+{
+    QTest::addColumn<bool>("maxHome");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("resets");
+    QTest::newRow("desktop grid") << false << 1280 << true;
+    QTest::newRow("desktop max home list") << true << 1280 << true;
+    QTest::newRow("phone max home list") << true << 400 << true;
+    // Only the phone grid leaves both alone: its page takes the focus on every touch anyway.
+    QTest::newRow("phone grid") << false << 400 << false;
+}
+
+void TestCatalogueScreens::aProductTapResetsFocusAndQuantity()
+{
+    QFETCH(bool, maxHome);
+    QFETCH(int, width);
+    QFETCH(bool, resets);
+    awaitTask(LocalDatabase::saveIsOnMaxHomePage(maxHome));
+    openHome({width, 800});
+    waitForMenu();
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    HomeProducts* products = home()->products();
+    QCOMPARE(products->isMaxLayout(), maxHome);
+    tileNamed(products, u"categoryTile"_s, u"Drinks"_s)->click();
+    QTRY_COMPARE(cardNames(products->grid()).value(0), u"Lemonade"_s);
+
+    // A quantity typed in another item's details left without adding, and the search field focused.
+    m_catalogue->variablePriceQuantityController.setText(u"2.5"_s);
+    m_catalogue->variablePriceQuantity = 2.5;
+    QLineEdit* field = products->searchBar()->lineEdit();
+    field->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), field);
+
+    QTest::mouseClick(products->grid()->products().first(), Qt::LeftButton, {}, QPoint(20, 10));
+    QCOMPARE(m_catalogue->variablePriceQuantityController.text(), resets ? QString() : u"2.5"_s);
+    QCOMPARE(m_catalogue->variablePriceQuantity, resets ? 0.0 : 2.5);
+    if (resets)
+        QVERIFY(!field->hasFocus());
+    // The details open as the page on a phone, as the dialog on the desktop.
+    if (width < 650)
+        QTRY_COMPARE(m_window->routes().last().name, u"ProductDetailsMobile"_s);
+    else
+        QTRY_VERIFY(m_window->findChild<ProductDetails*>());
+    QVERIFY(requestsSettled(*m_api));
 }
 
 void TestCatalogueScreens::maxHomeLayout()
@@ -442,8 +546,11 @@ void TestCatalogueScreens::maxHomeLayout()
     for (QWidget* row : products->grid()->products())
         prices.append(row->findChild<TextLabel*>(u"productPrice"_s)->text());
     QCOMPARE(prices, (QStringList {u"From 9.50"_s, u"From 14.00"_s, u"From $12.00"_s, u"From 9.00"_s}));
+    // The highlighted row is filled in the primary colour, the others are white.
     m_catalogue->changeSelectedItemIdForColor(u"102"_s);
-    QTest::qWait(30);
+    const QColor primary = QColor::fromRgba(cc.primaryColor);
+    QTRY_COMPARE(products->grid()->products().at(1)->grab().toImage().pixelColor(4, 4), primary);
+    QCOMPARE(products->grid()->products().at(0)->grab().toImage().pixelColor(4, 4), QColor(Qt::white));
     shoot(u"home_max"_s);
     // The column and the list are fractions of the window.
     QCOMPARE(products->categories()->width(), 128);
@@ -534,6 +641,13 @@ void TestCatalogueScreens::clickToAddItemWithOptionsOpensItsDetails()
     QCOMPARE(m_catalogue->itemDetails.item_id, u"502"_s);
     QCOMPARE(m_server->requestsTo(u"/addToCart"_s).size(), 0);
     QCOMPARE(m_catalogue->selectedItemIdForColor, u"502"_s);
+    // Opened with its details already loaded, it measures the window as the tap-opened details do.
+    const QList<QAbstractButton*> sizes = visible<QAbstractButton>(details, u"sizeTile"_s);
+    QCOMPARE(sizes.size(), 1);
+    QTRY_COMPARE(sizes.first()->width(), int(1280 * 0.43));
+    // The size the one-tap add chose shows as chosen: filled in the accent colour.
+    QTRY_COMPARE(
+        sizes.first()->grab().toImage().pixelColor(6, sizes.first()->height() / 2), QColor::fromRgba(cc.primaryColor));
     shoot(u"home_click_to_add_details"_s);
 
     // An item without options goes into the cart without a dialog.

@@ -1,11 +1,14 @@
 #include "view/main_window.h"
 #include "view/message_bar.h"
+#include "view/window_placement.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
@@ -37,6 +40,11 @@ Route page(const QString& name)
     return {name, {}};
 }
 
+QString rectText(const QRect& r)
+{
+    return u"(%1,%2 %3x%4)"_s.arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+}
+
 } // namespace
 
 class TestMainWindow : public QObject
@@ -51,6 +59,7 @@ private slots:
     void greenBarForTwentySecondsOutlivesOthers();
     void titledBarIsRedWithItsTitle();
     void barsStackAndEachClosesOnItsOwn();
+    void barsShownAtOnceNeverCoverEachOther();
     void barsStandOverPopups();
     void popupClosesByHandleUnderABar();
     void otherPopupIsNeverClosedInItsPlace();
@@ -63,6 +72,9 @@ private slots:
     void unknownRouteShowsAPageNamingIt();
     void swipeSendsABarAway();
     void isMobileByWidth();
+    void windowFitsTheScreen_data();
+    void windowFitsTheScreen();
+    void windowOpensWithinTheScreen();
 
 private:
     std::unique_ptr<MainWindow> m_window;
@@ -154,6 +166,35 @@ void TestMainWindow::barsStackAndEachClosesOnItsOwn()
     QCOMPARE(bars[0]->message(), u"second"_s);
     // It moves up into the free place.
     QTRY_COMPARE(bars[0]->geometry().top(), 8);
+}
+
+void TestMainWindow::barsShownAtOnceNeverCoverEachOther()
+{
+    // With the bars' own slide: two shown together come in, stand and leave without one over the other.
+    MessageBar::setSlideDuration(300ms);
+    const auto restore = qScopeGuard([] { MessageBar::setSlideDuration(0ms); });
+    m_window->showTitledMsg(u"No items found"_s, u"This category has no items"_s);
+    m_window->showMsg(u"Something went wrong while fetching item details."_s, QColor::fromRgba(Ui::messageBarRed), 2s);
+    const QList<QPointer<MessageBar>> bars {m_window->messageBars().value(0), m_window->messageBars().value(1)};
+    QVERIFY(bars[0] && bars[1]);
+    QStringList overlaps;
+    int steps = 0;
+    auto check = [&] {
+        ++steps;
+        if (bars[0] && bars[1] && bars[0]->isVisible() && bars[1]->isVisible()
+            && bars[0]->geometry().intersects(bars[1]->geometry()))
+            overlaps.append(u"%1 over %2"_s.arg(rectText(bars[1]->geometry()), rectText(bars[0]->geometry())));
+    };
+    for (const QPointer<MessageBar>& bar : bars)
+        connect(bar, &MessageBar::slideChanged, this, check);
+    // Both in their places: the later one below the earlier, both readable.
+    QTRY_VERIFY(bars[0]->slide() == 1.0 && bars[1]->slide() == 1.0);
+    QVERIFY(bars[1]->geometry().top() > bars[0]->geometry().bottom());
+    // The first leaves; the second moves up into its place.
+    QTRY_VERIFY_WITH_TIMEOUT(!bars[0], 5000);
+    QTRY_COMPARE(bars[1]->geometry().top(), 8);
+    QVERIFY(steps > 4);
+    QVERIFY2(overlaps.isEmpty(), qPrintable(overlaps.join(u"; "_s)));
 }
 
 void TestMainWindow::barsStandOverPopups()
@@ -332,6 +373,47 @@ void TestMainWindow::isMobileByWidth()
     m_window->resize(650, 700);
     QTRY_COMPARE(m_window->width(), 650);
     QVERIFY(!m_window->isMobile());
+}
+
+void TestMainWindow::windowFitsTheScreen_data()
+{
+    QTest::addColumn<QRect>("available");
+    QTest::addColumn<QMargins>("frame");
+    QTest::addColumn<QRect>("client");
+    QTest::newRow("room to spare: the full size, centred")
+        << QRect(0, 0, 1920, 1040) << QMargins() << QRect(320, 120, 1280, 800);
+    QTest::newRow("a laptop with a task bar on top: as high as there is room for, frame included")
+        << QRect(0, 40, 1366, 728) << QMargins(1, 30, 1, 1) << QRect(43, 70, 1280, 697);
+    QTest::newRow("smaller both ways") << QRect(0, 0, 1024, 600) << QMargins() << QRect(0, 0, 1024, 600);
+    QTest::newRow("a second screen to the left")
+        << QRect(-1280, 0, 1280, 720) << QMargins() << QRect(-1280, 0, 1280, 720);
+    QTest::newRow("no screen known") << QRect() << QMargins(1, 30, 1, 1) << QRect(0, 0, 1280, 800);
+}
+
+void TestMainWindow::windowFitsTheScreen()
+{
+    QFETCH(QRect, available);
+    QFETCH(QMargins, frame);
+    QFETCH(QRect, client);
+    const QRect fitted = fitWindowInto({1280, 800}, available, frame);
+    QCOMPARE(fitted, client);
+    if (available.isValid())
+        QVERIFY(available.contains(fitted.marginsAdded(frame)));
+}
+
+void TestMainWindow::windowOpensWithinTheScreen()
+{
+    // The offscreen screen is smaller than the window is made for.
+    MainWindow window;
+    window.push(page(u"Home"_s));
+    showWithinScreen(window, {1280, 800});
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QRect available = window.screen()->availableGeometry();
+    QVERIFY2(available.width() < 1280 || available.height() < 800, "the screen has room for the full window");
+    QVERIFY(available.contains(window.frameGeometry()));
+    // As large as the area allows, frame included.
+    const QSize frame = window.frameGeometry().size() - window.size();
+    QCOMPARE(window.frameGeometry().size(), (QSize(1280, 800) + frame).boundedTo(available.size()));
 }
 
 QTEST_MAIN(TestMainWindow)

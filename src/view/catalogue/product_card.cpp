@@ -45,7 +45,7 @@ TextLabel* priceLabel(const PriceLine& line, int pixelSize, Qt::Alignment align)
 
 ProductCard::ProductCard(const ItemModel& item, bool phone, QWidget* parent)
     : QFrame(parent)
-    , m_photo(new ProductPhoto(item.photo.value_or(QString()), phone ? 170 : 150, phone ? 0 : 8, this))
+    , m_photo(new ProductPhoto(item.photo_url.value_or(QString()), phone ? 170 : 150, phone ? 0 : 8, this))
 {
     setObjectName(u"productCard"_s);
     setCursor(Qt::PointingHandCursor);

@@ -15,7 +15,6 @@
 #include "view/constant_colors.h"
 #include "view/custom_input.h"
 #include "view/main_window.h"
-#include "view/responsive.h"
 #include "view/styles.h"
 #include "view/text_label.h"
 
@@ -233,6 +232,13 @@ ProductDetailsView::ProductDetailsView(const CatalogueScreens& screens, bool pho
 
 ProductDetailsView::~ProductDetailsView() = default;
 
+int ProductDetailsView::windowWidth() const
+{
+    // The terminal's window, also while the details are made and not yet placed in it (the one-tap
+    // add opens them with the item already loaded).
+    return m_screens.window.width();
+}
+
 bool ProductDetailsView::isPlaceholderShown() const
 {
     return m_stack->currentWidget() == m_placeholder;
@@ -253,7 +259,7 @@ void ProductDetailsView::onCatalogueChanged()
 
 QWidget* ProductDetailsView::buildPlaceholder()
 {
-    const int w = std::max(400, int(screenWidth(this)));
+    const int w = std::max(400, windowWidth());
     m_placeholderWidth = w;
     auto* page = new QWidget;
     page->setObjectName(u"productDetailsShimmer"_s);
@@ -328,7 +334,7 @@ void ProductDetailsView::buildContent()
     const QString sign = catalogue.itemCurrencySign;
     const bool variable = isVariable(details);
     const QList<Price> prices = details.prices.value_or(QList<Price>());
-    const double window = screenWidth(this);
+    const double window = windowWidth();
 
     if (m_content) {
         m_stack->removeWidget(m_content);
@@ -522,7 +528,8 @@ void ProductDetailsView::buildContent()
                 qty->setAlignment(Qt::AlignCenter);
                 qty->setFixedWidth(30);
                 steps->addWidget(minus);
-                steps->addWidget(qty);
+                // Centred on the buttons' line; stretched to the tile the text would sit on its top edge.
+                steps->addWidget(qty, 0, Qt::AlignVCenter);
                 steps->addWidget(plus);
                 connect(plus, &QToolButton::clicked, this, [this, groupIndex, choiceIndex, price, chosenQty] {
                     AudioFeedback::playButtonSound();
@@ -754,7 +761,7 @@ void ProductDetailsView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     // The placeholder's blocks are fractions of the window.
-    const int w = std::max(400, int(screenWidth(this)));
+    const int w = std::max(400, windowWidth());
     if (std::abs(w - m_placeholderWidth) > 40 && isPlaceholderShown()) {
         QWidget* old = m_placeholder;
         m_placeholder = buildPlaceholder();

@@ -43,6 +43,8 @@ protected:
     const bool m_phone;
 
 private:
+    // The width the tiles and the placeholder's blocks are fractions of.
+    int windowWidth() const;
     void onCatalogueChanged();
     void buildContent();
     QWidget* buildPlaceholder();

@@ -13,6 +13,7 @@
 #include "view/common_helper.h"
 #include "view/constant_colors.h"
 #include "view/main_window.h"
+#include "view/responsive.h"
 #include "view/styles.h"
 #include "view/text_label.h"
 
@@ -174,7 +175,6 @@ void ProductGrid::addCells(int count)
 
 void ProductGrid::tapped(const ItemModel& item, int index)
 {
-    const bool phone = m_form == Form::PhoneGrid || window()->width() < 650;
     if (LocalDatabase::getIsMaxHomeMode()) {
         // "Click to Add": the item goes into the cart at once, or its details open when it has options.
         clearPrimaryFocus();
@@ -185,5 +185,7 @@ void ProductGrid::tapped(const ItemModel& item, int index)
             u"a one-tap add"_s);
         return;
     }
-    ProductHelper::openProduct(m_screens, item, phone);
+    const bool phoneGrid = m_form == Form::PhoneGrid;
+    ProductHelper::openProduct(
+        m_screens, item, {.asPage = phoneGrid || Responsive::isMobile(this), .keepsFocusAndQuantity = phoneGrid});
 }

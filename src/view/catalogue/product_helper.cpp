@@ -20,13 +20,13 @@ PopupHandle productDetailsPopup(const CatalogueScreens& screens)
     return screens.window.openPopup(new ProductDetails(screens), true);
 }
 
-void openProduct(const CatalogueScreens& screens, const ItemModel& item, bool phone)
+void openProduct(const CatalogueScreens& screens, const ItemModel& item, ProductTap tap)
 {
-    if (!phone)
+    if (!tap.keepsFocusAndQuantity)
         clearPrimaryFocus();
     AudioFeedback::playButtonSound();
     screens.order.clearVariablesForNewItem();
-    if (!phone) {
+    if (!tap.keepsFocusAndQuantity) {
         screens.catalogue.variablePriceQuantity = 0;
         screens.catalogue.variablePriceQuantityController.clear();
     }
@@ -36,7 +36,7 @@ void openProduct(const CatalogueScreens& screens, const ItemModel& item, bool ph
     const QString catId
         = ProductTexts::tapCatId(screens.search.isSearching, item, screens.catalogue.selectedCategoryId);
     startAndLogFailure(screens.catalogue.selectItem(screens.window, catId, itemId), u"the item details"_s);
-    if (phone)
+    if (tap.asPage)
         screens.window.push(Route {u"ProductDetailsMobile"_s, {}});
     else
         productDetailsPopup(screens);

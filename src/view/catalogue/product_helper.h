@@ -13,8 +13,16 @@ namespace ProductHelper {
 // Opens the product details dialog over the window; its handle closes it.
 PopupHandle productDetailsPopup(const CatalogueScreens& screens);
 
-// A tap on item in the grid or the one-tap list. On the phone form the focus and the typed variable
-// quantity are left as they are.
-void openProduct(const CatalogueScreens& screens, const ItemModel& item, bool phone);
+// How a tap opens the details: as the phone page or the dialog, and whether it leaves the focus and
+// the typed variable quantity as they are (only the phone grid does; the max home list resets both
+// at every width).
+struct ProductTap
+{
+    bool asPage = false;
+    bool keepsFocusAndQuantity = false;
+};
+
+// A tap on item in the grid or the max home list.
+void openProduct(const CatalogueScreens& screens, const ItemModel& item, ProductTap tap);
 
 } // namespace ProductHelper
