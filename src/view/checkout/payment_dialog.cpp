@@ -82,6 +82,8 @@ public:
             // As wide as the logo and the name on one line: the row scrolls sideways when they are many.
             setFixedHeight(50);
             text->setMinimumWidth(text->sizeHint().width());
+            // Polished first: the style sheet's border narrows the room inside the tile.
+            ensurePolished();
             setFixedWidth(sizeHint().width());
         } else {
             // 15 for each character of the name, and never narrower than the logo and the name need.
