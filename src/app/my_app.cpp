@@ -146,6 +146,7 @@ QWidget* MyApp::makeScreen(const Route& route)
             startAndLogFailure(attachedTables(p).getTables(ui), u"the table lists"_s);
             startAndLogFailure(p.customerInfoProvider().getMerchantInfo(ui), u"the merchant info"_s);
             startAndLogFailure(p.orderProvider().getPaymentOptionsList(ui, true), u"the payment options"_s);
+            startAndLogFailure(p.orderProvider().loadCart(ui), u"the cart"_s);
         };
         hooks.stopSearching = [&p] { p.searchProvider().stopSearching(); };
         hooks.cartLineCount = [&p] { return int(p.orderProvider().onlineCartItems->size()); };

@@ -115,8 +115,10 @@ void PaymentWindowProcess::onEnded()
     onOutput();
     if (!alive || m_state == State::Closed)
         return;
+    bool failedToOpen = false;
     if (m_process.error() == QProcess::FailedToStart) {
         qWarning().noquote() << "Payment window could not be started -" << m_process.errorString();
+        failedToOpen = true;
     } else {
         const QString end = m_process.exitStatus() == QProcess::CrashExit
             ? u"it crashed"_s
@@ -125,6 +127,12 @@ void PaymentWindowProcess::onEnded()
             qWarning().noquote() << "Payment window ended before it closed -" << end;
         else
             qWarning().noquote() << "Payment window could not be opened -" << end;
+        failedToOpen = !m_windowShown && !m_closeAsked;
+    }
+    if (failedToOpen) {
+        emit openFailed();
+        if (!alive)
+            return;
     }
     finish();
 }

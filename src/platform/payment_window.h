@@ -19,7 +19,7 @@ public:
     using QObject::QObject;
 
     // Opens the window and loads url in it. A window is launched once; a closed window is never
-    // reused. A window that cannot be opened is logged and reports closed().
+    // reused. A window that cannot be opened is logged and reports openFailed(), then closed().
     virtual void launch(const QUrl& url) = 0;
     // Closes the window; closed() follows once it has.
     virtual void close() = 0;
@@ -28,6 +28,9 @@ signals:
     // Every address the window's page is asked to load, in order: the first page, each redirect
     // and each move of the page. None follows closed().
     void urlRequested(const QUrl& url);
+    // The window could not be opened: its program did not start, or ended before the window showed,
+    // without a close() asked for. closed() follows at once.
+    void openFailed();
     // The window has closed, by close() or by hand, or could not be opened. Reported once.
     void closed();
 };

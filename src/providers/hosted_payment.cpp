@@ -46,6 +46,14 @@ void reopenPayment(OrderProvider& orders, Ui& context)
 
 } // namespace
 
+const QString HostedPayment::launchFailedText = u"The payment window could not be opened. Please try again."_s;
+
+void HostedPayment::launchFailed(OrderProvider& orders, Ui& context, const Launch& launch)
+{
+    context.showMsg(launchFailedText);
+    offerRetry(orders, context, launch, launchFailedText, true);
+}
+
 HostedPayment::Address HostedPayment::classify(const QUrl& url, const QUrl& serverUrl)
 {
     if (!url.isValid() || url.scheme() != u"https" || url.host() != serverUrl.host()
@@ -75,6 +83,7 @@ HostedPayment::HostedPayment(OrderProvider& orders, Ui& context, Launch launch, 
     , m_window(std::move(window))
 {
     connect(m_window.get(), &PaymentWindow::urlRequested, this, &HostedPayment::onUrlRequested);
+    connect(m_window.get(), &PaymentWindow::openFailed, this, &HostedPayment::onOpenFailed);
     connect(m_window.get(), &PaymentWindow::closed, this, &HostedPayment::onClosed);
 }
 
@@ -113,8 +122,11 @@ void HostedPayment::onUrlRequested(const QUrl& url)
     case Address::Other:
         return;
     case Address::PaymentPage:
-        if (Ui* context = m_context.get())
-            context->showMsg(sendingRequest, green, 20s);
+        // A page loaded again puts up its bar again, in place of the one before.
+        if (Ui* context = m_context.get()) {
+            closeSendingBar();
+            m_sendingBar = context->showMsg(sendingRequest, green, 20s);
+        }
         return;
     case Address::LoginSuccess:
         qCDebug(paymentLog) << "Payment page signed in; the window closes";
@@ -136,17 +148,42 @@ void HostedPayment::onUrlRequested(const QUrl& url)
     }
 }
 
+void HostedPayment::onOpenFailed()
+{
+    if (m_settled || m_ended)
+        return;
+    qCDebug(paymentLog) << "Payment window could not be opened; the payment can be tried again";
+    settle();
+    closePage();
+    OrderProvider* orders = m_orders.data();
+    Ui* context = m_context.get();
+    if (orders && context)
+        launchFailed(*orders, *context, m_launch);
+}
+
 void HostedPayment::onClosed()
 {
-    // A window closed by hand leaves the order placed and the sale as it is, and shows nothing.
+    // A window closed by hand leaves the order placed and the sale as it is; only the bar asking to wait goes.
     if (!m_settled)
         qCDebug(paymentLog) << "Payment window closed before a result; nothing changes";
+    closeSendingBar();
     end();
 }
 
 void HostedPayment::settle()
 {
     m_settled = true;
+    // The wait is over: the result's own bar or dialog follows, and the bar must not cover the screen.
+    closeSendingBar();
+}
+
+void HostedPayment::closeSendingBar()
+{
+    if (m_sendingBar.isNull())
+        return;
+    if (Ui* context = m_context.get())
+        context->closeMsg(m_sendingBar);
+    m_sendingBar = {};
 }
 
 void HostedPayment::closePage()
@@ -190,15 +227,42 @@ void HostedPayment::failed(Address result)
         message = timedOutText;
     else if (result == Address::Declined)
         message = isPhone() ? declinedPhoneText : declinedDesktopText;
+    offerRetry(*orders, *context, m_launch, message, result == Address::TimedOut);
+}
 
-    restoreTableAndCart(*context);
+// Puts the table and the cart back as they were before the payment: the table refresh of the order placing
+// has reset the active table by now.
+void HostedPayment::restoreTableAndCart(OrderProvider& orders, Ui& context, const Launch& launch)
+{
+    TableProvider* tables = orders.m_tables.data();
+    const QString& name = launch.rememberedActiveTableName;
+    if (tables && !name.isEmpty() && name != TableProvider::noTableName) {
+        // The payment was for an active table's order: that table becomes the cart's table again.
+        tables->selectedActiveTableName = name;
+        tables->selectedActiveTable = launch.rememberedActiveTable;
+        tables->setTableForProceedingAlreadyAddedCartFromActiveOrdersPage(name, context);
+        return;
+    }
+    LoadCartOptions options;
+    options.tableNo = launch.tableNumber;
+    options.overrideTableNo = true;
+    startAndLogFailure(orders.loadCart(context, options), u"loadCart"_s);
+}
 
-    // The dialog's actions outlive this launch: they hold what they need by value.
-    const QPointer<OrderProvider> ordersRef(orders);
-    const UiRef contextRef(*context);
+// A payment that did not go through: the table and the cart back, then the payment error dialog with message.
+// Its retry launches the window again for the same order (relaunch) or offers the payment dialog for a new
+// choice; its close offers the payment dialog.
+void HostedPayment::offerRetry(
+    OrderProvider& orders, Ui& context, const Launch& launch, const QString& message, bool relaunch)
+{
+    restoreTableAndCart(orders, context, launch);
+
+    // The dialog's actions outlive the launch: they hold what they need by value.
+    const QPointer<OrderProvider> ordersRef(&orders);
+    const UiRef contextRef(context);
     std::function<void()> onRetry;
-    if (result == Address::TimedOut) {
-        onRetry = [ordersRef, contextRef, orderId = m_launch.orderId, table = m_launch.tableNumber] {
+    if (relaunch) {
+        onRetry = [ordersRef, contextRef, orderId = launch.orderId, table = launch.tableNumber] {
             Ui* ui = contextRef.get();
             if (!ordersRef || !ui)
                 return;
@@ -212,7 +276,7 @@ void HostedPayment::failed(Address result)
         };
     }
     auto handle = std::make_shared<PopupHandle>();
-    *handle = context->paymentErrorPopup(message, std::move(onRetry), [ordersRef, contextRef, handle] {
+    *handle = context.paymentErrorPopup(message, std::move(onRetry), [ordersRef, contextRef, handle] {
         Ui* ui = contextRef.get();
         if (!ui)
             return;
@@ -221,24 +285,6 @@ void HostedPayment::failed(Address result)
             reopenPayment(*ordersRef, *ui);
     });
     AudioFeedback::playFailureSound();
-}
-
-void HostedPayment::restoreTableAndCart(Ui& context)
-{
-    OrderProvider* orders = m_orders.data();
-    TableProvider* tables = orders ? orders->m_tables.data() : nullptr;
-    const QString& name = m_launch.rememberedActiveTableName;
-    if (tables && !name.isEmpty() && name != TableProvider::noTableName) {
-        // The payment was for an active table's order: that table becomes the cart's table again.
-        tables->selectedActiveTableName = name;
-        tables->selectedActiveTable = m_launch.rememberedActiveTable;
-        tables->setTableForProceedingAlreadyAddedCartFromActiveOrdersPage(name, context);
-        return;
-    }
-    LoadCartOptions options;
-    options.tableNo = m_launch.tableNumber;
-    options.overrideTableNo = true;
-    startAndLogFailure(orders->loadCart(context, options), u"loadCart"_s);
 }
 
 void HostedPayment::end()

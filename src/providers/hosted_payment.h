@@ -58,25 +58,37 @@ public:
     // Loads the page in the window; on phones also pushes the "Processing Payment" page.
     void open();
 
+    // A launch whose window or page could not be opened, told to the cashier as a failed payment: the red
+    // bar, the table and the cart put back, and the payment error dialog, whose retry launches again for the
+    // same order and whose close offers the payment dialog.
+    static void launchFailed(OrderProvider& orders, Ui& context, const Launch& launch);
+    static const QString launchFailedText;
+
     bool isSettled() const { return m_settled; }
     const Launch& launch() const { return m_launch; }
 
 private:
     bool isPhone() const;
     void onUrlRequested(const QUrl& url);
+    void onOpenFailed();
     void onClosed();
     // The result ends the launch: later addresses and the window's closing change nothing.
     void settle();
     void closePage();
     void paid();
     void failed(Address result);
-    void restoreTableAndCart(Ui& context);
+    static void restoreTableAndCart(OrderProvider& orders, Ui& context, const Launch& launch);
+    static void offerRetry(
+        OrderProvider& orders, Ui& context, const Launch& launch, const QString& message, bool relaunch);
     void end();
+    // Takes down the bar that asks the cashier to wait for the page.
+    void closeSendingBar();
 
     QPointer<OrderProvider> m_orders;
     UiRef m_context;
     Launch m_launch;
     std::unique_ptr<PaymentWindow> m_window;
+    BarHandle m_sendingBar;
     bool m_settled = false;
     bool m_ended = false;
 };

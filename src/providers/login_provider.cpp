@@ -39,6 +39,15 @@ ApiRequest loginRequest(const QString& merchantKey, const QString& deviceId, con
     return request;
 }
 
+// The failing step's own text, then the sign-in's: one full stop between them, also when the step's text
+// already ends in one.
+QString failedOnTheWay(QString error)
+{
+    while (error.endsWith(u'.'))
+        error.chop(1);
+    return error + u". "_s + LoginProvider::failureText;
+}
+
 void fail(Ui& context, PopupHandle popup, const QString& message)
 {
     context.closePopup(popup);
@@ -76,7 +85,7 @@ QCoro::Task<void> LoginProvider::login(
         const ApiReply reply = co_await m_api.send(loginRequest(merchantKey, deviceId, username, password));
         if (reply.transportFailed) {
             qDebug().noquote() << "login: failed on the way:" << reply.failure;
-            fail(context, popup, reply.failure + u". "_s + failureText);
+            fail(context, popup, failedOnTheWay(reply.failure));
             co_return;
         }
         qDebug() << "login: status" << reply.status;
@@ -115,5 +124,5 @@ QCoro::Task<void> LoginProvider::login(
     if (flagSet)
         m_prefs.setIsSignedIn(false);
     qDebug().noquote() << "login: failed:" << failure;
-    fail(context, popup, failure + u". "_s + failureText);
+    fail(context, popup, failedOnTheWay(failure));
 }

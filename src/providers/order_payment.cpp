@@ -282,14 +282,14 @@ QCoro::Task<void> OrderProvider::launchPaymentWebView(
     QString amount, Ui& context, QString orderId, QString tableNumber)
 {
     const UiRef ui(context);
+    const QPointer<OrderProvider> alive(this);
+    HostedPayment::Launch launch;
     try {
         // Taken before any wait: the table refresh that the placing started resets it.
-        HostedPayment::Launch launch;
         if (TableProvider* tables = m_tables.data()) {
             launch.rememberedActiveTableName = tables->selectedActiveTableName;
             launch.rememberedActiveTable = tables->selectedActiveTable;
         }
-        const QPointer<OrderProvider> alive(this);
         const UserDetailsModel user = co_await LocalDatabase::getUserDetails();
         if (!alive)
             co_return;
@@ -329,8 +329,10 @@ QCoro::Task<void> OrderProvider::launchPaymentWebView(
         m_payments.append(payment);
         payment->open();
     } catch (const std::exception& error) {
-        // As the window's own failures: logged, nothing shown, the order stays placed.
+        // As a window that cannot open: the order stays placed and the cashier is offered the payment again.
         qCDebug(checkoutLog) << "launchPaymentWebView failed:" << error.what();
+        if (Ui* screen = ui.get(); screen && alive)
+            HostedPayment::launchFailed(*this, *screen, launch);
     }
 }
 

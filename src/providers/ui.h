@@ -41,6 +41,26 @@ private:
     quint64 m_id = 0;
 };
 
+// Names one message bar, so that whoever put it up can take it down before its time; a bar that has already
+// gone closes nothing.
+class BarHandle
+{
+public:
+    BarHandle() = default;
+    explicit BarHandle(quint64 id)
+        : m_id(id)
+    {
+    }
+
+    quint64 id() const { return m_id; }
+    bool isNull() const { return m_id == 0; }
+
+    friend bool operator==(BarHandle, BarHandle) = default;
+
+private:
+    quint64 m_id = 0;
+};
+
 // What operations need of the screen they run for. The main window implements it; tests record with a fake.
 // Message bars are overlays, never routes: a pop never removes one, and each closes on its own after its time.
 // Further dialogs that operations open join this interface, each returning a handle.
@@ -55,11 +75,13 @@ public:
     virtual ~Ui() = default;
 
     // A passing bar at the top of the screen with message in white on bgColor, shown for time.
-    void showMsg(const QString& message, const QColor& bgColor = QColor::fromRgba(messageBarRed),
+    BarHandle showMsg(const QString& message, const QColor& bgColor = QColor::fromRgba(messageBarRed),
         std::chrono::milliseconds time = messageBarTime)
     {
-        doShowMsg(message, bgColor, time);
+        return doShowMsg(message, bgColor, time);
     }
+    // Takes the bar down before its time, for a bar that tells of a wait that is over.
+    virtual void closeMsg(BarHandle bar) = 0;
     // The red bar with a bold title line above the message, for one second.
     void showTitledMsg(const QString& title, const QString& message) { doShowTitledMsg(title, message); }
 
@@ -97,6 +119,6 @@ public:
     virtual bool isMobile() const = 0;
 
 protected:
-    virtual void doShowMsg(const QString& message, const QColor& bgColor, std::chrono::milliseconds time) = 0;
+    virtual BarHandle doShowMsg(const QString& message, const QColor& bgColor, std::chrono::milliseconds time) = 0;
     virtual void doShowTitledMsg(const QString& title, const QString& message) = 0;
 };

@@ -22,6 +22,8 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr int barMargin = 8;
+// Which handle a bar was shown under.
+constexpr char barIdProperty[] = "quendryBarId";
 
 // Covers the whole window under a popup: dims the pages and takes every press, so nothing under it
 // can be reached.
@@ -313,9 +315,19 @@ QList<MessageBar*> MainWindow::messageBars() const
     return bars;
 }
 
-void MainWindow::doShowMsg(const QString& message, const QColor& bgColor, std::chrono::milliseconds time)
+BarHandle MainWindow::doShowMsg(const QString& message, const QColor& bgColor, std::chrono::milliseconds time)
 {
-    showBar({}, message, bgColor, time);
+    return showBar({}, message, bgColor, time);
+}
+
+void MainWindow::closeMsg(BarHandle handle)
+{
+    for (const auto& bar : std::as_const(m_bars)) {
+        if (bar && !handle.isNull() && bar->property(barIdProperty).toULongLong() == handle.id()) {
+            bar->dismiss();
+            return;
+        }
+    }
 }
 
 void MainWindow::doShowTitledMsg(const QString& title, const QString& message)
@@ -323,11 +335,13 @@ void MainWindow::doShowTitledMsg(const QString& title, const QString& message)
     showBar(title, message, QColor::fromRgba(messageBarRed), messageBarTime);
 }
 
-void MainWindow::showBar(
+BarHandle MainWindow::showBar(
     const QString& title, const QString& message, const QColor& color, std::chrono::milliseconds time)
 {
     qDebug().noquote() << "message bar:" << (title.isEmpty() ? message : title + u": "_s + message);
     auto* bar = new MessageBar(title, message, color, time, this);
+    const BarHandle handle(++m_lastBarId);
+    bar->setProperty(barIdProperty, handle.id());
     m_bars.append(bar);
     connect(bar, &MessageBar::slideChanged, this, &MainWindow::layoutOverlays);
     connect(bar, &MessageBar::closed, this, [this, bar] {
@@ -338,6 +352,7 @@ void MainWindow::showBar(
     bar->show();
     bar->raise();
     bar->start();
+    return handle;
 }
 
 void MainWindow::layoutOverlays()

@@ -39,6 +39,7 @@ public:
     void replace(const Route& route) override;
     void pop() override;
     bool isMobile() const override;
+    void closeMsg(BarHandle bar) override;
     void closeProductDetails() override;
     PopupHandle selectTablePopup() override;
     PopupHandle createPaymentPopup() override;
@@ -68,7 +69,7 @@ signals:
     void routesChanged();
 
 protected:
-    void doShowMsg(const QString& message, const QColor& bgColor, std::chrono::milliseconds time) override;
+    BarHandle doShowMsg(const QString& message, const QColor& bgColor, std::chrono::milliseconds time) override;
     void doShowTitledMsg(const QString& title, const QString& message) override;
     void resizeEvent(QResizeEvent* event) override;
 
@@ -81,7 +82,8 @@ private:
     };
 
     QWidget* makePage(const Route& route);
-    void showBar(const QString& title, const QString& message, const QColor& color, std::chrono::milliseconds time);
+    BarHandle showBar(
+        const QString& title, const QString& message, const QColor& color, std::chrono::milliseconds time);
     void layoutOverlays();
     void updateModality();
 
@@ -92,5 +94,6 @@ private:
     QList<QPointer<MessageBar>> m_bars;
     QPointer<QWidget> m_focusBeforePopup;
     quint64 m_lastPopupId = 0;
+    quint64 m_lastBarId = 0;
     std::function<CartHelper*()> m_cartHelper;
 };

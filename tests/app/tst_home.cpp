@@ -9,8 +9,10 @@
 #include "sign_in_fixture.h"
 #include "support/await_task.h"
 #include "support/fake_payment_window.h"
+#include "support/server_carts.h"
 #include "view/auth/add_merchant_key_page.h"
 #include "view/auth/login_page.h"
+#include "view/cart/cart_item_widget.h"
 #include "view/main_window.h"
 
 #include <QApplication>
@@ -79,6 +81,8 @@ private slots:
     void providersMadeOnFirstUse();
     void treeJoinsTheRetailSearchTheCustomersAndThePaymentWindows();
     void merchantKeyToSignInToHome();
+    void serversCartShowsAfterARestart_data();
+    void serversCartShowsAfterARestart();
 };
 
 void TestHome::loadingUntilTheFlagIsRead()
@@ -247,6 +251,52 @@ void TestHome::merchantKeyToSignInToHome()
     QCOMPARE(root.app.window().popupCount(), 0);
     QCOMPARE(root.app.window().routes().size(), 1);
     QCOMPARE(LocalDatabase::getUserDetailsWithoutAsync().type, u"waiter"_s);
+}
+
+void TestHome::serversCartShowsAfterARestart_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QString>("screen");
+    QTest::newRow("desktop home") << QSize(1280, 800) << u"Homepage"_s;
+    QTest::newRow("phone frame") << QSize(400, 800) << u"BottomNavBarMobile"_s;
+}
+
+void TestHome::serversCartShowsAfterARestart()
+{
+    QFETCH(QSize, size);
+    QFETCH(QString, screen);
+    // A cashier signed in before the terminal went down; the server still holds the counter's cart.
+    SignInFixture f;
+    const FakeUser* cashier = f.server.merchant().userByName(u"cashier.amy"_s);
+    QVERIFY(cashier);
+    f.prefs.setIsSignedIn(true);
+    UserDetailsModel user {};
+    user.merchant_id = f.server.merchant().merchantId;
+    user.type = cashier->type;
+    user.pos_key = cashier->posKey;
+    user.pos_user_id = cashier->posUserId;
+    QVERIFY(awaitVoid(LocalDatabase::saveUserDetails(user)));
+    QVERIFY(awaitVoid(LocalDatabase::saveMerchantKey(f.server.merchant().merchantKeys.first())));
+    seedServerCart(f.server.merchant(), FakeCartKey {deviceIdentifier() + u'_' + user.pos_user_id, QString()},
+        user.pos_user_id,
+        {coffeeLine(u"0"_s, u"41"_s, u"Flat white"_s, 2, 4.5), coffeeLine(u"1"_s, u"42"_s, u"Scone"_s, 1, 3.0)});
+
+    Root root(f, size);
+    QTRY_COMPARE(root.shown(), screen);
+    // The sale goes on where it was: its lines are on the till, not behind a new one.
+    QTRY_COMPARE(root.providers.orderProvider().onlineCartItems->size(), 2);
+    QCOMPARE(root.providers.orderProvider().orderTotalModel.total.value_or(0), 12.0);
+    if (screen == u"Homepage") {
+        const auto shownLines = [&root] {
+            QList<CartItemWidget*> shown;
+            for (CartItemWidget* line : root.app.window().findChildren<CartItemWidget*>())
+                if (line->isVisible())
+                    shown.append(line);
+            return shown.size();
+        };
+        QTRY_COMPARE(shownLines(), 2);
+    }
+    QVERIFY(requestsSettled(f.api));
 }
 
 QTEST_MAIN(TestHome)

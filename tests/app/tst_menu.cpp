@@ -18,6 +18,7 @@
 #include "providers/sign_out.h"
 #include "sign_in_fixture.h"
 #include "support/await_task.h"
+#include "support/screen_finders.h"
 #include "view/auth/login_page.h"
 #include "view/common_helper.h"
 #include "view/main_window.h"
@@ -794,7 +795,7 @@ void TestMenu::profile()
     QCOMPARE(root.top(), u"Home"_s);
 }
 
-// Pictures for a person to look at, at desktop and phone widths.
+// Pictures for a person to look at, at desktop and phone widths; each page shows its title and a way back.
 void TestMenu::screenshots()
 {
     SignInFixture f;
@@ -806,8 +807,11 @@ void TestMenu::screenshots()
         root.online(true);
         auto save = [&, form = form](const QString& what) {
             QTest::qWait(50);
-            QVERIFY(root.window().grab().toImage().save(
-                QStringLiteral(SCREENSHOT_DIR) + u'/' + what + u'_' + form + u".png"_s));
+            writeScreenshot(root.window(), QStringLiteral(SCREENSHOT_DIR), what + u'_' + form);
+        };
+        auto pageWithWayBack = [&root](const QString& title) {
+            QVERIFY2(textsOnScreen(root.window()).contains(title), qPrintable(title));
+            QVERIFY(!visible<QWidget>(root.window().currentPage(), u"appbarBack"_s).isEmpty());
         };
         if (form == u"desktop"_s)
             root.app.openSidebarDrawer();
@@ -815,11 +819,15 @@ void TestMenu::screenshots()
             QTRY_VERIFY(root.window().findChild<BottomNavBarMobile*>());
             QTest::mouseClick(root.window().findChild<BottomNavBarMobile*>()->menuButton(), Qt::LeftButton);
         }
+        QVERIFY(itemNamed(root.drawer<SidebarDrawer>(), u"Settings"_s));
         save(u"menu"_s);
         QTest::mouseClick(itemNamed(root.drawer<SidebarDrawer>(), u"Settings"_s), Qt::LeftButton);
+        pageWithWayBack(u"Settings"_s);
         save(u"settings"_s);
         root.window().pop();
         root.window().push({u"ProfilePage"_s, {}});
+        pageWithWayBack(u"Profile"_s);
+        QVERIFY(textsOnScreen(root.window()).contains(u"Cara Cashier"_s));
         save(u"profile"_s);
         root.window().pop();
         if (form == u"phone"_s)

@@ -132,6 +132,7 @@ void TestSignIn::failures()
     if (message.startsWith(u'*')) {
         QVERIFY2(shown.endsWith(message.mid(1)), qPrintable(shown));
         QVERIFY2(shown.size() > message.size() + 1, qPrintable(shown)); // the error's own text comes first
+        QVERIFY2(!shown.contains(u".."_s), qPrintable(shown));
         QVERIFY(!shown.contains(u"https://"_s));
     } else {
         QCOMPARE(shown, message);
@@ -161,7 +162,8 @@ void TestSignIn::userThatCannotBeStoredLeavesSignedOut()
     runLogin(f, f.server.merchant().merchantKeys.first(), user.password, user.username);
     QCOMPARE(f.ui.events.at(1), u"popup 1 closed"_s);
     QCOMPARE(f.ui.events.at(2), u"sound failure"_s);
-    QVERIFY2(f.ui.bars.first().message.endsWith(u". "_s + failureText), qPrintable(f.ui.bars.first().message));
+    // The store's own reason, then one full stop before the sign-in's text.
+    QCOMPARE(f.ui.bars.first().message, u"The pos_key cannot be stored: it cannot be sealed. "_s + failureText);
     // Signed out again, so the next start does not open a home screen without a user.
     QCOMPARE(awaitBool(f.prefs), std::optional<bool>(false));
     QVERIFY(f.ui.pages.isEmpty());

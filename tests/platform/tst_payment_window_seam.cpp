@@ -118,6 +118,7 @@ private slots:
             "exit 3\n");
         PaymentWindowProcess window(program);
         QSignalSpy urls(&window, &PaymentWindow::urlRequested);
+        QSignalSpy failed(&window, &PaymentWindow::openFailed);
         QSignalSpy closed(&window, &PaymentWindow::closed);
         QTest::ignoreMessage(QtWarningMsg, "Payment window ended before it closed - exit code 3");
 
@@ -125,6 +126,8 @@ private slots:
         window.launch(page);
         QTRY_COMPARE(closed.size(), 1);
         QCOMPARE(urlsOf(urls), (QList<QUrl> {page, QUrl(u"http://127.0.0.1/pos/api/winderror"_s)}));
+        // It had opened: an end after that is no failure to open.
+        QCOMPARE(failed.size(), 0);
 
         // The page address never goes on the command line, where the process list shows it.
         QFile arguments(program + u".args"_s);
@@ -177,20 +180,24 @@ private slots:
         // As the real window does when no display can be reached.
         const QString program = standIn(u"no-display"_s, "echo 'could not connect to display' >&2\nexit 1\n");
         PaymentWindowProcess window(program);
+        QSignalSpy failed(&window, &PaymentWindow::openFailed);
         QSignalSpy closed(&window, &PaymentWindow::closed);
         QTest::ignoreMessage(QtWarningMsg, "Payment window could not be opened - exit code 1");
         window.launch(QUrl(u"https://shop.example.com/paywind.php/?pos_keys=secret"_s));
         QTRY_COMPARE(closed.size(), 1);
+        QCOMPARE(failed.size(), 1);
     }
 
     void aWindowThatCannotStartReportsClosed()
     {
         PaymentWindowProcess window(m_dir.filePath(u"no-such-program"_s));
         QSignalSpy urls(&window, &PaymentWindow::urlRequested);
+        QSignalSpy failed(&window, &PaymentWindow::openFailed);
         QSignalSpy closed(&window, &PaymentWindow::closed);
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"^Payment window could not be started - "_s));
         window.launch(QUrl(u"https://shop.example.com/paywind.php/?pos_keys=secret"_s));
         QTRY_COMPARE(closed.size(), 1);
+        QCOMPARE(failed.size(), 1);
         QCOMPARE(urls.size(), 0);
 
         // Launched once: a second launch is refused, and the window stays closed.
@@ -230,9 +237,12 @@ private slots:
         windows.setFailToOpen(true);
         std::unique_ptr<PaymentWindow> failing = windows.factory()();
         QCOMPARE(windows.windows().size(), 2);
+        QSignalSpy failedToOpen(failing.get(), &PaymentWindow::openFailed);
         QSignalSpy failedClosed(failing.get(), &PaymentWindow::closed);
         failing->launch(QUrl(u"https://shop.example.com/paywind.php/"_s));
         QTRY_COMPARE(failedClosed.size(), 1);
+        QCOMPARE(failedToOpen.size(), 1);
+        QCOMPARE(closed.size(), 1);
         made.reset();
         QVERIFY(windows.windows().first().isNull());
     }

@@ -38,6 +38,9 @@ const QString placeFailed = u"Something went wrong. Please check internet connec
 const QString timedOut = u"Payment not processed due to timeout. Please try again."_s;
 const QString sending = u"bar green 20000ms: Sending payment request to HIT module. Please wait."_s;
 const QString paidBar = u"bar green 1000ms: Payment Successful."_s;
+// The bar asking to wait for the page, taken down once the payment has its result.
+const QString sendingClosed = u"bar closed: Sending payment request to HIT module. Please wait."_s;
+const QString cannotOpen = u"The payment window could not be opened. Please try again."_s;
 
 FakeMerchant shopMerchant()
 {
@@ -120,6 +123,7 @@ private slots:
     void notAResultChangesNothing_data();
     void notAResultChangesNothing();
     void aLaunchSettlesOnce();
+    void windowThatCannotOpenOffersTheRetry();
     void pageAddressNeverLogged();
 
 private:
@@ -642,8 +646,9 @@ void TestOrderPayment::paidPath()
     QVERIFY(window);
     const bool phone = platform != PlatformProfile::WindowsDesktop;
     // The page itself: the green bar on the desktop only.
+    // Loaded again, it puts its bar up in place of the one before.
     window->requestUrl(window->launchedUrl());
-    QCOMPARE(m_ui.events, phone ? QStringList() : QStringList {sending});
+    QCOMPARE(m_ui.events, phone ? QStringList() : (QStringList {sendingClosed, sending}));
     m_customers->customerFirstName = u"Ann"_s;
     m_ui.events.clear();
 
@@ -652,6 +657,8 @@ void TestOrderPayment::paidPath()
     QStringList expected;
     if (phone)
         expected << u"pop"_s;
+    else
+        expected << sendingClosed;
     expected << (mobile ? u"popup 2 open: order placed mobile"_s : u"popup 2 open: order placed"_s)
              << u"sound success"_s << paidBar;
     QCOMPARE(m_ui.events, expected);
@@ -698,8 +705,8 @@ void TestOrderPayment::failurePaths()
 
     const bool phone = platform != PlatformProfile::WindowsDesktop;
     QStringList expected;
-    if (phone)
-        expected << u"pop"_s;
+    // The bar asking to wait goes first, so it neither covers the result nor takes the taps under it.
+    expected << (phone ? u"pop"_s : sendingClosed);
     expected << u"popup 2 open: payment error: "_s + message << u"sound failure"_s;
     QCOMPARE(m_ui.events, expected);
     // The window goes with its launch once closed.
@@ -831,8 +838,9 @@ void TestOrderPayment::loginSuccessAndClosingByHandChangeNothing()
 
         QCOMPARE(window->closeCalls(), byHand ? 0 : 1);
         QTRY_COMPARE(m_order->openPaymentCount(), 0);
-        QTest::qWait(50);
-        QCOMPARE(m_ui.events, QStringList());
+        QVERIFY(requestsSettled(*m_api));
+        // Only the bar asking to wait goes.
+        QCOMPARE(m_ui.events, QStringList {sendingClosed});
         QCOMPARE(m_order->onlineCartItems->size(), 1);
         QVERIFY(m_order->orderTotalModel.total);
         QCOMPARE(m_customers->customerFirstName, u"Ann"_s);
@@ -882,11 +890,44 @@ void TestOrderPayment::aLaunchSettlesOnce()
     window->requestUrl(serverAddress(u"/pos/api/windverify"_s));
     window->requestUrl(serverAddress(u"/pos/api/winderror"_s));
 
-    QCOMPARE(m_ui.events, (QStringList {u"popup 2 open: order placed"_s, u"sound success"_s, paidBar}));
+    QCOMPARE(m_ui.events, (QStringList {sendingClosed, u"popup 2 open: order placed"_s, u"sound success"_s, paidBar}));
     QCOMPARE(window->closeCalls(), 1);
     QTest::qWait(50);
     QCOMPARE(m_server->requests().size(), 0);
     QCOMPARE(m_ui.errorDialogs.size(), 0);
+}
+
+void TestOrderPayment::windowThatCannotOpenOffersTheRetry()
+{
+    m_windows->setFailToOpen(true);
+    m_customers->customerFirstName = u"Ann"_s;
+    prepareSale(u"windcave"_s);
+    placeOrder();
+    waitForTableRefresh();
+    QTRY_COMPARE(m_order->openPaymentCount(), 0);
+
+    // Told as a failed payment: the red bar and the error dialog; the order stays placed and pending.
+    QCOMPARE(m_ui.events,
+        (QStringList {u"popup 1 open"_s, u"popup 1 closed"_s, u"close payment dialog"_s,
+            u"bar red 1000ms: "_s + cannotOpen, u"popup 2 open: payment error: "_s + cannotOpen, u"sound failure"_s}));
+    QCOMPARE(m_server->merchant().placedOrders.size(), 1);
+    QCOMPARE(m_server->merchant().placedOrders[0].paymentStatus, u"pending"_s);
+    // The cart is put back for the retry, and the sale's customer stays.
+    QTRY_COMPARE(m_server->requestsTo(u"/loadCart"_s).size(), 1);
+    QTRY_COMPARE(m_order->onlineCartItems->size(), 1);
+    QCOMPARE(m_customers->customerFirstName, u"Ann"_s);
+
+    // "Retry Payment" opens a window again for the same order, without placing a new one.
+    m_windows->setFailToOpen(false);
+    m_ui.tapRetryPayment();
+    QTRY_COMPARE(m_windows->windows().size(), 2);
+    FakePaymentWindow* second = m_windows->last();
+    QVERIFY(second && second->isOpen());
+    QCOMPARE(valueOf(queryOf(second->launchedUrl()), u"order_id"_s), u"1052"_s);
+    QCOMPARE(valueOf(queryOf(second->launchedUrl()), u"amount"_s), u"9.00"_s);
+    QCOMPARE(m_server->requestsTo(u"/payNow"_s).size(), 1);
+    second->requestUrl(serverAddress(u"/pos/api/windverify"_s));
+    QVERIFY(m_ui.events.contains(paidBar));
 }
 
 void TestOrderPayment::pageAddressNeverLogged()
@@ -898,8 +939,7 @@ void TestOrderPayment::pageAddressNeverLogged()
     placeOrder();
     waitForTableRefresh();
     QTRY_COMPARE(m_order->openPaymentCount(), 0);
-    // A window that cannot open is only logged.
-    QCOMPARE(m_ui.events, (QStringList {u"popup 1 open"_s, u"popup 1 closed"_s, u"close payment dialog"_s}));
+    QTRY_VERIFY(m_ui.events.contains(u"sound failure"_s));
     QVERIFY(!log.lines().join(u'\n').isEmpty());
     QVERIFY(!log.lines().join(u'\n').contains(m_user.pos_key));
     QVERIFY(!log.lines().join(u'\n').contains(u"paywind"_s));

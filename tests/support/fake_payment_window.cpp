@@ -10,7 +10,7 @@ void FakePaymentWindow::launch(const QUrl& url)
     m_launchedUrl = url;
     if (m_failsToOpen) {
         m_state = State::Closing;
-        closeLater();
+        closeLater(true);
         return;
     }
     m_state = State::Open;
@@ -39,13 +39,17 @@ void FakePaymentWindow::closeByHand()
     emit closed();
 }
 
-void FakePaymentWindow::closeLater()
+void FakePaymentWindow::closeLater(bool failedToOpen)
 {
-    QTimer::singleShot(0, this, [this] {
+    QTimer::singleShot(0, this, [this, failedToOpen] {
         if (m_state != State::Closing)
             return;
         m_state = State::Closed;
-        emit closed();
+        const QPointer<FakePaymentWindow> alive(this);
+        if (failedToOpen)
+            emit openFailed();
+        if (alive)
+            emit closed();
     });
 }
 

@@ -21,7 +21,7 @@ public:
     void close() override;
 
     // The test's side.
-    // The next launch fails as a window that cannot be opened does: closed() a moment later.
+    // The next launch fails as a window that cannot be opened does: openFailed() and closed() a moment later.
     void setFailsToOpen(bool fails) { m_failsToOpen = fails; }
     // The page asks for url; ignored unless the window is open.
     void requestUrl(const QUrl& url);
@@ -36,7 +36,7 @@ public:
 private:
     enum class State { Idle, Open, Closing, Closed };
 
-    void closeLater();
+    void closeLater(bool failedToOpen = false);
 
     State m_state = State::Idle;
     bool m_failsToOpen = false;

@@ -15,16 +15,29 @@ QString RecordingUi::colorName(const QColor& color)
     return color.name(QColor::HexArgb);
 }
 
-void RecordingUi::doShowMsg(const QString& message, const QColor& bgColor, std::chrono::milliseconds time)
+BarHandle RecordingUi::doShowMsg(const QString& message, const QColor& bgColor, std::chrono::milliseconds time)
 {
-    bars.append({{}, message, bgColor, time});
+    const BarHandle handle(++m_lastBar);
+    bars.append({{}, message, bgColor, time, handle});
     events << u"bar %1 %2ms: %3"_s.arg(colorName(bgColor)).arg(time.count()).arg(message);
+    return handle;
+}
+
+void RecordingUi::closeMsg(BarHandle handle)
+{
+    for (Bar& bar : bars) {
+        if (!handle.isNull() && bar.handle == handle && !bar.closed) {
+            bar.closed = true;
+            events << u"bar closed: "_s + bar.message;
+            return;
+        }
+    }
 }
 
 void RecordingUi::doShowTitledMsg(const QString& title, const QString& message)
 {
     const QColor red = QColor::fromRgba(messageBarRed);
-    bars.append({title, message, red, messageBarTime});
+    bars.append({title, message, red, messageBarTime, BarHandle(++m_lastBar)});
     events << u"bar red %1ms: %2 | %3"_s.arg(messageBarTime.count()).arg(title, message);
 }
 

@@ -8,7 +8,7 @@
 #include <QStringList>
 
 // A Ui that records what operations ask of the screen, in order, as readable lines:
-//   "bar red 1000ms: text", "bar green 20000ms: text", "bar red 1000ms: title | text",
+//   "bar red 1000ms: text", "bar green 20000ms: text", "bar red 1000ms: title | text", "bar closed: text",
 //   "popup 1 open", "popup 1 closed", "push Homepage{fetchOnOpen=true}", "replace ...", "pop",
 //   "close product details", "popup 2 open: select table", "popup 3 open: payment", "close payment dialog",
 //   "popup 4 open: order placed", "popup 5 open: payment error: text" (the phone forms add " mobile").
@@ -22,6 +22,9 @@ public:
         QString message;
         QColor color;
         std::chrono::milliseconds time;
+        BarHandle handle;
+        // Taken down by closeMsg; bars here never run out of time.
+        bool closed = false;
     };
 
     QStringList events;
@@ -38,6 +41,7 @@ public:
     void replace(const Route& route) override;
     void pop() override;
     bool isMobile() const override { return mobile; }
+    void closeMsg(BarHandle bar) override;
     void closeProductDetails() override;
     PopupHandle selectTablePopup() override;
     PopupHandle createPaymentPopup() override;
@@ -66,13 +70,14 @@ public:
     static QString colorName(const QColor& color);
 
 protected:
-    void doShowMsg(const QString& message, const QColor& bgColor, std::chrono::milliseconds time) override;
+    BarHandle doShowMsg(const QString& message, const QColor& bgColor, std::chrono::milliseconds time) override;
     void doShowTitledMsg(const QString& title, const QString& message) override;
 
 private:
     PopupHandle openRecorded(const QString& what);
 
     quint64 m_lastPopup = 0;
+    quint64 m_lastBar = 0;
 };
 
 // A sound player that records its calls ("stop", "play success") and, when given an event list, the sounds

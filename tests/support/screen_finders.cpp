@@ -47,6 +47,23 @@ QStringList barTexts(const MainWindow& window)
     return texts;
 }
 
+QStringList textsOnScreen(QWidget& window)
+{
+    QStringList texts;
+    for (QWidget* widget : window.findChildren<QWidget*>()) {
+        if (!widget->isVisibleTo(&window))
+            continue;
+        QString text;
+        if (auto* label = qobject_cast<QLabel*>(widget))
+            text = label->text();
+        else if (auto* button = qobject_cast<QAbstractButton*>(widget))
+            text = button->text();
+        if (!text.isEmpty() && window.rect().contains(QRect(widget->mapTo(&window, QPoint()), widget->size())))
+            texts.append(text);
+    }
+    return texts;
+}
+
 void writeScreenshot(QWidget& window, const QString& folder, const QString& name)
 {
     const QImage shot = window.grab().toImage();

@@ -34,5 +34,8 @@ QWidget* shownDialog(const MainWindow& window, const QString& name);
 // The texts of the window's bars, oldest first.
 QStringList barTexts(const MainWindow& window);
 
+// The texts a person can read in the window: those of the shown labels and buttons that lie wholly inside it.
+QStringList textsOnScreen(QWidget& window);
+
 // Saves what the window draws as folder/name.png and says where; fails the test when it cannot.
 void writeScreenshot(QWidget& window, const QString& folder, const QString& name);

@@ -70,6 +70,26 @@ FakeCartLine line(const QString& row, const QString& itemId, const QString& name
     return l;
 }
 
+// How wide the text drawn in label is: from its first column with ink (a dark pixel) to its last.
+int inkWidth(QWidget* label)
+{
+    const QImage image = label->grab().toImage();
+    int first = -1;
+    int last = -1;
+    for (int x = 0; x < image.width(); ++x) {
+        for (int y = 0; y < image.height(); ++y) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.alpha() > 128 && c.lightness() < 140) {
+                if (first < 0)
+                    first = x;
+                last = x;
+                break;
+            }
+        }
+    }
+    return first < 0 ? 0 : last - first + 1;
+}
+
 } // namespace
 
 class TestCartScreens : public QObject, public TerminalScreensFixture
@@ -86,6 +106,7 @@ private slots:
     void lineListFollowsTheCart();
     void quantityChecksOfAWeighedLine_data();
     void quantityChecksOfAWeighedLine();
+    void sizedWeighedLineFollowsTheWindow();
     void rowsFollowTheRole_data();
     void rowsFollowTheRole();
     void customerChosenClearedAndAdded();
@@ -438,10 +459,42 @@ void TestCartScreens::quantityChecksOfAWeighedLine()
     QCOMPARE(barTexts(*m_window).value(0), message);
     QCOMPARE(m_sounds.contains(u"sound failure"_s), failureSound);
     QCOMPARE(m_sounds.value(0), u"sound button-16"_s);
-    QTest::qWait(50);
-    // Only the menu download of the home goes out; nothing for the cart.
+    // Whatever the tap started has reached the server by now: only the menu download of the home, nothing
+    // for the cart.
+    QVERIFY(requestsSettled(*m_api));
     for (const RecordedRequest& request : m_server->requests())
         QCOMPARE(request.method, QByteArray("GET"));
+}
+
+void TestCartScreens::sizedWeighedLineFollowsTheWindow()
+{
+    signIn(u"cashier.amy"_s);
+    FakeCartLine cola = line(u"1"_s, u"66"_s, u"Cola"_s, 1, 2.0);
+    cola.sizeWords = u"330 ml"_s;
+    cola.variablePrice = u"2"_s;
+    counterCart({cola});
+    CartPanel* panel = openLoadedDesktop();
+    QVERIFY(panel);
+    CartItemWidget* row = lines(panel).first();
+
+    // The name, then the size in its smaller font, on one line: no markup shows.
+    QLabel* name = row->findChild<QLabel*>(u"lineName"_s);
+    QVERIFY(name);
+    const QFontMetricsF large(fontOf(20));
+    const QFontMetricsF small(fontOf(14));
+    const qreal expected = large.horizontalAdvance(u"Cola"_s) + small.horizontalAdvance(u" (330 ml)"_s);
+    const int drawn = inkWidth(name);
+    QVERIFY2(qAbs(drawn - expected) <= 5, qPrintable(u"%1 drawn, %2 expected"_s.arg(drawn).arg(expected)));
+    QVERIFY(expected < large.horizontalAdvance(u"Cola (330 ml)"_s) - 15);
+    QVERIFY2(name->height() < 2 * large.lineSpacing(), qPrintable(QString::number(name->height())));
+
+    // The quantity field is a fifteenth of the window wide, and follows the window.
+    QWidget* field = row->findChild<QWidget*>(u"quantityField"_s);
+    QVERIFY(field);
+    QTRY_COMPARE(field->width(), 1280 / 15);
+    m_window->resize(1500, 800);
+    QTRY_COMPARE(field->width(), 1500 / 15);
+    shoot(u"cart_desktop_sized_line"_s);
 }
 
 void TestCartScreens::rowsFollowTheRole_data()
@@ -581,6 +634,10 @@ void TestCartScreens::phonePanel()
     CartItemWidget* teaRow = lines(panel).first();
     QVERIFY(teaRow->findChild<QLabel*>(u"strikePrice"_s)->mapTo(teaRow, QPoint()).y()
         < teaRow->findChild<QLabel*>(u"linePrice"_s)->mapTo(teaRow, QPoint()).y());
+    // The weighed line's quantity field takes a fifth of the phone's width.
+    QWidget* field = lines(panel).last()->findChild<QWidget*>(u"quantityField"_s);
+    QVERIFY(field);
+    QTRY_COMPARE(field->width(), 400 / 5);
     shoot(u"cart_phone"_s);
 
     // The add-person button opens the phone form: a plain bar whose back arrow makes no sound.
@@ -598,10 +655,19 @@ void TestCartScreens::phonePanel()
     QTRY_COMPARE(m_window->popupCount(), popupsBefore);
     QCOMPARE(m_sounds, QStringList());
 
-    // Proceed for a cashier sets the amount to pay and opens the payment dialog through the window.
+    // Proceed for a cashier sets the amount to pay and opens the payment dialog's phone form for it.
+    installCartHelper();
     m_order->orderTotalModel.total = 25.5;
     visible<QPushButton>(panel, u"proceedButton"_s).first()->click();
-    QTRY_COMPARE(m_order->payLeftAmount, 25.5);
+    QWidget* popup = nullptr;
+    QTRY_VERIFY((popup = shownDialog(*m_window, u"createPaymentPopupMobile"_s)));
+    auto* dialog = popup->findChild<PaymentDialog*>();
+    QVERIFY(dialog);
+    QVERIFY(dialog->isMobile());
+    QCOMPARE(m_order->payLeftAmount, 25.5);
+    QCOMPARE(dialog->findChild<QLabel*>(u"totalDueValue"_s)->text(), u"$25.50"_s);
+    QCOMPARE(dialog->findChild<QLabel*>(u"payLeftValue"_s)->text(), u"$25.50"_s);
+    QVERIFY(requestsSettled(*m_api));
 }
 
 void TestCartScreens::voucherRoundTrip()
@@ -662,6 +728,9 @@ void TestCartScreens::customerFoundAndRegistered()
     QListWidget* results = dropdown->menu()->results();
     QCOMPARE(results->count(), 1);
     QCOMPARE(results->item(0)->text(), u"Ann Lee (ann@example.com)"_s);
+    // The rows read in the size of the field and the search box above them.
+    QCOMPARE(QFontInfo(results->font()).pixelSize(), 16);
+    QCOMPARE(QFontInfo(results->font()).pixelSize(), QFontInfo(dropdown->menu()->searchBox()->font()).pixelSize());
     QTest::mouseClick(results->viewport(), Qt::LeftButton, {}, results->visualItemRect(results->item(0)).center());
     QCOMPARE(m_customers->selectedCustomer.client_id, u"501"_s);
     QCOMPARE(dropdown->field()->text(), u"Ann Lee (ann@example.com)"_s);
@@ -772,7 +841,7 @@ void TestCartScreens::pointsRoundTrip()
         // Refused before any request.
         QVERIFY(barTexts(*m_window).contains(u"Please enter a valid number to redeem points."_s));
         QVERIFY(m_sounds.contains(u"sound failure"_s));
-        QTest::qWait(50);
+        QVERIFY(requestsSettled(*m_api));
         QCOMPARE(m_server->requestsTo(u"/applyRedeemPoints"_s).size(), 0);
         return;
     }

@@ -332,6 +332,7 @@ void TestCheckoutDialogs::amountRules_data()
     const QString rule4 = u"Please enter a suitable amount"_s;
     const QString rule5 = u"Entered amount is less than the payable amount"_s;
     const QString rule6 = u"Please select a payment method"_s;
+    const QString rule7 = u"Please add all required information"_s;
     // Due is 25.50 in every row.
     QTest::newRow("empty, no options offered") << u""_s << false << u""_s << rule4;
     QTest::newRow("empty, options offered, none chosen") << u""_s << true << u""_s << rule3;
@@ -346,8 +347,10 @@ void TestCheckoutDialogs::amountRules_data()
     QTest::newRow("no options offered, enough") << u"30"_s << false << u""_s << refusedByServer;
     QTest::newRow("card with an empty field") << u""_s << true << u"windcave"_s << placed;
     QTest::newRow("card with too little") << u"1"_s << true << u"windcave"_s << placed;
-    QTest::newRow("NaN is no amount, cash chosen") << u"NaN"_s << true << u"cod"_s << rule4;
-    QTest::newRow("NaN is no amount, none chosen") << u"NaN"_s << true << u""_s << rule3;
+    // NaN is an amount, neither less nor more than the total.
+    QTest::newRow("NaN, cash chosen") << u"NaN"_s << true << u"cod"_s << rule7;
+    QTest::newRow("NaN, none chosen") << u"NaN"_s << true << u""_s << rule6;
+    QTest::newRow("NaN, no options offered") << u" NaN "_s << false << u""_s << rule7;
     QTest::newRow("Infinity is no amount") << u"Infinity"_s << true << u"cod"_s << rule4;
     QTest::newRow("an overflow to infinity is no amount") << u"1e999"_s << true << u"cod"_s << rule4;
 }
@@ -388,7 +391,8 @@ void TestCheckoutDialogs::amountRules()
     } else {
         QCOMPARE(m_sounds, (QStringList {u"sound button-16"_s, u"sound failure"_s}));
         QCOMPARE(lastBar(), outcome);
-        QTest::qWait(50);
+        // Whatever the tap started has reached the server by now.
+        QVERIFY(requestsSettled(*m_api));
         QVERIFY(m_server->requestsTo(u"/payNow"_s).isEmpty());
         QVERIFY(shownDialog(*m_window, u"createPaymentPopup"_s));
     }
@@ -786,15 +790,20 @@ void TestCheckoutDialogs::noticeAndOutsideTap()
     QVERIFY(!m_window->isPopupOpen(icon));
 }
 
-// One picture per dialog and form, written into the build folder for a person to look at.
+// One picture per dialog and form, written into the build folder for a person to look at; each shows its
+// texts and buttons whole inside the window.
 void TestCheckoutDialogs::screenshots()
 {
     seedSale();
+    m_server->merchant().paymentOptions.append({u"voucher"_s, u"Gift voucher"_s, QString()});
     awaitTask(m_order->getPaymentOptionsList(*m_window, true));
     m_order->selectPaymentOption(0, m_order->paymentOptionsList[0]);
-    const auto save = [this](const QString& name) {
+    const auto save = [this](const QString& name, const QStringList& seen) {
         // Past the dialog's growing in.
         QTest::qWait(400);
+        const QStringList shown = textsOnScreen(*m_window);
+        for (const QString& text : seen)
+            QVERIFY2(shown.contains(text), qPrintable(name + u": no "_s + text));
         writeScreenshot(*m_window, QStringLiteral(SCREENSHOT_DIR), u"checkout_"_s + name);
     };
 
@@ -805,24 +814,31 @@ void TestCheckoutDialogs::screenshots()
         auto* dialog = m_window->popupContent(payment)->findChild<PaymentDialog*>();
         type(dialog, u"30"_s);
         QTRY_VERIFY(!dialog->findChild<QLabel*>(u"paymentLogo"_s)->pixmap().isNull());
-        save(u"payment_"_s + form);
+        // Each option's name reads whole on one line, on the phone's sideways row as well.
+        for (TextLabel* name : dialog->findChildren<TextLabel*>(u"paymentName"_s))
+            QVERIFY2(name->lineCountForWidth(name->contentsRect().width()) == 1, qPrintable(name->text()));
+        save(u"payment_"_s + form,
+            {u"Create payment"_s, u"Total due"_s, u"$25.50"_s, u"Change"_s, u"$4.50"_s, u"Close"_s, u"Confirm"_s});
         m_window->closePopup(payment);
 
         const PopupHandle success = phone ? m_window->orderSuccessPopupMobile() : m_window->orderSuccessPopup();
-        save(u"order_placed_"_s + form);
+        save(u"order_placed_"_s + form, {u"Order placed successfully!"_s, u"Close"_s, u"Print"_s});
         m_window->closePopup(success);
+        const QString timedOut = u"Payment not processed due to timeout. Please try again."_s;
         const PopupHandle error = m_window->paymentErrorPopup(
-            u"Payment not processed due to timeout. Please try again."_s, [] {}, [] {});
-        save(u"payment_error_"_s + form);
+            timedOut, [] {}, [] {});
+        save(u"payment_error_"_s + form, {timedOut, u"Retry Payment"_s});
         m_window->closePopup(error);
         const PopupHandle clear = m_helper->clearCartConfirmationPopup(*m_window);
-        save(u"clear_cart_"_s + form);
+        save(u"clear_cart_"_s + form, {u"Are you sure you want to clear the cart?"_s, u"Yes"_s, u"No"_s});
         m_window->closePopup(clear);
         const PopupHandle reset = m_helper->resetConfirmationPopup();
-        save(u"reset_cart_"_s + form);
+        save(u"reset_cart_"_s + form,
+            {u"Are you sure you want to reset the cart? This will delete this order and cannot be recovered."_s,
+                u"Yes"_s, u"No"_s});
         m_window->closePopup(reset);
         const PopupHandle notice = CartHelper::customTextPopup(*m_window, noPrinters);
-        save(u"notice_"_s + form);
+        save(u"notice_"_s + form, {noPrinters, u"Close"_s});
         m_window->closePopup(notice);
     }
 }

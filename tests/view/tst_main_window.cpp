@@ -57,6 +57,7 @@ private slots:
 
     void defaultBarIsRedForOneSecond();
     void greenBarForTwentySecondsOutlivesOthers();
+    void barClosesByItsHandleBeforeItsTime();
     void titledBarIsRedWithItsTitle();
     void barsStackAndEachClosesOnItsOwn();
     void barsShownAtOnceNeverCoverEachOther();
@@ -131,6 +132,25 @@ void TestMainWindow::greenBarForTwentySecondsOutlivesOthers()
     QCOMPARE(bars[0]->message(), u"Sending payment request to HIT module. Please wait."_s);
     QCOMPARE(bars[0]->color().rgba(), QRgb(0xFF4CAF50));
     QCOMPARE(bars[0]->time(), 20000ms);
+}
+
+void TestMainWindow::barClosesByItsHandleBeforeItsTime()
+{
+    const BarHandle waiting = m_window->showMsg(
+        u"Sending payment request to HIT module. Please wait."_s, QColor::fromRgba(Ui::messageBarGreen), 20s);
+    const BarHandle other = m_window->showMsg(u"Card declined. Try again."_s, QColor::fromRgba(Ui::messageBarRed), 5s);
+    QVERIFY(!waiting.isNull() && !(waiting == other));
+
+    m_window->closeMsg(waiting);
+    // Only that bar goes, long before its twenty seconds; the other one stays in its time.
+    QCOMPARE(m_window->messageBars().size(), 1);
+    QCOMPARE(m_window->messageBars().first()->message(), u"Card declined. Try again."_s);
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->findChildren<MessageBar*>().size(), 1, 3000);
+    QTRY_COMPARE(m_window->messageBars().first()->geometry().top(), 8);
+    // A handle already closed, or none, closes nothing.
+    m_window->closeMsg(waiting);
+    m_window->closeMsg(BarHandle {});
+    QCOMPARE(m_window->messageBars().size(), 1);
 }
 
 void TestMainWindow::titledBarIsRedWithItsTitle()

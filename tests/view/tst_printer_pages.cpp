@@ -14,6 +14,7 @@
 #include "support/fake_printer.h"
 #include "support/printer_fixture.h"
 #include "support/recording_ui.h"
+#include "support/screen_finders.h"
 #include "view/printer/cashier_printer_settings.h"
 #include "view/printer/manage_printers.h"
 #include "view/printer/printer_attach.h"
@@ -477,7 +478,8 @@ void TestPrinterPages::receiptFormFollowsTheWidth()
     QCOMPARE(m_ui->events.mid(m_ui->events.size() - 2), (QStringList {u"sound button-16"_s, u"pop"_s}));
 }
 
-// Pictures of the pages at desktop and phone widths, written into the build folder for a person to look at.
+// Pictures of the pages at desktop and phone widths, written into the build folder for a person to look at;
+// each shows its title, what it lists, and its back arrow.
 void TestPrinterPages::screenshots()
 {
     setPlatformProfileOverride(PlatformProfile::Android);
@@ -492,12 +494,15 @@ void TestPrinterPages::screenshots()
     const QList<std::pair<QString, QSize>> sizes = {{u"desktop"_s, {1280, 800}}, {u"phone"_s, {400, 780}}};
     for (const auto& [name, size] : sizes) {
         m_ui->mobile = size.width() < 650;
-        auto save = [&](QWidget& page, const QString& what) {
+        auto save = [&](QWidget& page, const QString& what, const QStringList& seen) {
             page.resize(size);
             page.show();
             QTest::qWait(50);
-            const QString file = QStringLiteral(SCREENSHOT_DIR) + u'/' + what + u'_' + name + u".png"_s;
-            QVERIFY(page.grab().toImage().save(file));
+            const QStringList shown = textsOnScreen(page);
+            for (const QString& text : seen)
+                QVERIFY2(shown.contains(text), qPrintable(what + u": no "_s + text));
+            QVERIFY(!visible<QWidget>(&page, u"appbarBack"_s).isEmpty());
+            writeScreenshot(page, QStringLiteral(SCREENSHOT_DIR), what + u'_' + name);
         };
         {
             PrinterAttach page(*m_ui, *m_connectivity, *m_provider);
@@ -505,16 +510,16 @@ void TestPrinterPages::screenshots()
             m_provider->foundPrinters = {networkPrinter(u"192.168.1.40"_s, u"Front counter"_s),
                 networkPrinter(u"192.168.1.41"_s, u"Kitchen"_s)};
             m_provider->notifyListeners();
-            save(page, u"printer_attach"_s);
+            save(page, u"printer_attach"_s, {u"Add Printer"_s});
         }
         {
             ManagePrinters page(*m_ui, *m_connectivity, *m_provider);
             QTRY_VERIFY(page.printerProvider);
-            save(page, u"manage_printers"_s);
+            save(page, u"manage_printers"_s, {u"Saved Printers"_s});
         }
         {
             CashierPrinterSettings page(*m_ui, *m_connectivity);
-            save(page, u"receipt_settings"_s);
+            save(page, u"receipt_settings"_s, {u"Receipt Print Settings"_s});
         }
     }
 }

@@ -105,11 +105,14 @@ private slots:
         QVERIFY(server.isListening());
         PaymentWindowProcess window(QStringLiteral(QUENDRY_PAYMENT_WINDOW_PROGRAM));
         QSignalSpy urls(&window, &PaymentWindow::urlRequested);
+        QSignalSpy failed(&window, &PaymentWindow::openFailed);
         QSignalSpy closed(&window, &PaymentWindow::closed);
 
         window.launch(server.url(u"/paywind.php/"_s));
         window.close();
         QTRY_COMPARE_WITH_TIMEOUT(closed.size(), 1, engineTimeout);
+        // Closed as asked, not a window that failed.
+        QCOMPARE(failed.size(), 0);
         QCOMPARE(urls.size(), 0);
         QCOMPARE(server.targets().size(), 0);
     }
@@ -123,6 +126,7 @@ private slots:
         LogCapture log;
         PaymentWindowProcess window(QStringLiteral(QUENDRY_PAYMENT_WINDOW_PROGRAM));
         QSignalSpy urls(&window, &PaymentWindow::urlRequested);
+        QSignalSpy failed(&window, &PaymentWindow::openFailed);
         QSignalSpy closed(&window, &PaymentWindow::closed);
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"^Payment window could not be opened - "_s));
         window.launch(QUrl(u"http://127.0.0.1:9/paywind.php/?pos_keys=secret"_s));
@@ -130,6 +134,7 @@ private slots:
         if (!display.isNull())
             qputenv("DISPLAY", display);
         QTRY_COMPARE_WITH_TIMEOUT(closed.size(), 1, engineTimeout);
+        QCOMPARE(failed.size(), 1);
         QCOMPARE(urls.size(), 0);
         QCOMPARE(log.linesContaining(u"secret"_s), QStringList());
     }

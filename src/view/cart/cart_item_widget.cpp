@@ -19,6 +19,8 @@
 #include "view/text_label.h"
 
 #include <QBoxLayout>
+#include <QEvent>
+#include <QLabel>
 #include <QPainter>
 #include <QPushButton>
 #include <QToolButton>
@@ -138,11 +140,13 @@ CartItemWidget::CartItemWidget(const OnlineCartItem& cartItem, Ui& context, int 
     QString name = decodeHtmlEntities(cartItem.item_name).toHtmlEscaped();
     if (!cartItem.size_words.isEmpty())
         name += u"<span style=\"font-size:14px\"> ("_s + cartItem.size_words.toHtmlEscaped() + u")</span>"_s;
-    auto* nameLabel = textOf(name, 20, 400, QColor::fromRgba(cc.headingColor));
+    // Rich text, so that the size reads in its smaller font right after the name.
+    auto* nameLabel = new QLabel(name);
     nameLabel->setObjectName(u"lineName"_s);
+    nameLabel->setFont(fontOf(20, 400));
+    setTextColor(nameLabel, QColor::fromRgba(cc.headingColor));
     nameLabel->setTextFormat(Qt::RichText);
     nameLabel->setWordWrap(true);
-    nameLabel->setMaxLines(100);
     texts->addWidget(nameLabel);
 
     QBoxLayout* prices = (phone ? static_cast<QBoxLayout*>(new QVBoxLayout) : new QHBoxLayout);
@@ -188,12 +192,12 @@ CartItemWidget::CartItemWidget(const OnlineCartItem& cartItem, Ui& context, int 
     const bool changing = orderProvider.isCartUpdateCountLoading && orderProvider.cartUpdateCountIndex == index;
     auto* quantity = new QHBoxLayout;
     quantity->setSpacing(8);
-    const double width = screenWidth(this) > 0 ? screenWidth(this) : 1280;
     if (variable) {
         if (changing) {
             auto* spinner = OthersHelper().showLoading(QColor::fromRgba(cc.primaryColor), 10);
             spinner->setObjectName(u"quantitySpinner"_s);
             quantity->addWidget(spinner);
+            m_quantityArea = spinner;
         } else if (cartHasLines(orderProvider)) {
             CustomInput::Options options;
             options.fontsize = 14;
@@ -204,8 +208,8 @@ CartItemWidget::CartItemWidget(const OnlineCartItem& cartItem, Ui& context, int 
                 [](const QString&) { return std::optional<QString> {}; }, options);
             field->setObjectName(u"quantityField"_s);
             field->setFixedHeight(40);
-            field->setMinimumWidth(int(std::max(90.0, width / (phone ? 5 : 15))));
             quantity->addWidget(field);
+            m_quantityArea = field;
             auto* update = new QPushButton(u"Update"_s);
             update->setObjectName(u"updateButton"_s);
             update->setFixedHeight(30);
@@ -244,6 +248,38 @@ CartItemWidget::CartItemWidget(const OnlineCartItem& cartItem, Ui& context, int 
     }
     for (const OnlineCartSubItem& addon : cartItem.sub_item)
         column->addWidget(addonLineRow(addon, currency));
+}
+
+void CartItemWidget::sizeQuantityArea()
+{
+    if (!m_quantityArea)
+        return;
+    // The field a fifteenth of the window, a fifth at phone width; the spinner in its place a twelfth.
+    const double windowWidth = screenWidth(this);
+    const bool spinner = m_quantityArea->objectName() == u"quantitySpinner";
+    const double share = spinner ? 12 : Responsive::isMobile(windowWidth) ? 5 : 15;
+    m_quantityArea->setFixedWidth(int(windowWidth / share));
+}
+
+void CartItemWidget::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // The line is made before it is placed: the window it measures is known once it shows, and it follows
+    // the window's later resizes.
+    if (QWidget* shownIn = window(); shownIn != m_watchedWindow) {
+        if (m_watchedWindow)
+            m_watchedWindow->removeEventFilter(this);
+        m_watchedWindow = shownIn;
+        shownIn->installEventFilter(this);
+    }
+    sizeQuantityArea();
+}
+
+bool CartItemWidget::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_watchedWindow && event->type() == QEvent::Resize)
+        sizeQuantityArea();
+    return QWidget::eventFilter(watched, event);
 }
 
 void CartItemWidget::onUpdateQuantityPressed()

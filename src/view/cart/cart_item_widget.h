@@ -8,6 +8,7 @@
 #include "model/cart_records.h"
 #include "providers/text_controller.h"
 
+#include <QPointer>
 #include <QWidget>
 
 class OrderProvider;
@@ -41,8 +42,17 @@ public:
     void onUpdateQuantityPressed();
     void onDeleteLinePressed();
 
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void sizeQuantityArea();
+
     Ui& m_context;
     OrderProvider& m_order;
     TableProvider& m_tables;
+    // The quantity field or its spinner, sized from the window; null on a fixed-price line.
+    QWidget* m_quantityArea = nullptr;
+    QPointer<QWidget> m_watchedWindow;
 };

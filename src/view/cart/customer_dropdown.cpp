@@ -100,6 +100,8 @@ CustomerSearchMenu::CustomerSearchMenu(const CartScreens& screens, QWidget* pare
     m_results = new QListWidget;
     m_results->setObjectName(u"customerResults"_s);
     m_results->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // The rows read as the field and the search box above them do.
+    m_results->setFont(fontOf(16));
     m_stack->addWidget(m_results);
     auto* empty = textOf(u"No data found"_s, 16, 400, QColor::fromRgba(cc.paragraphColor));
     empty->setObjectName(u"noCustomers"_s);

@@ -78,6 +78,8 @@ Homepage::Homepage(const CatalogueScreens& screens, bool fetchOnOpen, QWidget* p
         startAndLogFailure(screens.tables.getTables(screens.window), u"the table lists"_s);
         startAndLogFailure(screens.customers.getMerchantInfo(screens.window), u"the merchant info"_s);
         startAndLogFailure(screens.order.getPaymentOptionsList(screens.window, true), u"the payment options"_s);
+        // The server keeps the cart across restarts of the terminal: the panel shows what it holds.
+        startAndLogFailure(screens.order.loadCart(screens.window), u"the cart"_s);
     }
     m_bluetoothStatusSubscription = screens.printer.bluetoothStreamInitializer();
     // The body is built at the first resize, once the window's width is known.

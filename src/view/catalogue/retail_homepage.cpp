@@ -55,6 +55,7 @@ RetailHomepage::RetailHomepage(const CatalogueScreens& screens, bool fetchOnOpen
     startAndLogFailure(screens.tables.getTables(screens.window), u"the table lists"_s);
     startAndLogFailure(screens.customers.getMerchantInfo(screens.window), u"the merchant info"_s);
     startAndLogFailure(screens.order.getPaymentOptionsList(screens.window, true), u"the payment options"_s);
+    startAndLogFailure(screens.order.loadCart(screens.window), u"the cart"_s);
     startAndLogFailure(screens.catalogue.getCategories(screens.window), u"the categories"_s);
     m_connectivitySubscription = screens.connectivity.subscribeListener();
     m_bluetoothStatusSubscription = screens.printer.bluetoothStreamInitializer();

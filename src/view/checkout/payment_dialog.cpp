@@ -79,7 +79,12 @@ public:
         text->setMaxLines(2);
         layout->addWidget(text, 0, Qt::AlignVCenter);
         if (mobile) {
+            // As wide as the logo and the name on one line: the row scrolls sideways when they are many.
             setFixedHeight(50);
+            text->setMinimumWidth(text->sizeHint().width());
+            // Polished first: the style sheet's border narrows the room inside the tile.
+            ensurePolished();
+            setFixedWidth(sizeHint().width());
         } else {
             // 15 for each character of the name, and never narrower than the logo and the name need.
             setFixedHeight(55);
@@ -123,7 +128,7 @@ QWidget* amountBox(const QString& label, QLabel*& value, bool mobile, const QStr
 std::optional<double> receivedAmount(const QString& text)
 {
     const std::optional<double> amount = parseDecimal(text.trimmed());
-    if (!amount || !std::isfinite(*amount))
+    if (!amount || std::isinf(*amount))
         return std::nullopt;
     return amount;
 }
@@ -145,6 +150,7 @@ std::optional<QString> paymentRefusal(
         return u"Entered amount is less than the payable amount"_s;
     if (hasOptions && !chosen)
         return u"Please select a payment method"_s;
+    // Only the not-a-number amount comes here.
     return u"Please add all required information"_s;
 }
 

@@ -23,8 +23,9 @@ class QLabel;
 class QPushButton;
 class TableProvider;
 
-// The amount a "Received" text holds: a finite decimal number, read after trimming; nothing for an empty text,
-// a text that is not a number ("12,50") and for "NaN" or an infinity, which are no amounts of money.
+// The amount a "Received" text holds: a decimal number, read after trimming; nothing for an empty text, a text
+// that is not a number ("12,50") and an infinity, which is no amount of money. "NaN" reads as the not-a-number
+// value, which is neither more nor less than the amount due.
 std::optional<double> receivedAmount(const QString& text);
 
 // What "Confirm" says to the received text, the amount due, whether the server offers options and the chosen
