@@ -183,6 +183,17 @@ const FakeUser* FakeMerchant::userByPosKey(const QString& posKey) const
     return nullptr;
 }
 
+FakeCartKey FakeMerchant::cartKeyOf(const QString& deviceId, const QString& tableNumber) const
+{
+    if (!tableNumber.isEmpty()) {
+        for (const auto& [key, cart] : carts) {
+            if (key.tableNumber == tableNumber && !cart.lines.isEmpty())
+                return key;
+        }
+    }
+    return {deviceId, tableNumber};
+}
+
 FakeMerchant testMerchant()
 {
     FakeMerchant merchant;
