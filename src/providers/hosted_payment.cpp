@@ -232,7 +232,9 @@ void HostedPayment::restoreTableAndCart(Ui& context)
         // The payment was for an active table's order: that table becomes the cart's table again.
         tables->selectedActiveTableName = name;
         tables->selectedActiveTable = m_launch.rememberedActiveTable;
-        tables->setTableForProceedingAlreadyAddedCartFromActiveOrdersPage(name, context);
+        TableDetailsModel table = m_launch.rememberedActiveTable;
+        table.name = name;
+        tables->setTableForProceedingAlreadyAddedCartFromActiveOrdersPage(table, context);
         return;
     }
     LoadCartOptions options;
