@@ -4,6 +4,7 @@
 // lines is active: "/addToCart" refuses it to any other device, while "/addToCart_cashier" adds
 // to it wherever it was started. Totals follow from the lines.
 
+#include "support/fake_cart_keys.h"
 #include "support/fake_merchant_server.h"
 #include "support/json_writer.h"
 
@@ -70,7 +71,7 @@ bool isTableActive(const FakeMerchant& merchant, const QString& table)
 // device started it.
 FakeCartKey cartKeyFor(const FakeMerchant& merchant, const RecordedRequest& request)
 {
-    return merchant.cartKeyOf(request.queryValue(u"device_id"_s).value_or(QString()),
+    return cartKeyOf(merchant, request.queryValue(u"device_id"_s).value_or(QString()),
         request.queryValue(u"table_number"_s).value_or(QString()));
 }
 

@@ -1,4 +1,5 @@
 #include "support/fake_merchant_server.h"
+#include "support/fake_cart_keys.h"
 
 #include <QHostAddress>
 #include <QSslConfiguration>
@@ -183,10 +184,10 @@ const FakeUser* FakeMerchant::userByPosKey(const QString& posKey) const
     return nullptr;
 }
 
-FakeCartKey FakeMerchant::cartKeyOf(const QString& deviceId, const QString& tableNumber) const
+FakeCartKey cartKeyOf(const FakeMerchant& merchant, const QString& deviceId, const QString& tableNumber)
 {
     if (!tableNumber.isEmpty()) {
-        for (const auto& [key, cart] : carts) {
+        for (const auto& [key, cart] : merchant.carts) {
             if (key.tableNumber == tableNumber && !cart.lines.isEmpty())
                 return key;
         }

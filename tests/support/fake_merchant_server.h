@@ -327,10 +327,6 @@ struct FakeMerchant
 
     const FakeUser* userByName(const QString& username) const;
     const FakeUser* userByPosKey(const QString& posKey) const;
-    // The cart a request of that device for that table means. The counter's cart ("" table) is the
-    // device's own; a table's cart is the one open on the table whichever device started it, so staff
-    // on any terminal reach it, and the device's own (new) cart while the table is free.
-    FakeCartKey cartKeyOf(const QString& deviceId, const QString& tableNumber) const;
 };
 
 // A merchant with one cashier and one waiter whose names and passwords hold the characters

@@ -2,6 +2,7 @@
 // printed (is_printed 1), so the next kitchen ticket leaves it out. A report of a line already printed is answered
 // like the first.
 
+#include "support/fake_cart_keys.h"
 #include "support/fake_merchant_server.h"
 #include "support/json_writer.h"
 
@@ -19,7 +20,7 @@ FakeReply answer(int code, const QString& msg)
 // The line of `row` in the cart the device means for the table: the table's open order, whichever device started it.
 FakeCartLine* lineOf(FakeMerchant& merchant, const QString& deviceId, const QString& table, const QString& row)
 {
-    const auto cart = merchant.carts.find(merchant.cartKeyOf(deviceId, table));
+    const auto cart = merchant.carts.find(cartKeyOf(merchant, deviceId, table));
     if (cart == merchant.carts.end())
         return nullptr;
     for (FakeCartLine& line : cart->second.lines)

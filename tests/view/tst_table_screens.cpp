@@ -11,6 +11,7 @@
 #include "providers/started_task.h"
 #include "providers/table_provider.h"
 #include "support/await_task.h"
+#include "support/fake_cart_keys.h"
 #include "support/fake_merchant_server.h"
 #include "support/fake_printer.h"
 #include "support/requests_settled.h"
@@ -271,7 +272,7 @@ void TestTableScreens::waiterAddWithoutATableAsksForOne()
     add();
     QTRY_COMPARE(m_server->requestsTo(u"/addToCart"_s).size(), 1);
     QVERIFY(requestsSettled(*m_api));
-    const auto served = m_server->merchant().carts.find(m_server->merchant().cartKeyOf(u"till-1_23"_s, u"8"_s));
+    const auto served = m_server->merchant().carts.find(cartKeyOf(m_server->merchant(), u"till-1_23"_s, u"8"_s));
     QVERIFY(served != m_server->merchant().carts.end());
     QCOMPARE(served->second.lines.size(), 1);
     QCOMPARE(served->second.lines.first().itemId, u"401"_s);
@@ -395,7 +396,7 @@ void TestTableScreens::movingAnOrder()
     QTRY_COMPARE(headingOf(page), shownTable);
     QCOMPARE(m_tables->selectedActiveTable.id, servedTable);
     QTRY_COMPARE(lines(page).size(), 2);
-    const FakeCartKey key = m_server->merchant().cartKeyOf(waiterTill, servedTable);
+    const FakeCartKey key = cartKeyOf(m_server->merchant(), waiterTill, servedTable);
     QCOMPARE(m_server->merchant().carts.at(key).lines.size(), 2);
     // The page's cart is the one of the table shown, read from the server after the move.
     const QList<RecordedRequest> loads = m_server->requestsTo(u"/loadCart_cashier"_s);
