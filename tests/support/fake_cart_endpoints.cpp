@@ -1,8 +1,8 @@
 // The merchant server's carts: adding a configured item to the cart of a device (the counter's,
-// or a table's) and loading it. The counter's cart is the device's own; a table's cart is reached
-// by every request that names the table, whichever device started it. A table whose cart has
-// lines is active: "/addToCart" refuses it to any other device, while "/addToCart_cashier" adds
-// to it wherever it was started. Totals follow from the lines.
+// or a table's) and loading it. The counter's cart is the device's own; a cashier's requests and
+// the "_cashier" endpoints reach a table's cart whichever device started it, a waiter's plain
+// requests only the carts of the waiter's device. A table whose cart has lines is active:
+// "/addToCart" refuses it to any other device. Totals follow from the lines.
 
 #include "support/fake_cart_keys.h"
 #include "support/fake_merchant_server.h"
@@ -67,12 +67,14 @@ bool isTableActive(const FakeMerchant& merchant, const QString& table)
     return false;
 }
 
-// Which cart a request means: its device's cart of the counter, or the table's cart whichever
-// device started it.
-FakeCartKey cartKeyFor(const FakeMerchant& merchant, const RecordedRequest& request)
+// Which cart a request means: its device's cart of the counter, or of the table; a cashier, and every
+// "_cashier" endpoint, reaches the table's open order whichever device started it.
+FakeCartKey cartKeyFor(const FakeMerchant& merchant, const RecordedRequest& request, bool cashierVariant = false)
 {
+    const bool anyDevice
+        = cashierVariant || isCashier(merchant.userByPosKey(request.queryValue(u"pos_keys"_s).value_or(QString())));
     return cartKeyOf(merchant, request.queryValue(u"device_id"_s).value_or(QString()),
-        request.queryValue(u"table_number"_s).value_or(QString()));
+        request.queryValue(u"table_number"_s).value_or(QString()), anyDevice);
 }
 
 double linePrice(const FakeCartLine& line)
@@ -272,12 +274,12 @@ FakeReply cartReply(const FakeMerchant& merchant, const FakeCartKey& key, const 
     return FakeReply::json(json.text());
 }
 
-FakeReply loadCart(FakeMerchant& merchant, const RecordedRequest& request)
+FakeReply loadCart(FakeMerchant& merchant, const RecordedRequest& request, bool cashierVariant)
 {
     const FakeUser* user = requestingUser(merchant, request);
     if (!user)
         return refusal(u"Invalid pos key"_s, 3);
-    const FakeCartKey key = cartKeyFor(merchant, request);
+    const FakeCartKey key = cartKeyFor(merchant, request, cashierVariant);
     const auto found = merchant.carts.find(key);
     if (found == merchant.carts.end() || found->second.lines.isEmpty())
         return refusal(merchant.emptyCartText);
@@ -351,7 +353,7 @@ FakeReply addToCart(FakeMerchant& merchant, const RecordedRequest& request, bool
     const FakeUser* user = requestingUser(merchant, request);
     if (!user)
         return refusal(u"Invalid pos key"_s, 3);
-    const FakeCartKey key = cartKeyFor(merchant, request);
+    const FakeCartKey key = cartKeyFor(merchant, request, cashierVariant);
     if (!key.tableNumber.isEmpty()) {
         if (!tableById(merchant, key.tableNumber))
             return refusal(u"Table not found"_s);
@@ -455,11 +457,11 @@ FakeReply addToCartRetail(FakeMerchant& merchant, const RecordedRequest& request
     return addToCart(merchant, counter, false);
 }
 
-FakeReply removeCartItem(FakeMerchant& merchant, const RecordedRequest& request)
+FakeReply removeCartItem(FakeMerchant& merchant, const RecordedRequest& request, bool cashierVariant)
 {
     if (!requestingUser(merchant, request))
         return refusal(u"Invalid pos key"_s, 3);
-    const FakeCartKey key = cartKeyFor(merchant, request);
+    const FakeCartKey key = cartKeyFor(merchant, request, cashierVariant);
     const QString row = request.queryValue(u"row"_s).value_or(QString());
     const auto found = merchant.carts.find(key);
     if (found == merchant.carts.end())
@@ -588,9 +590,9 @@ void registerCartChangeEndpoints(FakeMerchantServer& server)
     add(u"/applyRedeemPoints"_s, applyRedeemPoints);
     add(u"/removePoints"_s, removePoints);
     server.addEndpoint("POST", u"/removeCartItem"_s,
-        [&server](const RecordedRequest& request) { return removeCartItem(server.merchant(), request); });
+        [&server](const RecordedRequest& request) { return removeCartItem(server.merchant(), request, false); });
     server.addEndpoint("POST", u"/removeCartItem_cahier_for_waiterorder"_s,
-        [&server](const RecordedRequest& request) { return removeCartItem(server.merchant(), request); });
+        [&server](const RecordedRequest& request) { return removeCartItem(server.merchant(), request, true); });
 }
 
 void registerCartEndpoints(FakeMerchantServer& server)
@@ -600,7 +602,8 @@ void registerCartEndpoints(FakeMerchantServer& server)
         server.addEndpoint("POST", u"/addToCart"_s + suffix, [&server, cashier](const RecordedRequest& request) {
             return addToCart(server.merchant(), request, cashier);
         });
-        server.addEndpoint("POST", u"/loadCart"_s + suffix,
-            [&server](const RecordedRequest& request) { return loadCart(server.merchant(), request); });
+        server.addEndpoint("POST", u"/loadCart"_s + suffix, [&server, cashier](const RecordedRequest& request) {
+            return loadCart(server.merchant(), request, cashier);
+        });
     }
 }

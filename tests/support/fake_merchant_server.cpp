@@ -184,9 +184,14 @@ const FakeUser* FakeMerchant::userByPosKey(const QString& posKey) const
     return nullptr;
 }
 
-FakeCartKey cartKeyOf(const FakeMerchant& merchant, const QString& deviceId, const QString& tableNumber)
+bool isCashier(const FakeUser* user)
 {
-    if (!tableNumber.isEmpty()) {
+    return user && user->type == u"cashier"_s;
+}
+
+FakeCartKey cartKeyOf(const FakeMerchant& merchant, const QString& deviceId, const QString& tableNumber, bool anyDevice)
+{
+    if (anyDevice && !tableNumber.isEmpty()) {
         for (const auto& [key, cart] : merchant.carts) {
             if (key.tableNumber == tableNumber && !cart.lines.isEmpty())
                 return key;

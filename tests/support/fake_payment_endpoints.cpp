@@ -239,9 +239,9 @@ FakeReply payNow(FakeMerchant& merchant, const RecordedRequest& request)
         [&provider](const FakePaymentOption& option) { return option.code == provider; });
     if (!offered)
         return refusal(u"Please select a valid payment method"_s);
-    // A table's order is settled from whichever terminal takes the payment.
+    // A cashier settles a table's order from whichever terminal takes the payment.
     const FakeCartKey key = cartKeyOf(merchant, request.queryValue(u"device_id"_s).value_or(QString()),
-        request.queryValue(u"table_number"_s).value_or(QString()));
+        request.queryValue(u"table_number"_s).value_or(QString()), isCashier(user));
     const auto cart = merchant.carts.find(key);
     if (cart == merchant.carts.end() || cart->second.lines.isEmpty())
         return refusal(u"Cart is empty"_s);
