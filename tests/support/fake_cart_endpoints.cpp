@@ -357,10 +357,11 @@ FakeReply addToCart(FakeMerchant& merchant, const RecordedRequest& request, bool
     if (!key.tableNumber.isEmpty()) {
         if (!tableById(merchant, key.tableNumber))
             return refusal(u"Table not found"_s);
-        // A waiter adds only to a table that is free or whose order this device started; the cashier
+        // A plain add goes only to a table that is free or whose order this device started; the cashier
         // variant adds to the table's order wherever it was started.
         const QString device = request.queryValue(u"device_id"_s).value_or(QString());
-        if (!cashierVariant && isTableActive(merchant, key.tableNumber) && key.deviceId != device)
+        if (!cashierVariant && isTableActive(merchant, key.tableNumber)
+            && cartKeyOf(merchant, device, key.tableNumber).deviceId != device)
             return refusal(u"This Table is already active. You cannot add items"_s);
     }
 

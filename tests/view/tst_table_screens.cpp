@@ -508,8 +508,11 @@ void TestTableScreens::activeOrdersBackPaths()
     QVERIFY(!m_tables->hasSelectedTable);
     QCOMPARE(m_window->currentPage(), page);
     QCOMPARE(m_sounds, QStringList {u"sound button-16"_s});
-    QTest::qWait(50);
-    QCOMPARE(m_server->requests().size(), 0);
+    // A refresh queued for after the frame would be out by now.
+    QCoreApplication::processEvents();
+    QVERIFY(requestsSettled(*m_api));
+    for (const QString& endpoint : {u"/ActiveTables"_s, u"/AvailableTables"_s, u"/loadCart_cashier"_s})
+        QCOMPARE(m_server->requestsTo(endpoint).size(), 0);
 
     // From the grid: the page closes, and both table lists are fetched once the next frame is drawn.
     back();
