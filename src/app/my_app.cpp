@@ -28,6 +28,7 @@
 #include "view/settings/payment_method_selection_settings.h"
 #include "view/settings/profile_page.h"
 #include "view/settings/settings_page.h"
+#include "view/tables/table_screens.h"
 #include "view/text_label.h"
 
 #include <QPointer>
@@ -190,6 +191,13 @@ QWidget* MyApp::makeScreen(const Route& route)
     }
     if (QWidget* cart = cartScreen(cartScreens(), route.name))
         return cart;
+    {
+        ProviderTree& p = m_providers;
+        const TableScreens tables {
+            ui, p.orderProvider(), attachedTables(p), p.connectivityProvider(), &p.bottomBarProvider()};
+        if (QWidget* page = tableScreen(tables, route))
+            return page;
+    }
     return namedPage(route);
 }
 

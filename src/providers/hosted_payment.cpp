@@ -240,7 +240,9 @@ void HostedPayment::restoreTableAndCart(OrderProvider& orders, Ui& context, cons
         // The payment was for an active table's order: that table becomes the cart's table again.
         tables->selectedActiveTableName = name;
         tables->selectedActiveTable = launch.rememberedActiveTable;
-        tables->setTableForProceedingAlreadyAddedCartFromActiveOrdersPage(name, context);
+        TableDetailsModel table = launch.rememberedActiveTable;
+        table.name = name;
+        tables->setTableForProceedingAlreadyAddedCartFromActiveOrdersPage(table, context);
         return;
     }
     LoadCartOptions options;

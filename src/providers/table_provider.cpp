@@ -104,17 +104,11 @@ void showSuccess(const UiRef& ui, const QString& text)
     ui.showMsg(text, QColor::fromRgba(Ui::messageBarGreen));
 }
 
-const TableDetailsModel* firstNamed(const QList<TableDetailsModel>& tables, const QString& name)
+TableDetailsModel entryOrEmpty(const QList<TableDetailsModel>& tables, const QString& id)
 {
     const auto it
-        = std::find_if(tables.cbegin(), tables.cend(), [&](const TableDetailsModel& t) { return t.name == name; });
-    return it == tables.cend() ? nullptr : &*it;
-}
-
-TableDetailsModel firstNamedOrEmpty(const QList<TableDetailsModel>& tables, const QString& name)
-{
-    const TableDetailsModel* table = firstNamed(tables, name);
-    return table ? *table : TableDetailsModel();
+        = std::find_if(tables.cbegin(), tables.cend(), [&](const TableDetailsModel& t) { return t.id == id; });
+    return it == tables.cend() ? TableDetailsModel() : *it;
 }
 
 } // namespace
@@ -289,6 +283,11 @@ QCoro::Task<void> TableProvider::deleteTable(Ui& context, QString id)
             inactiveCartTables.removeIf(hasId);
             jointTables.removeIf(hasId);
             tableStatusMap.remove(id);
+            // A cart cannot stay on a table that is gone.
+            if (!id.isEmpty() && selectedInactiveTable.id == id) {
+                selectedInactiveTable = TableDetailsModel();
+                selectedInactiveTableName = noTableName;
+            }
             co_await LocalDatabase::deleteSpecificInactiveTable(id);
             changeInactiveTableLoadingStatus(false);
             changeActiveTableLoadingStatus(false);
@@ -307,9 +306,10 @@ QCoro::Task<void> TableProvider::deleteTable(Ui& context, QString id)
     notifyListeners();
 }
 
-QCoro::Task<void> TableProvider::updateTable(Ui& context)
+QCoro::Task<bool> TableProvider::updateTable(Ui& context)
 {
     const UiRef ui(context);
+    bool moved = false;
     try {
         const UserDetailsModel user = co_await LocalDatabase::getUserDetails();
         ParamPairs query = requestfields::user(user);
@@ -321,8 +321,9 @@ QCoro::Task<void> TableProvider::updateTable(Ui& context)
         const qint64 code = reply.code();
         const QString msg = reply.msg();
         if (code == 1) {
+            moved = true;
             ui.showMsg(msg, QColor::fromRgba(Ui::messageBarGreen));
-            setTableForActiveOrdersPage(selectedTableForChanging.name);
+            setTableForActiveOrdersPage(selectedTableForChanging);
         } else {
             showFailure(ui, msg);
         }
@@ -331,33 +332,37 @@ QCoro::Task<void> TableProvider::updateTable(Ui& context)
         showFailure(ui, updateTableFailure);
     }
     notifyListeners();
+    co_return moved;
 }
 
-void TableProvider::setTable(const QString& name)
+void TableProvider::setTable(const TableDetailsModel& table)
 {
-    selectedInactiveTableName = name;
-    selectedInactiveTable = firstNamedOrEmpty(inactiveCartTables, name);
+    selectedInactiveTableName = table.name;
+    selectedInactiveTable = entryOrEmpty(inactiveCartTables, table.id);
     notifyListeners();
 }
 
-void TableProvider::setTableForActiveOrdersPage(const QString& name)
+void TableProvider::setTableForActiveOrdersPage(const TableDetailsModel& table)
 {
-    selectedActiveTableName = name;
+    selectedActiveTableName = table.name;
     changeHasSelectedTableLoadingStatus(true);
-    selectedActiveTable = firstNamedOrEmpty(activeCartTables, name);
+    // The placeholder is no active table to show.
+    selectedActiveTable = table.id.isEmpty() ? TableDetailsModel() : entryOrEmpty(activeCartTables, table.id);
     notifyListeners();
 }
 
-void TableProvider::setTableForChangingTheTable(const QString& name)
+void TableProvider::setTableForChangingTheTable(const TableDetailsModel& table)
 {
-    selectedTableForChanging = firstNamedOrEmpty(inactiveCartTables, name);
+    selectedTableForChanging = table.id.isEmpty() ? TableDetailsModel() : entryOrEmpty(inactiveCartTables, table.id);
 }
 
-void TableProvider::setTableForProceedingAlreadyAddedCartFromActiveOrdersPage(const QString& tableName, Ui& context)
+void TableProvider::setTableForProceedingAlreadyAddedCartFromActiveOrdersPage(
+    const TableDetailsModel& picked, Ui& context)
 {
-    const TableDetailsModel table = firstNamedOrEmpty(activeCartTables, tableName);
+    const TableDetailsModel table
+        = picked.id.isEmpty() ? TableDetailsModel() : entryOrEmpty(activeCartTables, picked.id);
     inactiveCartTables.append(table);
-    selectedInactiveTableName = tableName;
+    selectedInactiveTableName = picked.name;
     selectedInactiveTable = table;
     if (m_orders) {
         LoadCartOptions options;

@@ -85,19 +85,21 @@ public:
 
     // Saves a table named by the trimmed text of tableController and refreshes both lists.
     QCoro::Task<void> addTable(Ui& context);
-    // Deletes a free table; the lists lose it at once, without a refresh.
+    // Deletes a free table; the lists lose it at once, without a refresh, and the cart no longer
+    // has it as its table.
     QCoro::Task<void> deleteTable(Ui& context, QString id);
-    // Moves the active order of selectedActiveTable to selectedTableForChanging.
-    QCoro::Task<void> updateTable(Ui& context);
+    // Moves the active order of selectedActiveTable to selectedTableForChanging; true once the
+    // server has moved it.
+    QCoro::Task<bool> updateTable(Ui& context);
 
-    // Selections are made by name: the first entry of the list with that name, else the empty
-    // table record.
-    void setTable(const QString& name);
-    void setTableForActiveOrdersPage(const QString& name);
+    // Selections take the table picked from a list, by its id, since two tables may share a name:
+    // the first entry of the list with that id, else the empty table record; the picked name is shown.
+    void setTable(const TableDetailsModel& table);
+    void setTableForActiveOrdersPage(const TableDetailsModel& table);
     // Does not notify.
-    void setTableForChangingTheTable(const QString& name);
+    void setTableForChangingTheTable(const TableDetailsModel& table);
     // Makes an active table the table of the cart and starts the reload of its cart.
-    void setTableForProceedingAlreadyAddedCartFromActiveOrdersPage(const QString& tableName, Ui& context);
+    void setTableForProceedingAlreadyAddedCartFromActiveOrdersPage(const TableDetailsModel& table, Ui& context);
     // Both selections to the placeholder table.
     void clearTableSelection();
 

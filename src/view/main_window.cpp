@@ -177,7 +177,9 @@ void MainWindow::closeProductDetails()
 
 PopupHandle MainWindow::selectTablePopup()
 {
-    qDebug() << "selectTablePopup: the select-table dialog is not built yet";
+    if (CartHelper* helper = cartHelper())
+        return helper->selectTablePopup();
+    qDebug() << "selectTablePopup: no cart dialogs are set up";
     return {};
 }
 

@@ -1,5 +1,6 @@
-// The fake merchant server's tables: a table is active while a cart on it has lines, and the
-// merchant's rules on saving, deleting and moving orders hold, over real TLS.
+// The fake merchant server's tables: a table is active while a cart on it has lines, the
+// merchant's rules on saving, deleting and moving orders hold, and a table's order is reached
+// from every terminal, over real TLS.
 
 #include "net/api_client.h"
 #include "net/reply_envelope.h"
@@ -34,6 +35,8 @@ private slots:
     void movingAnOrder_data();
     void movingAnOrder();
     void refusesAnUnknownKey();
+    void aTablesOrderFromAnotherTerminal_data();
+    void aTablesOrderFromAnotherTerminal();
 
 private:
     // "code msg" of the reply, with "tables: a, b" when it lists tables.
@@ -169,6 +172,90 @@ void TestFakeTableEndpoints::refusesAnUnknownKey()
     for (const QString& endpoint :
         {u"/ActiveTables"_s, u"/AvailableTables"_s, u"/saveTable"_s, u"/deleteTable"_s, u"/UpdateTable"_s})
         QCOMPARE(call(endpoint, wrong), u"2 Invalid merchant key or session, please sign in again"_s);
+}
+
+void TestFakeTableEndpoints::aTablesOrderFromAnotherTerminal_data()
+{
+    QTest::addColumn<QString>("endpoint");
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<ParamPairs>("more");
+    QTest::addColumn<qint64>("code");
+    // The lines left on the waiter's order of Table 2, and on the waiter's own counter cart.
+    QTest::addColumn<int>("tableLines");
+    QTest::addColumn<int>("counterLines");
+
+    QTest::newRow("load") << u"/loadCart"_s << u"2"_s << ParamPairs {} << qint64(1) << 1 << 1;
+    QTest::newRow("load, cashier") << u"/loadCart_cashier"_s << u"2"_s << ParamPairs {} << qint64(1) << 1 << 1;
+    QTest::newRow("pay") << u"/payNow"_s << u"2"_s << ParamPairs {{u"payment_provider"_s, u"cod"_s}} << qint64(1) << 0
+                         << 1;
+    QTest::newRow("remove a line") << u"/removeCartItem"_s << u"2"_s << ParamPairs {{u"row"_s, u"0"_s}} << qint64(1)
+                                   << 0 << 1;
+    QTest::newRow("remove a line, cashier") << u"/removeCartItem_cahier_for_waiterorder"_s << u"2"_s
+                                            << ParamPairs {{u"row"_s, u"0"_s}} << qint64(1) << 0 << 1;
+    QTest::newRow("report printed") << u"/UpdatePrintedItem"_s << u"2"_s << ParamPairs {{u"row"_s, u"0"_s}} << qint64(1)
+                                    << 1 << 1;
+    QTest::newRow("clear") << u"/clearCart"_s << u"2"_s << ParamPairs {} << qint64(1) << 0 << 1;
+    QTest::newRow("voucher") << u"/applyVoucher"_s << u"2"_s << ParamPairs {{u"voucher_name"_s, u"TEN"_s}} << qint64(1)
+                             << 1 << 1;
+    // The counter's cart stays the terminal's own.
+    QTest::newRow("counter load") << u"/loadCart"_s << u""_s << ParamPairs {} << qint64(2) << 1 << 1;
+    QTest::newRow("counter pay") << u"/payNow"_s << u""_s << ParamPairs {{u"payment_provider"_s, u"cod"_s}} << qint64(2)
+                                 << 1 << 1;
+}
+
+void TestFakeTableEndpoints::aTablesOrderFromAnotherTerminal()
+{
+    QFETCH(QString, endpoint);
+    QFETCH(QString, table);
+    QFETCH(ParamPairs, more);
+    QFETCH(qint64, code);
+    QFETCH(int, tableLines);
+    QFETCH(int, counterLines);
+
+    // The waiter's terminal started the order of Table 2 and a counter cart; the cashier's asks.
+    FakeMerchant merchant = testMerchant();
+    merchant.tables = {{u"2"_s, u"Table 2"_s, u"2026-01-05 09:30:00"_s}};
+    merchant.paymentOptions = {{u"cod"_s, u"Cash"_s, QString()}};
+    merchant.vouchers = {{u"TEN"_s, 10.0}};
+    FakeCartLine line;
+    line.rowId = u"0"_s;
+    line.itemId = u"501"_s;
+    line.name = u"Flat white"_s;
+    line.normalPrice = line.discountedPrice = 4.5;
+    const QString waiterTill = u"till-w_23"_s;
+    merchant.carts[FakeCartKey {waiterTill, u"2"_s}].lines = {line};
+    merchant.carts[FakeCartKey {waiterTill, QString()}].lines = {line};
+    m_server = std::make_unique<FakeMerchantServer>(std::move(merchant));
+    QVERIFY(m_server->isListening());
+
+    const FakeUser& cashier = *m_server->merchant().userByName(u"cashier.amy"_s);
+    const QString cashierTill = u"till-c_"_s + cashier.posUserId;
+    ParamPairs query {{u"pos_keys"_s, cashier.posKey}, {u"merchant_id"_s, m_server->merchant().merchantId},
+        {u"pos_user_id"_s, cashier.posUserId}, {u"device_id"_s, cashierTill}, {u"device_uiid"_s, cashierTill},
+        {u"table_number"_s, table}};
+    query.append(more);
+    ApiRequest request;
+    request.path = endpoint;
+    request.query = std::move(query);
+    const ApiReply reply = awaitTask(m_client->send(std::move(request), m_server->baseUrl()));
+    QCOMPARE(reply.status, 200);
+    QCOMPARE(ReplyEnvelope::fromBody(reply.body).code(), code);
+
+    const auto& carts = m_server->merchant().carts;
+    const auto linesOf = [&carts](const FakeCartKey& key) {
+        const auto cart = carts.find(key);
+        return cart == carts.end() ? 0 : int(cart->second.lines.size());
+    };
+    QCOMPARE(linesOf({waiterTill, u"2"_s}), tableLines);
+    QCOMPARE(linesOf({waiterTill, QString()}), counterLines);
+    // Nothing is served from, or left in, a cart of the cashier's own terminal.
+    QCOMPARE(linesOf({cashierTill, u"2"_s}) + linesOf({cashierTill, QString()}), 0);
+    if (endpoint == u"/UpdatePrintedItem"_s)
+        QCOMPARE(carts.at({waiterTill, u"2"_s}).lines.first().isPrinted, qint64(1));
+    if (endpoint == u"/applyVoucher"_s)
+        QVERIFY(carts.at({waiterTill, u"2"_s}).voucher.has_value());
+    if (endpoint == u"/payNow"_s && code == 1)
+        QCOMPARE(m_server->merchant().placedOrders.value(0).tableNumber, u"2"_s);
 }
 
 QTEST_GUILESS_MAIN(TestFakeTableEndpoints)

@@ -729,9 +729,9 @@ void TestOrderPayment::failureRestoresTheActiveTable()
     // The active table's order was taken on to payment from the active-orders page.
     seedCart(u"7"_s, {flatWhite(2)});
     awaitTask(m_tables->getTables(m_ui));
-    m_tables->setTableForActiveOrdersPage(u"Table 7"_s);
+    m_tables->setTableForActiveOrdersPage(m_tables->activeCartTables.value(1));
     QCOMPARE(m_tables->selectedActiveTable.id, u"7"_s);
-    m_tables->setTableForProceedingAlreadyAddedCartFromActiveOrdersPage(u"Table 7"_s, m_ui);
+    m_tables->setTableForProceedingAlreadyAddedCartFromActiveOrdersPage(m_tables->selectedActiveTable, m_ui);
     QTRY_COMPARE(m_order->onlineCartItems->size(), 1);
     awaitTask(m_order->getPaymentOptionsList(m_ui, true));
     m_order->selectPaymentOption(1, m_order->paymentOptionsList.value(1));

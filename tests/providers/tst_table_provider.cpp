@@ -25,6 +25,7 @@
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
+using testing::awaitWithin;
 using testing::finishedWithin;
 
 Q_DECLARE_METATYPE(PlatformProfile)
@@ -320,9 +321,10 @@ QCoro::Task<void> TestTableProvider::start(Operation operation)
     case Operation::DeleteTable:
         return tables().deleteTable(m_ui, u"3"_s);
     case Operation::UpdateTable:
-        tables().setTableForActiveOrdersPage(u"Table 2"_s);
-        tables().setTableForChangingTheTable(u"Table 1"_s);
-        return tables().updateTable(m_ui);
+        tables().setTableForActiveOrdersPage(serverTable("2", "Table 2"));
+        tables().setTableForChangingTheTable(serverTable("1", "Table 1"));
+        return [](TableProvider& provider, Ui& ui) -> QCoro::Task<void> { co_await provider.updateTable(ui); }(
+                                                       tables(), m_ui);
     }
     Q_UNREACHABLE();
 }
@@ -543,8 +545,8 @@ void TestTableProvider::fetchesEmptyTheActiveCart()
 void TestTableProvider::activeCodeTwoClearsBothSelections()
 {
     fetchAll();
-    tables().setTable(u"Table 1"_s);
-    tables().setTableForActiveOrdersPage(u"Table 2"_s);
+    tables().setTable(serverTable("1", "Table 1"));
+    tables().setTableForActiveOrdersPage(serverTable("2", "Table 2"));
     // The open order is paid: no table is active any more.
     server().merchant().carts.clear();
     QVERIFY(finishedWithin(tables().getActiveTables(m_ui)));
@@ -589,7 +591,7 @@ void TestTableProvider::freeFetchResetRule()
 
     signIn(role);
     fetchAll();
-    tables().setTable(u"Terrace & Bar"_s);
+    tables().setTable(serverTable("3", "Terrace & Bar"));
     if (cartHasLines)
         m_orders->onlineCartItems->append(screenLine());
     FakeMerchant& merchant = server().merchant();
@@ -666,8 +668,8 @@ void TestTableProvider::fetchFailuresLeaveEverything()
     QFETCH(QString, bar);
 
     fetchAll();
-    tables().setTable(u"Table 1"_s);
-    tables().setTableForActiveOrdersPage(u"Table 2"_s);
+    tables().setTable(serverTable("1", "Table 1"));
+    tables().setTableForActiveOrdersPage(serverTable("2", "Table 2"));
     const Snapshot before = Snapshot::of(tables());
     const QString endpoint = operation == Operation::ActiveTables ? u"/ActiveTables"_s : u"/AvailableTables"_s;
     server().addFault(endpoint, fault.fake());
@@ -707,7 +709,7 @@ void TestTableProvider::otherCodeIsSilent()
     QFETCH(QByteArray, body);
 
     fetchAll();
-    tables().setTable(u"Table 1"_s);
+    tables().setTable(serverTable("1", "Table 1"));
     const Snapshot before = Snapshot::of(tables());
     server().addFault(
         operation == Operation::ActiveTables ? u"/ActiveTables"_s : u"/AvailableTables"_s, FakeFault::withBody(body));
@@ -816,6 +818,8 @@ void TestTableProvider::addTableFailures()
 void TestTableProvider::deleteTableWithoutRefresh()
 {
     fetchAll();
+    // The cart is on the table that goes; another free table stays the cart's after its own deletion.
+    tables().setTable(serverTable("3", "Terrace & Bar"));
     QStringList atArrival;
     connect(&server(), &FakeMerchantServer::requestRecorded, this, [&](const RecordedRequest&) {
         atArrival << u"active:%1 free:%2"_s.arg(tables().isLoadingActiveTables).arg(tables().isLoadingInactiveTables);
@@ -835,6 +839,15 @@ void TestTableProvider::deleteTableWithoutRefresh()
     QVERIFY(!tables().isLoadingActiveTables);
     QVERIFY(!tables().isLoadingInactiveTables);
     QCOMPARE(server().merchant().tables.size(), 2);
+    QCOMPARE(tables().selectedInactiveTableName, u"Select a table"_s);
+    QCOMPARE(tables().selectedInactiveTable, TableDetailsModel());
+
+    tables().setTable(serverTable("1", "Table 1"));
+    server().merchant().tables.append({u"4"_s, u"Garden"_s, u"2026-01-05 09:30:00"_s});
+    QVERIFY(finishedWithin(tables().getInactiveTables(m_ui, false)));
+    tables().setTable(serverTable("1", "Table 1"));
+    QVERIFY(finishedWithin(tables().deleteTable(m_ui, u"4"_s)));
+    QCOMPARE(tables().selectedInactiveTable, serverTable("1", "Table 1"));
 }
 
 void TestTableProvider::deleteTableRefused()
@@ -876,11 +889,11 @@ void TestTableProvider::deleteTableFailures()
 void TestTableProvider::updateTableMovesTheOrder()
 {
     fetchAll();
-    tables().setTableForActiveOrdersPage(u"Table 2"_s);
-    tables().setTableForChangingTheTable(u"Table 1"_s);
+    tables().setTableForActiveOrdersPage(serverTable("2", "Table 2"));
+    tables().setTableForChangingTheTable(serverTable("1", "Table 1"));
     tables().changeHasSelectedTableLoadingStatus(false);
 
-    QVERIFY(finishedWithin(tables().updateTable(m_ui)));
+    QCOMPARE(awaitWithin(tables().updateTable(m_ui)), std::optional<bool>(true));
 
     // Success is shown without a sound.
     QCOMPARE(m_ui.events, QStringList {u"bar green 1000ms: Table updated successfully"_s});
@@ -893,7 +906,7 @@ void TestTableProvider::updateTableMovesTheOrder()
 
     // The dialog refreshes and selects the new table.
     QVERIFY(finishedWithin(tables().getTables(m_ui)));
-    tables().setTableForActiveOrdersPage(u"Table 1"_s);
+    tables().setTableForActiveOrdersPage(serverTable("1", "Table 1"));
     QCOMPARE(names(tables().activeCartTables), (QStringList {u"Select a table"_s, u"Table 1"_s}));
     QCOMPARE(tables().selectedActiveTable, serverTable("1", "Table 1"));
 }
@@ -901,11 +914,11 @@ void TestTableProvider::updateTableMovesTheOrder()
 void TestTableProvider::updateTableRefused()
 {
     fetchAll();
-    tables().setTableForActiveOrdersPage(u"Table 2"_s);
-    tables().setTableForChangingTheTable(u"No such table"_s);
+    tables().setTableForActiveOrdersPage(serverTable("2", "Table 2"));
+    tables().setTableForChangingTheTable(serverTable("9", "No such table"));
     QCOMPARE(tables().selectedTableForChanging, TableDetailsModel());
     const Snapshot before = Snapshot::of(tables());
-    QVERIFY(finishedWithin(tables().updateTable(m_ui)));
+    QCOMPARE(awaitWithin(tables().updateTable(m_ui)), std::optional<bool>(false));
     QCOMPARE(server().requests().first().queryValue(u"table_number"_s), std::optional<QString>(QString()));
     QCOMPARE(m_ui.events, (QStringList {u"sound failure"_s, u"bar red 1000ms: Please select a valid table"_s}));
     QVERIFY(Snapshot::of(tables()) == before);
@@ -927,11 +940,11 @@ void TestTableProvider::updateTableFailures()
     QFETCH(Fault, fault);
 
     fetchAll();
-    tables().setTableForActiveOrdersPage(u"Table 2"_s);
-    tables().setTableForChangingTheTable(u"Table 1"_s);
+    tables().setTableForActiveOrdersPage(serverTable("2", "Table 2"));
+    tables().setTableForChangingTheTable(serverTable("1", "Table 1"));
     const Snapshot before = Snapshot::of(tables());
     server().addFault(u"/UpdateTable"_s, fault.fake());
-    QVERIFY(finishedWithin(tables().updateTable(m_ui)));
+    QCOMPARE(awaitWithin(tables().updateTable(m_ui)), std::optional<bool>(false));
     QCOMPARE(m_ui.events, (QStringList {u"sound failure"_s, updateFailure}));
     QVERIFY(Snapshot::of(tables()) == before);
 }
@@ -941,29 +954,39 @@ void TestTableProvider::selections()
     fetchAll();
     QSignalSpy notified(&tables(), &TableProvider::changed);
 
-    tables().setTable(u"Terrace & Bar"_s);
+    tables().setTable(serverTable("3", "Terrace & Bar"));
     QCOMPARE(notified.size(), 1);
     QCOMPARE(tables().selectedInactiveTableName, u"Terrace & Bar"_s);
     QCOMPARE(tables().selectedInactiveTable, serverTable("3", "Terrace & Bar"));
 
     // A name not in the free list is kept, with the empty record.
-    tables().setTable(u"Table 2"_s);
+    tables().setTable(serverTable("2", "Table 2"));
     QCOMPARE(tables().selectedInactiveTableName, u"Table 2"_s);
     QCOMPARE(tables().selectedInactiveTable, TableDetailsModel());
 
     notified.clear();
-    tables().setTableForActiveOrdersPage(u"Table 2"_s);
+    tables().setTableForActiveOrdersPage(serverTable("2", "Table 2"));
     QCOMPARE(notified.size(), 2);
     QVERIFY(tables().hasSelectedTable);
     QCOMPARE(tables().selectedActiveTable, serverTable("2", "Table 2"));
 
     notified.clear();
-    tables().setTableForChangingTheTable(u"Table 1"_s);
+    tables().setTableForChangingTheTable(serverTable("1", "Table 1"));
     QCOMPARE(notified.size(), 0);
     QCOMPARE(tables().selectedTableForChanging, serverTable("1", "Table 1"));
 
-    // Selecting the placeholder by name gives the placeholder record (id "").
-    tables().setTable(u"Select a table"_s);
+    // Picking the placeholder gives the placeholder record (id "").
+    tables().setTable(TableProvider::placeholderTable());
+    QCOMPARE(tables().selectedInactiveTable, TableProvider::placeholderTable());
+
+    // Two tables of one name: each pick keeps the table picked, never the first of that name.
+    server().merchant().tables.append({u"4"_s, u"Table 1"_s, u"2026-01-05 09:30:00"_s});
+    QVERIFY(finishedWithin(tables().getTables(m_ui)));
+    tables().setTable(serverTable("4", "Table 1"));
+    QCOMPARE(tables().selectedInactiveTable.id, u"4"_s);
+    tables().setTableForChangingTheTable(serverTable("4", "Table 1"));
+    QCOMPARE(tables().selectedTableForChanging.id, u"4"_s);
+    tables().setTable(TableProvider::placeholderTable());
     QCOMPARE(tables().selectedInactiveTable, TableProvider::placeholderTable());
 
     for (auto setter : {&TableProvider::changeActiveTableLoadingStatus,
@@ -978,11 +1001,11 @@ void TestTableProvider::selections()
 void TestTableProvider::proceedingTakesAnActiveTableOnToTheCart()
 {
     fetchAll();
-    tables().setTableForActiveOrdersPage(u"Table 2"_s);
+    tables().setTableForActiveOrdersPage(serverTable("2", "Table 2"));
     QSignalSpy notified(&tables(), &TableProvider::changed);
 
-    tables().setTableForProceedingAlreadyAddedCartFromActiveOrdersPage(u"Table 2"_s, m_ui);
-    tables().setTableForProceedingAlreadyAddedCartFromActiveOrdersPage(u"Table 2"_s, m_ui);
+    tables().setTableForProceedingAlreadyAddedCartFromActiveOrdersPage(serverTable("2", "Table 2"), m_ui);
+    tables().setTableForProceedingAlreadyAddedCartFromActiveOrdersPage(serverTable("2", "Table 2"), m_ui);
 
     QVERIFY(notified.size() >= 2);
     QCOMPARE(names(tables().inactiveCartTables),
@@ -1006,8 +1029,8 @@ void TestTableProvider::proceedingTakesAnActiveTableOnToTheCart()
 void TestTableProvider::clearTableSelection()
 {
     fetchAll();
-    tables().setTable(u"Table 1"_s);
-    tables().setTableForActiveOrdersPage(u"Table 2"_s);
+    tables().setTable(serverTable("1", "Table 1"));
+    tables().setTableForActiveOrdersPage(serverTable("2", "Table 2"));
     QSignalSpy notified(&tables(), &TableProvider::changed);
     tables().clearTableSelection();
     QCOMPARE(notified.size(), 1);
@@ -1021,9 +1044,9 @@ void TestTableProvider::clearTableSelection()
 void TestTableProvider::logoutKeepsSomeAndDoesNotNotify()
 {
     fetchAll();
-    tables().setTable(u"Table 1"_s);
-    tables().setTableForActiveOrdersPage(u"Table 2"_s);
-    tables().setTableForChangingTheTable(u"Terrace & Bar"_s);
+    tables().setTable(serverTable("1", "Table 1"));
+    tables().setTableForActiveOrdersPage(serverTable("2", "Table 2"));
+    tables().setTableForChangingTheTable(serverTable("3", "Terrace & Bar"));
     tables().tableController.setText(u"Gard"_s);
     tables().changeActiveTableLoadingStatus(true);
     tables().changeInactiveTableLoadingStatus(true);

@@ -1,8 +1,10 @@
 // The merchant server's carts: adding a configured item to the cart of a device (the counter's,
-// or a table's) and loading it. A table whose cart has lines is active: "/addToCart" refuses
-// it to any other device, while the cashier variants ("/addToCart_cashier", "/loadCart_cashier")
-// reach the table's cart wherever it was started. Totals follow from the lines.
+// or a table's) and loading it. The counter's cart is the device's own; a cashier's requests and
+// the "_cashier" endpoints reach a table's cart whichever device started it, a waiter's plain
+// requests only the carts of the waiter's device. A table whose cart has lines is active:
+// "/addToCart" refuses it to any other device. Totals follow from the lines.
 
+#include "support/fake_cart_keys.h"
 #include "support/fake_merchant_server.h"
 #include "support/json_writer.h"
 
@@ -55,31 +57,24 @@ const FakeItem* itemById(const FakeMerchant& merchant, const QString& id)
     return nullptr;
 }
 
-// The cart of a table that some device has started, if any has lines.
-FakeCart* activeCartOfTable(FakeMerchant& merchant, const QString& table, QString* deviceId = nullptr)
+// Some device has an open order on the table.
+bool isTableActive(const FakeMerchant& merchant, const QString& table)
 {
-    for (auto& [key, cart] : merchant.carts) {
-        if (key.tableNumber == table && !cart.lines.isEmpty()) {
-            if (deviceId)
-                *deviceId = key.deviceId;
-            return &cart;
-        }
+    for (const auto& [key, cart] : merchant.carts) {
+        if (key.tableNumber == table && !cart.lines.isEmpty())
+            return true;
     }
-    return nullptr;
+    return false;
 }
 
-// Which cart a request means: its own device's cart of the table (or of the counter), or for the
-// cashier variants the table's cart wherever it was started.
-FakeCartKey cartKeyFor(FakeMerchant& merchant, const RecordedRequest& request, bool cashierVariant)
+// Which cart a request means: its device's cart of the counter, or of the table; a cashier, and every
+// "_cashier" endpoint, reaches the table's open order whichever device started it.
+FakeCartKey cartKeyFor(const FakeMerchant& merchant, const RecordedRequest& request, bool cashierVariant = false)
 {
-    FakeCartKey key {request.queryValue(u"device_id"_s).value_or(QString()),
-        request.queryValue(u"table_number"_s).value_or(QString())};
-    if (cashierVariant && !key.tableNumber.isEmpty()) {
-        QString owner;
-        if (activeCartOfTable(merchant, key.tableNumber, &owner))
-            key.deviceId = owner;
-    }
-    return key;
+    const bool anyDevice
+        = cashierVariant || isCashier(merchant.userByPosKey(request.queryValue(u"pos_keys"_s).value_or(QString())));
+    return cartKeyOf(merchant, request.queryValue(u"device_id"_s).value_or(QString()),
+        request.queryValue(u"table_number"_s).value_or(QString()), anyDevice);
 }
 
 double linePrice(const FakeCartLine& line)
@@ -373,8 +368,11 @@ FakeReply addToCart(FakeMerchant& merchant, const RecordedRequest& request, bool
     if (!key.tableNumber.isEmpty()) {
         if (!tableById(merchant, key.tableNumber))
             return refusal(u"Table not found"_s);
-        QString owner;
-        if (!cashierVariant && activeCartOfTable(merchant, key.tableNumber, &owner) && owner != key.deviceId)
+        // A plain add goes only to a table that is free or whose order this device started; the cashier
+        // variant adds to the table's order wherever it was started.
+        const QString device = request.queryValue(u"device_id"_s).value_or(QString());
+        if (!cashierVariant && isTableActive(merchant, key.tableNumber)
+            && cartKeyOf(merchant, device, key.tableNumber).deviceId != device)
             return refusal(u"This Table is already active. You cannot add items"_s);
     }
 
@@ -490,7 +488,7 @@ FakeReply clearCart(FakeMerchant& merchant, const RecordedRequest& request)
 {
     if (!requestingUser(merchant, request))
         return refusal(u"Invalid pos key"_s, 3);
-    const FakeCartKey key = cartKeyFor(merchant, request, false);
+    const FakeCartKey key = cartKeyFor(merchant, request);
     const auto found = merchant.carts.find(key);
     if (found == merchant.carts.end() || found->second.lines.isEmpty())
         return refusal(u"Your cart is already empty"_s);
@@ -501,7 +499,7 @@ FakeReply clearCart(FakeMerchant& merchant, const RecordedRequest& request)
 // The cart of the device and the table a voucher or points request names, when it has lines.
 FakeCart* cartWithLines(FakeMerchant& merchant, const RecordedRequest& request)
 {
-    const auto found = merchant.carts.find(cartKeyFor(merchant, request, false));
+    const auto found = merchant.carts.find(cartKeyFor(merchant, request));
     return found == merchant.carts.end() || found->second.lines.isEmpty() ? nullptr : &found->second;
 }
 
@@ -605,7 +603,6 @@ void registerCartChangeEndpoints(FakeMerchantServer& server)
     add(u"/removePoints"_s, removePoints);
     server.addEndpoint("POST", u"/removeCartItem"_s,
         [&server](const RecordedRequest& request) { return removeCartItem(server.merchant(), request, false); });
-    // A cashier removes a line of a waiter's order wherever the table's cart was started.
     server.addEndpoint("POST", u"/removeCartItem_cahier_for_waiterorder"_s,
         [&server](const RecordedRequest& request) { return removeCartItem(server.merchant(), request, true); });
 }

@@ -1,4 +1,5 @@
 #include "support/fake_merchant_server.h"
+#include "support/fake_cart_keys.h"
 
 #include <QHostAddress>
 #include <QSslConfiguration>
@@ -181,6 +182,22 @@ const FakeUser* FakeMerchant::userByPosKey(const QString& posKey) const
             return &user;
     }
     return nullptr;
+}
+
+bool isCashier(const FakeUser* user)
+{
+    return user && user->type == u"cashier"_s;
+}
+
+FakeCartKey cartKeyOf(const FakeMerchant& merchant, const QString& deviceId, const QString& tableNumber, bool anyDevice)
+{
+    if (anyDevice && !tableNumber.isEmpty()) {
+        for (const auto& [key, cart] : merchant.carts) {
+            if (key.tableNumber == tableNumber && !cart.lines.isEmpty())
+                return key;
+        }
+    }
+    return {deviceId, tableNumber};
 }
 
 FakeMerchant testMerchant()

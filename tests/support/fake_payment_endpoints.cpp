@@ -3,6 +3,7 @@
 // "windcave" order keeps the cart until the card payment is paid, and the payment page, opened
 // for a placed order of the signed-in staff member, moves on to the result the test scripted.
 
+#include "support/fake_cart_keys.h"
 #include "support/fake_merchant_server.h"
 #include "support/json_writer.h"
 
@@ -238,8 +239,9 @@ FakeReply payNow(FakeMerchant& merchant, const RecordedRequest& request)
         [&provider](const FakePaymentOption& option) { return option.code == provider; });
     if (!offered)
         return refusal(u"Please select a valid payment method"_s);
-    const FakeCartKey key {request.queryValue(u"device_id"_s).value_or(QString()),
-        request.queryValue(u"table_number"_s).value_or(QString())};
+    // A cashier settles a table's order from whichever terminal takes the payment.
+    const FakeCartKey key = cartKeyOf(merchant, request.queryValue(u"device_id"_s).value_or(QString()),
+        request.queryValue(u"table_number"_s).value_or(QString()), isCashier(user));
     const auto cart = merchant.carts.find(key);
     if (cart == merchant.carts.end() || cart->second.lines.isEmpty())
         return refusal(u"Cart is empty"_s);

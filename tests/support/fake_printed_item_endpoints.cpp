@@ -2,6 +2,7 @@
 // printed (is_printed 1), so the next kitchen ticket leaves it out. A report of a line already printed is answered
 // like the first.
 
+#include "support/fake_cart_keys.h"
 #include "support/fake_merchant_server.h"
 #include "support/json_writer.h"
 
@@ -16,22 +17,15 @@ FakeReply answer(int code, const QString& msg)
     return FakeReply::json(json.text());
 }
 
-// The line of `row` in the table's cart: the cart this device started first, else the one some other device did.
+// The line of `row` in the cart the device means for the table: the table's open order, whichever device started it.
 FakeCartLine* lineOf(FakeMerchant& merchant, const QString& deviceId, const QString& table, const QString& row)
 {
-    const auto lineIn = [&](FakeCart& cart) -> FakeCartLine* {
-        for (FakeCartLine& line : cart.lines)
-            if (line.rowId == row)
-                return &line;
+    const auto cart = merchant.carts.find(cartKeyOf(merchant, deviceId, table));
+    if (cart == merchant.carts.end())
         return nullptr;
-    };
-    if (const auto own = merchant.carts.find(FakeCartKey {deviceId, table}); own != merchant.carts.end())
-        if (FakeCartLine* line = lineIn(own->second))
-            return line;
-    for (auto& [key, cart] : merchant.carts)
-        if (key.tableNumber == table)
-            if (FakeCartLine* line = lineIn(cart))
-                return line;
+    for (FakeCartLine& line : cart->second.lines)
+        if (line.rowId == row)
+            return &line;
     return nullptr;
 }
 

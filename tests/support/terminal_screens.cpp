@@ -26,6 +26,7 @@
 #include "view/main_window.h"
 #include "view/message_bar.h"
 #include "view/network_image.h"
+#include "view/tables/table_screens.h"
 
 #include <QFontDatabase>
 #include <QFontInfo>
@@ -105,6 +106,7 @@ void TerminalScreensFixture::setUp(FakeMerchant merchant, const Options& options
             u"CartMobile"_s, [this](const Route& route) { return cartScreen(*m_screens, route.name); });
     }
     registerCatalogueScreens(catalogue);
+    registerTableScreens({*m_window, *m_order, *m_tables, *m_connectivity});
 }
 
 void TerminalScreensFixture::tearDown()

@@ -108,16 +108,35 @@ QWidget* addonLineRow(const OnlineCartSubItem& addon, const QString& currency)
 
 CartItemWidget::CartItemWidget(const OnlineCartItem& cartItem, Ui& context, int index, OrderProvider& orderProvider,
     TableProvider& tableProvider, double lineTotal, double strikeTotal, bool phone, QWidget* parent)
+    : CartItemWidget(
+        cartItem, context, nullptr, index, orderProvider, tableProvider, lineTotal, strikeTotal, phone, parent)
+{
+}
+
+ActiveOrdersCartItemWidget::ActiveOrdersCartItemWidget(const OnlineCartItem& cartItem, Ui& context, Ui& pageContext,
+    int index, OrderProvider& orderProvider, TableProvider& tableProvider, double lineTotal, double strikeTotal,
+    bool phone, QWidget* parent)
+    : CartItemWidget(
+        cartItem, context, &pageContext, index, orderProvider, tableProvider, lineTotal, strikeTotal, phone, parent)
+{
+    setObjectName(u"ActiveOrdersCartItemWidget"_s);
+}
+
+CartItemWidget::CartItemWidget(const OnlineCartItem& cartItem, Ui& context, Ui* pageContext, int index,
+    OrderProvider& orderProvider, TableProvider& tableProvider, double lineTotal, double strikeTotal, bool phone,
+    QWidget* parent)
     : QWidget(parent)
     , index(index)
     , cartItem(cartItem)
     , lineTotal(lineTotal)
     , strikeTotal(strikeTotal)
     , m_context(context)
+    , m_pageContext(pageContext)
     , m_order(orderProvider)
     , m_tables(tableProvider)
 {
     setObjectName(u"CartItemWidget"_s);
+    const bool active = isActiveLine();
     setBackgroundColor(this, cc.alternatingRowColor(index));
     localQuantityController.setText(cartItem.variable_price);
     const QString& currency = orderProvider.currencySymbol;
@@ -149,7 +168,7 @@ CartItemWidget::CartItemWidget(const OnlineCartItem& cartItem, Ui& context, int 
     nameLabel->setWordWrap(true);
     texts->addWidget(nameLabel);
 
-    QBoxLayout* prices = (phone ? static_cast<QBoxLayout*>(new QVBoxLayout) : new QHBoxLayout);
+    QBoxLayout* prices = (phone && !active ? static_cast<QBoxLayout*>(new QVBoxLayout) : new QHBoxLayout);
     prices->setSpacing(5);
     if (cartItem.normal_price == cartItem.discounted_price) {
         auto* price
@@ -189,7 +208,9 @@ CartItemWidget::CartItemWidget(const OnlineCartItem& cartItem, Ui& context, int 
     column->addLayout(top);
 
     // The quantity, or its spinner while a change of this row runs.
-    const bool changing = orderProvider.isCartUpdateCountLoading && orderProvider.cartUpdateCountIndex == index;
+    const bool changing = active
+        ? orderProvider.isActiveCartUpdateCountLoading && orderProvider.activeCartUpdateCountIndex == index
+        : orderProvider.isCartUpdateCountLoading && orderProvider.cartUpdateCountIndex == index;
     auto* quantity = new QHBoxLayout;
     quantity->setSpacing(8);
     if (variable) {
@@ -198,7 +219,7 @@ CartItemWidget::CartItemWidget(const OnlineCartItem& cartItem, Ui& context, int 
             spinner->setObjectName(u"quantitySpinner"_s);
             quantity->addWidget(spinner);
             m_quantityArea = spinner;
-        } else if (cartHasLines(orderProvider)) {
+        } else if (active || cartHasLines(orderProvider)) {
             CustomInput::Options options;
             options.fontsize = 14;
             options.marginBottom = 0;
@@ -212,7 +233,7 @@ CartItemWidget::CartItemWidget(const OnlineCartItem& cartItem, Ui& context, int 
             m_quantityArea = field;
             auto* update = new QPushButton(u"Update"_s);
             update->setObjectName(u"updateButton"_s);
-            update->setFixedHeight(30);
+            update->setFixedHeight(active ? 20 : 30);
             update->setCursor(Qt::PointingHandCursor);
             update->setStyleSheet(u"QPushButton { background: %1; color: white; font-size: 14px; border: none;"
                                   " border-radius: 6px; padding: 0 12px; }"_s.arg(cssColor(cc.primaryColor)));
@@ -284,30 +305,37 @@ bool CartItemWidget::eventFilter(QObject* watched, QEvent* event)
 
 void CartItemWidget::onUpdateQuantityPressed()
 {
+    Ui& context = isActiveLine() ? *m_pageContext : m_context;
     AudioFeedback::playButtonSound();
     const QString text = localQuantityController.text().trimmed();
     if (text.isEmpty()) {
         AudioFeedback::playFailureSound();
-        m_context.showMsg(u"Please enter a valid number to update quantity"_s);
+        context.showMsg(u"Please enter a valid number to update quantity"_s);
         return;
     }
     const std::optional<double> quantity = parseDecimal(text);
     // "NaN" and "Infinity" spell numbers to the reader but are no quantity to sell.
     if (!quantity || !std::isfinite(*quantity)) {
-        m_context.showMsg(u"Please enter a valid number to update quantity."_s);
+        context.showMsg(u"Please enter a valid number to update quantity."_s);
         return;
     }
     if (*quantity == 0) {
-        m_context.showMsg(u"Quantity can not be zero."_s);
+        context.showMsg(u"Quantity can not be zero."_s);
         return;
     }
-    cartjoin::updatingOrderCartQuantityForVariablePriceItem(m_order, cartItem.category_id, m_context, index,
-        cartItem.item_id, *quantity, cartItem, rowIdFor(cartItem, index), m_tables.selectedInactiveTable.id);
+    cartjoin::updatingOrderCartQuantityForVariablePriceItem(m_order, cartItem.category_id, context, index,
+        cartItem.item_id, *quantity, cartItem, rowIdFor(cartItem, index), m_tables.selectedInactiveTable.id,
+        isActiveLine());
 }
 
 void CartItemWidget::onDeleteLinePressed()
 {
     AudioFeedback::playButtonSound();
+    if (isActiveLine()) {
+        cartjoin::removeCartItemOnline(
+            m_order, *m_pageContext, index, rowIdFor(cartItem, index), m_tables.selectedActiveTable.id, true);
+        return;
+    }
     if (!cartHasLines(m_order))
         return;
     if (pointsApplied(m_order)) {

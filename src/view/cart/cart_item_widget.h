@@ -43,16 +43,37 @@ public:
     void onDeleteLinePressed();
 
 protected:
+    // A line of the active table's cart on the active-orders page: its edits go to that cart and report on
+    // pageContext.
+    CartItemWidget(const OnlineCartItem& cartItem, Ui& context, Ui* pageContext, int index,
+        OrderProvider& orderProvider, TableProvider& tableProvider, double lineTotal, double strikeTotal, bool phone,
+        QWidget* parent);
+
+protected:
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void sizeQuantityArea();
+    bool isActiveLine() const { return m_pageContext != nullptr; }
 
     Ui& m_context;
+    Ui* m_pageContext = nullptr;
     OrderProvider& m_order;
     TableProvider& m_tables;
     // The quantity field or its spinner, sized from the window; null on a fixed-price line.
     QWidget* m_quantityArea = nullptr;
     QPointer<QWidget> m_watchedWindow;
+};
+
+// One line of the cart of the active table on the active-orders page: the same view, whose quantity change
+// and delete work on that table's cart (the delete without the points check). Prices stand side by side.
+class ActiveOrdersCartItemWidget : public CartItemWidget
+{
+    Q_OBJECT
+
+public:
+    ActiveOrdersCartItemWidget(const OnlineCartItem& cartItem, Ui& context, Ui& pageContext, int index,
+        OrderProvider& orderProvider, TableProvider& tableProvider, double lineTotal, double strikeTotal, bool phone,
+        QWidget* parent = nullptr);
 };

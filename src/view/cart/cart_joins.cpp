@@ -86,15 +86,17 @@ void removeRedeemPoints(OrderProvider& order, Ui& context)
 
 void updatingOrderCartQuantityForVariablePriceItem(OrderProvider& order, const QString& catId, Ui& context, int index,
     const QString& itemId, double quantity, const OnlineCartItem& previousItem, const QString& rowId,
-    const QString& tableNo)
+    const QString& tableNo, bool isFromActiveOrdersPage)
 {
     order.updatingOrderCartQuantityForVariablePriceItem(
-        catId, context, index, itemId, quantity, previousItem, rowId, tableNo);
+        catId, context, index, itemId, quantity, previousItem, rowId, tableNo, isFromActiveOrdersPage);
 }
 
-void removeCartItemOnline(OrderProvider& order, Ui& context, int index, const QString& rowId, const QString& tableNo)
+void removeCartItemOnline(OrderProvider& order, Ui& context, int index, const QString& rowId, const QString& tableNo,
+    bool isFromActiveOrdersPage)
 {
-    startAndLogFailure(order.removeCartItemOnline(context, index, rowId, tableNo), u"removing the line"_s);
+    startAndLogFailure(
+        order.removeCartItemOnline(context, index, rowId, tableNo, isFromActiveOrdersPage), u"removing the line"_s);
 }
 
 QCoro::Task<QList<CustomerDetailsModel>> getFilteredCustomers(

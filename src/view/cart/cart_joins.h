@@ -32,11 +32,12 @@ void removeVoucher(OrderProvider& order, Ui& context);
 void redeemPoints(OrderProvider& order, Ui& context, const QString& points);
 void removeRedeemPoints(OrderProvider& order, Ui& context);
 
-// The order engine's line changes.
+// The order engine's line changes, of the cart being built or of the active table's cart.
 void updatingOrderCartQuantityForVariablePriceItem(OrderProvider& order, const QString& catId, Ui& context, int index,
     const QString& itemId, double quantity, const OnlineCartItem& previousItem, const QString& rowId,
-    const QString& tableNo);
-void removeCartItemOnline(OrderProvider& order, Ui& context, int index, const QString& rowId, const QString& tableNo);
+    const QString& tableNo, bool isFromActiveOrdersPage = false);
+void removeCartItemOnline(OrderProvider& order, Ui& context, int index, const QString& rowId, const QString& tableNo,
+    bool isFromActiveOrdersPage = false);
 
 // The customer requests and the merchant record.
 QCoro::Task<QList<CustomerDetailsModel>> getFilteredCustomers(

@@ -106,18 +106,30 @@ void TableDropdown::refresh()
     }
     auto* box = new TableChoiceBox;
     box->setObjectName(u"tableSelector"_s);
+    // Each entry carries its table's id: two tables may share a name.
     for (const TableDetailsModel& table : m_tables.inactiveCartTables)
-        box->addItem(table.name, table.name);
-    box->setCurrentIndex(box->findData(m_tables.selectedInactiveTableName));
+        box->addItem(table.name, table.id);
+    // The chosen table's entry, or none when the list no longer holds it.
+    int current = -1;
+    for (int i = 0; i < box->count() && current < 0; ++i) {
+        if (box->itemData(i).toString() == m_tables.selectedInactiveTable.id
+            && box->itemText(i) == m_tables.selectedInactiveTableName)
+            current = i;
+    }
+    box->setCurrentIndex(current);
     // activated, not a change of the index: the table already chosen can be chosen again.
-    connect(box, &QComboBox::activated, this,
-        [this, box](int index) { onTableChosen(box->itemData(index).toString()); });
+    connect(box, &QComboBox::activated, this, [this, box](int index) {
+        TableDetailsModel table;
+        table.id = box->itemData(index).toString();
+        table.name = box->itemText(index);
+        onTableChosen(table);
+    });
     m_slot->addWidget(box);
 }
 
-void TableDropdown::onTableChosen(const QString& name)
+void TableDropdown::onTableChosen(const TableDetailsModel& table)
 {
-    m_tables.setTable(name);
+    m_tables.setTable(table);
     LoadCartOptions options;
     options.tableNo = m_tables.selectedInactiveTable.id;
     startAndLogFailure(m_order.loadCart(m_context, options), u"the cart reload"_s);

@@ -5,6 +5,8 @@
 // the cart's and reloads its cart; choosing the table already shown reloads it again. The picker follows
 // the table provider and keeps nothing of its own.
 
+#include "model/account_records.h"
+
 #include <QComboBox>
 #include <QWidget>
 
@@ -41,8 +43,8 @@ public:
     const bool isActiveOrdersDropdown;
     // The dropdown now shown; nullptr while the spinner or "No Tables" shows.
     QComboBox* selector() const;
-    // Makes the table named name the cart's and reloads its cart.
-    void onTableChosen(const QString& name);
+    // Makes the table picked the cart's and reloads its cart.
+    void onTableChosen(const TableDetailsModel& table);
 
 private:
     void refresh();

@@ -1,8 +1,8 @@
 #pragma once
 
-// The cart's dialogs: payment, order placed, payment error, the clear and reset confirmations and the plain
-// notice. Each opening builds its dialog afresh, so nothing typed survives from one opening to the next. The
-// main window opens the ones the order engine asks for through the Ui seam; the cart panels open the others
+// The cart's dialogs: payment, order placed, payment error, the clear and reset confirmations, the select-table
+// dialog and the plain notice. Each opening builds its dialog afresh, so nothing typed survives from one opening to the
+// next. The main window opens the ones the order engine asks for through the Ui seam; the cart panels open the others
 // here. Every dialog closes by its own handle.
 
 #include "providers/ui.h"
@@ -39,6 +39,10 @@ public:
     // "Are you sure you want to reset the cart? ...": "Yes" empties the order at once and starts clearing the
     // server's cart for the selected free table, whose outcome shows later as a message bar.
     PopupHandle resetConfirmationPopup();
+
+    // "Select a table" with the free-table picker, whose choice becomes the cart's table at once; "Ok" closes
+    // the dialog and says whether the cart has a table now. A tap outside closes it without a word.
+    PopupHandle selectTablePopup();
 
     // A notice with a red error icon, the message and "Close".
     static PopupHandle customTextPopup(MainWindow& context, const QString& message);
