@@ -6,6 +6,7 @@
 #include "app/provider_tree.h"
 #include "net/current_base_url.h"
 #include "platform/connectivity_monitor.h"
+#include "providers/all_orders_provider.h"
 #include "providers/bottom_bar_provider.h"
 #include "providers/cat_item_provider.h"
 #include "providers/connectivity_provider.h"
@@ -326,6 +327,10 @@ void TestMenu::signOutThroughTheMenu()
     tables.jointTables = {TableDetailsModel {}};
     customers.customerFirstName = u"Ana"_s;
     catalogue.categoryList = {CategoryModel {}};
+    AllOrdersProvider& today = root.providers.allOrdersProvider();
+    today.categoryList = {OrdersModel {}};
+    today.totalSale = 12.5;
+    today.orderData.timezone = u"Pacific/Auckland"_s;
     // What each of the order provider's notices finds: the two cart resets notify, first of all; the others
     // run after them without notifying.
     QStringList notices;
@@ -349,6 +354,9 @@ void TestMenu::signOutThroughTheMenu()
     QVERIFY(tables.jointTables.isEmpty());
     QVERIFY(customers.customerFirstName.isEmpty());
     QVERIFY(catalogue.categoryList.isEmpty());
+    QVERIFY(today.categoryList.isEmpty());
+    QCOMPARE(today.totalSale, 0.0);
+    QCOMPARE(today.orderData, OrderDataModel {});
     disconnect(&orders, nullptr, this, nullptr);
     auto* login = qobject_cast<LoginPage*>(root.window().currentPage());
     QVERIFY(login);

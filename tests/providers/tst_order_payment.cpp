@@ -663,6 +663,9 @@ void TestOrderPayment::paidPath()
     QCOMPARE(m_customers->customerFirstName, QString());
     QCOMPARE(m_order->orderId, u"1052"_s);
     QVERIFY(m_order->placedOrderData.data);
+    // The "/payNow" reply said pending; the receipt printed from here on says paid, as the server now holds it.
+    QCOMPARE(m_order->placedOrderData.order_data->status, u"Paid"_s);
+    QCOMPARE(m_order->placedOrderData.data->status, u"paid"_s);
     QTRY_COMPARE(m_order->openPaymentCount(), 0);
     QTRY_VERIFY(m_windows->last() == nullptr);
 }
