@@ -332,8 +332,10 @@ QCoro::Task<void> OrderProvider::settleUnknownOutcome(UiRef ui, QString tableNum
             co_await std::move(reloading);
         }
         Ui* screen = ui.get();
-        if (!alive || !m_todaysOrders || !screen)
+        if (!alive)
             co_return;
+        if (!m_todaysOrders || !screen)
+            throw CheckoutError("today's orders cannot be read here");
         QCoro::Task<QList<OrdersModel>> loading = m_todaysOrders(*screen);
         const QList<OrdersModel> today = co_await std::move(loading);
         if (!alive)

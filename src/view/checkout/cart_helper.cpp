@@ -136,9 +136,8 @@ void addButtonPair(QVBoxLayout* column, QPushButton* grey, QPushButton* green)
 QCoro::Task<void> printPlacedOrder(
     QPointer<MainWindow> context, QPointer<OrderProvider> orders, QPointer<PrinterProvider> printers)
 {
-    const std::function<OrderDataModel()> placed = [orders] {
-        return orders ? orders->placedOrderData : OrderDataModel {};
-    };
+    const std::function<OrderDataModel()> placed
+        = [orders] { return orders ? orders->placedOrderData : OrderDataModel {}; };
     QCoro::Task<void> printing = CartHelper::printOnSavedPrinters(context, printers, placed);
     co_await std::move(printing);
     if (orders) {
