@@ -5,6 +5,7 @@
 #include "data/local_database.h"
 #include "data/shared_pref_helper.h"
 #include "net/current_base_url.h"
+#include "providers/all_orders_provider.h"
 #include "providers/cat_item_provider.h"
 #include "providers/connectivity_provider.h"
 #include "providers/customer_info_provider.h"
@@ -22,6 +23,8 @@
 #include "view/checkout/cart_helper.h"
 #include "view/main_window.h"
 #include "view/menu/bottom_nav_bar_mobile.h"
+#include "view/orders/all_orders_page.h"
+#include "view/orders/order_details_page.h"
 #include "view/printer/cashier_printer_settings.h"
 #include "view/printer/manage_printers.h"
 #include "view/printer/printer_attach.h"
@@ -43,7 +46,8 @@ const QStringList screenNames = {u"Home"_s, u"AddMerchantKeyPage"_s, u"AddMercha
     u"LoginPageMobile"_s, u"Homepage"_s, u"RetailHomepage"_s, u"BottomNavBarMobile"_s, u"PrinterAttach"_s,
     u"ManagePrinters"_s, u"CashierPrinterSettings"_s, u"Settings"_s, u"ProfilePage"_s, u"ActiveOrdersPage"_s,
     u"ActiveOrdersPageMobile"_s, u"AllOrdersPage"_s, u"AllOrdersPageMobile"_s, u"AddTablePage"_s,
-    u"PaymentMethodSelectionSettings"_s, u"HomeProductsMobile"_s, u"CartMobile"_s, u"ProductDetailsMobile"_s};
+    u"PaymentMethodSelectionSettings"_s, u"HomeProductsMobile"_s, u"CartMobile"_s, u"ProductDetailsMobile"_s,
+    u"OrderDetailsPage"_s, u"OrderDetailsPageMobile"_s};
 
 // The table provider reaches the server once the order engine it reads back is in the tree.
 TableProvider& attachedTables(ProviderTree& providers)
@@ -180,6 +184,16 @@ QWidget* MyApp::makeScreen(const Route& route)
     }
     if (route.name == u"PaymentMethodSelectionSettings"_s)
         return new PaymentMethodSelectionSettings(ui, m_providers.connectivityProvider(), m_providers.orderProvider());
+    if (route.name == u"AllOrdersPage"_s)
+        return new AllOrdersPage(ui, m_providers.allOrdersProvider(), m_providers.connectivityProvider());
+    if (route.name == u"AllOrdersPageMobile"_s)
+        return new AllOrdersPageMobile(ui, m_providers.allOrdersProvider(), m_providers.connectivityProvider());
+    if (route.name == u"OrderDetailsPage"_s)
+        return new OrderDetailsPage(
+            ui, m_providers.allOrdersProvider(), m_providers.printerProvider(), m_providers.connectivityProvider());
+    if (route.name == u"OrderDetailsPageMobile"_s)
+        return new OrderDetailsPageMobile(
+            ui, m_providers.allOrdersProvider(), m_providers.printerProvider(), m_providers.connectivityProvider());
     if (route.name == u"ProfilePage"_s)
         return new ProfilePage(ui, m_providers.connectivityProvider());
     if (route.name == u"Homepage"_s || route.name == u"RetailHomepage"_s || route.name == u"ProductDetailsMobile"_s
@@ -211,7 +225,9 @@ MenuHooks MyApp::menuHooks()
         p.tableProvider().changeHasSelectedTableLoadingStatus(false);
     };
     hooks.loadTables = [&p, &ui] { startAndLogFailure(attachedTables(p).getTables(ui), u"the table lists"_s); };
-    // Today's orders join loadAllOrders and the resets when their provider is in the tree.
+    hooks.loadAllOrders = [&p, &ui] {
+        startAndLogFailure(p.allOrdersProvider().getAllOrdersOfTodayForCashier(ui), u"today's orders"_s);
+    };
     hooks.signOutResets = signOutResets(p);
     return hooks;
 }
@@ -220,7 +236,8 @@ QList<std::function<void()>> MyApp::signOutResets(ProviderTree& p)
 {
     return {[&p] { p.orderProvider().clearCartLocally(); }, [&p] { p.orderProvider().clearActiveCartLocally(); },
         [&p] { p.orderProvider().logout(); }, [&p] { p.tableProvider().logout(); },
-        [&p] { p.customerInfoProvider().logout(); }, [&p] { p.catItemProvider().logout(); }};
+        [&p] { p.customerInfoProvider().logout(); }, [&p] { p.catItemProvider().logout(); },
+        [&p] { p.allOrdersProvider().logout(); }};
 }
 
 void MyApp::openSidebarDrawer()

@@ -1,6 +1,7 @@
 #include "app/provider_tree.h"
 
 #include "platform/connectivity_monitor.h"
+#include "providers/all_orders_provider.h"
 #include "providers/bottom_bar_provider.h"
 #include "providers/cat_item_provider.h"
 #include "providers/connectivity_provider.h"
@@ -127,6 +128,9 @@ OrderProvider& ProviderTree::orderProvider()
         // The retail adds stop the retail search, ready for the next scan.
         RetailSearchProvider* retail = &retailSearchProvider();
         provider->setRetailSearchStopper([retail] { retail->stopSearching(); });
+        // A placing without a readable reply looks for its order among today's orders.
+        AllOrdersProvider* today = &allOrdersProvider();
+        provider->setTodaysOrdersLoader([today](Ui& context) { return today->getAllOrdersOfTodayForCashier(context); });
         return provider;
     });
     // The tables read the order engine back: attached once both exist.
@@ -135,4 +139,13 @@ OrderProvider& ProviderTree::orderProvider()
         m_tablesAttached = true;
     }
     return order;
+}
+
+AllOrdersProvider& ProviderTree::allOrdersProvider()
+{
+    return lazily(m_allOrdersProvider, [this] {
+        auto provider = std::make_unique<AllOrdersProvider>();
+        provider->attach(&m_api);
+        return provider;
+    });
 }

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 
+class AllOrdersProvider;
 class ApiClient;
 class BottomBarProvider;
 class CatItemProvider;
@@ -70,6 +71,7 @@ public:
     TableProvider& tableProvider();
     CustomerInfoProvider& customerInfoProvider();
     OrderProvider& orderProvider();
+    AllOrdersProvider& allOrdersProvider();
 
     // The class names of the providers made so far, in the order they were made.
     QStringList created() const { return m_created; }
@@ -97,5 +99,6 @@ private:
     std::unique_ptr<TableProvider> m_tableProvider;
     std::unique_ptr<CustomerInfoProvider> m_customerInfoProvider;
     std::unique_ptr<OrderProvider> m_orderProvider;
+    std::unique_ptr<AllOrdersProvider> m_allOrdersProvider;
     bool m_tablesAttached = false;
 };

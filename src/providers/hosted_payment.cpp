@@ -200,6 +200,8 @@ void HostedPayment::paid()
     OrderProvider* orders = m_orders.data();
     if (!orders)
         return;
+    // The "/payNow" reply was written before the card was paid; its receipt must now say paid.
+    orders->markPlacedOrderPaid();
     if (orders->m_customers)
         orders->m_customers->clearSelectedCustomer();
     Ui* context = m_context.get();

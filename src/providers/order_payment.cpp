@@ -41,11 +41,23 @@ const QString optionsRefusedText
 const QString optionsFailedText
     = u"Something went wrong while getting payment options. Please check internet connectivity & try again."_s;
 const QString placeFailedText = u"Something went wrong. Please check internet connectivity & try again."_s;
+const QString outcomeUnknownText
+    = u"The server did not confirm the order. Checking today's orders before another order can be placed."_s;
+const QString notPlacedText = u"The order was not placed. Please confirm again."_s;
+const QString stillUnknownText
+    = u"The order could not be checked. Look for it in All orders before you confirm again."_s;
 const QString windcave = u"windcave"_s;
 
 const QColor green = QColor::fromRgba(Ui::messageBarGreen);
 
 class CheckoutError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The order placing got no reply it could read: the server may have placed the order all the same.
+class UnknownOutcome : public std::runtime_error
 {
 public:
     using std::runtime_error::runtime_error;
@@ -180,6 +192,10 @@ QCoro::Task<void> OrderProvider::placeOrder(Ui& context, QString tableNumber)
     });
 
     const UiRef ui(context);
+    // The table refresh after placing empties paymentProvider once its first wait is over.
+    const bool isWindcave = paymentProvider == windcave;
+    double saleTotal = 0;
+    bool outcomeUnknown = false;
     PopupHandle loading;
     const auto closeLoading = [&] {
         if (Ui* screen = ui.get(); screen && !loading.isNull())
@@ -202,16 +218,25 @@ QCoro::Task<void> OrderProvider::placeOrder(Ui& context, QString tableNumber)
 
         qCDebug(checkoutLog) << "placeOrder: posting /payNow";
         ApiRequest request {ApiRequest::Method::Post, u"/payNow"_s, std::move(query), {}};
+        saleTotal = orderTotalModel.total.value_or(0);
         const ApiReply reply = co_await post(m_api, std::move(request));
         if (!alive)
             co_return;
         if (reply.transportFailed)
-            throw CheckoutError(reply.failure.toStdString());
+            throw UnknownOutcome(reply.failure.toStdString());
         if (reply.status != 200)
             throw CheckoutError("status " + std::to_string(reply.status));
-        const ReplyEnvelope envelope = ReplyEnvelope::fromBody(reply.body);
-        const qint64 code = envelope.code();
-        const QString msg = envelope.msg();
+        std::optional<ReplyEnvelope> read;
+        qint64 code = 0;
+        QString msg;
+        try {
+            read.emplace(ReplyEnvelope::fromBody(reply.body));
+            code = read->code();
+            msg = read->msg();
+        } catch (const std::exception& error) {
+            throw UnknownOutcome(error.what());
+        }
+        const ReplyEnvelope& envelope = *read;
         if (code != 1) {
             qCDebug(checkoutLog) << "payNow refused with code" << code;
             closeLoading();
@@ -221,20 +246,28 @@ QCoro::Task<void> OrderProvider::placeOrder(Ui& context, QString tableNumber)
             co_return;
         }
 
-        const boost::json::value* detailsValue = envelope.details();
-        if (!detailsValue || !detailsValue->is_object())
-            throw CheckoutError("the order's details must be an object");
-        const boost::json::object& details = detailsValue->get_object();
-        const std::optional<QString> serverOrderId = optionalText(details, "order_id");
-        optionalText(details, "order_number");
+        // Code 1: the order is placed, so a reply that cannot be read leaves its outcome to be found.
+        OrderDataModel placed;
+        std::optional<QString> serverOrderId;
+        try {
+            const boost::json::value* detailsValue = envelope.details();
+            if (!detailsValue || !detailsValue->is_object())
+                throw CheckoutError("the order's details must be an object");
+            const boost::json::object& details = detailsValue->get_object();
+            serverOrderId = optionalText(details, "order_id");
+            optionalText(details, "order_number");
+            const boost::json::value* orderDetail = details.if_contains("order_detail");
+            if (!orderDetail || !orderDetail->is_object())
+                throw CheckoutError("the order detail must be an object");
+            placed = OrderDataModel::fromJson(orderDetail->get_object());
+        } catch (const std::exception& error) {
+            throw UnknownOutcome(error.what());
+        }
         orderId = serverOrderId.value_or(QString::number(QDateTime::currentMSecsSinceEpoch()));
+        if (serverOrderId)
+            m_knownOrderIds.append(*serverOrderId);
         onlineCartItemsLocalVar = std::make_shared<QList<OnlineCartItem>>(*onlineCartItems);
-        const boost::json::value* orderDetail = details.if_contains("order_detail");
-        if (!orderDetail || !orderDetail->is_object())
-            throw CheckoutError("the order detail must be an object");
-        placedOrderData = OrderDataModel::fromJson(orderDetail->get_object());
-        // The table refresh below empties paymentProvider once its first wait is over.
-        const bool isWindcave = paymentProvider == windcave;
+        placedOrderData = std::move(placed);
 
         if (TableProvider* tables = m_tables.data(); tables && ui.get())
             startAndLogFailure(tables->getTables(*ui.get()), u"getTables"_s);
@@ -260,6 +293,9 @@ QCoro::Task<void> OrderProvider::placeOrder(Ui& context, QString tableNumber)
             AudioFeedback::playSuccessSound();
             ui.showMsg(msg, green);
         }
+    } catch (const UnknownOutcome& error) {
+        qCDebug(checkoutLog) << "placeOrder: the outcome is unknown:" << error.what();
+        outcomeUnknown = true;
     } catch (const std::exception& error) {
         qCDebug(checkoutLog) << "placeOrder failed:" << error.what();
         if (!alive)
@@ -268,8 +304,88 @@ QCoro::Task<void> OrderProvider::placeOrder(Ui& context, QString tableNumber)
         AudioFeedback::playFailureSound();
         ui.showMsg(placeFailedText);
     }
+    if (outcomeUnknown) {
+        if (!alive)
+            co_return;
+        closeLoading();
+        // The placing still holds off another "Confirm" while the order is looked for.
+        co_await settleUnknownOutcome(ui, tableNumber, saleTotal, isWindcave);
+    }
     if (alive)
         notifyListeners();
+}
+
+QCoro::Task<void> OrderProvider::settleUnknownOutcome(UiRef ui, QString tableNumber, double saleTotal, bool isWindcave)
+{
+    const QPointer<OrderProvider> alive(this);
+    AudioFeedback::playFailureSound();
+    ui.showMsg(outcomeUnknownText);
+    std::optional<OrdersModel> found;
+    bool checked = false;
+    try {
+        // The cart as the server now holds it: emptied when a cash-like order was placed.
+        if (Ui* screen = ui.get()) {
+            LoadCartOptions options;
+            options.tableNo = tableNumber;
+            options.overrideTableNo = true;
+            QCoro::Task<void> reloading = loadCart(*screen, options);
+            co_await std::move(reloading);
+        }
+        Ui* screen = ui.get();
+        if (!alive)
+            co_return;
+        if (!m_todaysOrders || !screen)
+            throw CheckoutError("today's orders cannot be read here");
+        QCoro::Task<QList<OrdersModel>> loading = m_todaysOrders(*screen);
+        const QList<OrdersModel> today = co_await std::move(loading);
+        if (!alive)
+            co_return;
+        checked = true;
+        // The sale's order is one this terminal has not seen placed, of the sale's total.
+        for (const OrdersModel& row : today) {
+            if (!m_knownOrderIds.contains(row.order_id) && qAbs(priceAmountOrZero(row.total_w_tax) - saleTotal) < 0.005)
+                found = row;
+        }
+    } catch (const std::exception& error) {
+        qCDebug(checkoutLog) << "placeOrder: the order could not be looked for:" << error.what();
+    }
+    if (!alive)
+        co_return;
+    if (!found) {
+        AudioFeedback::playFailureSound();
+        ui.showMsg(checked ? notPlacedText : stillUnknownText);
+        co_return;
+    }
+    m_knownOrderIds.append(found->order_id);
+    orderId = found->order_id;
+    qCDebug(checkoutLog) << "placeOrder: the order was found among today's orders";
+    if (Ui* screen = ui.get())
+        screen->closePaymentDialog();
+    if (isWindcave) {
+        // The order waits for its card payment like any other placed card order.
+        if (Ui* screen = ui.get()) {
+            QCoro::Task<void> launching
+                = launchPaymentWebView(QString::number(saleTotal, 'f', 2), *screen, orderId, tableNumber);
+            co_await std::move(launching);
+        }
+        co_return;
+    }
+    if (m_customers)
+        m_customers->clearSelectedCustomer();
+    clearVariablesForNewItem();
+    clearVariablesAfterOrderPlacement();
+    AudioFeedback::playSuccessSound();
+    ui.showMsg(u"The order was placed (Order #%1)."_s.arg(found->order_number), green);
+}
+
+void OrderProvider::markPlacedOrderPaid()
+{
+    if (placedOrderData.order_data) {
+        placedOrderData.order_data->status = u"Paid"_s;
+        placedOrderData.order_data->status_raw = u"paid"_s;
+    }
+    if (placedOrderData.data)
+        placedOrderData.data->status = u"paid"_s;
 }
 
 QString OrderProvider::_getWebViewPath()

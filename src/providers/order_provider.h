@@ -307,8 +307,17 @@ public:
     // Places the order of the current cart ("/payNow") with the chosen option: a cash-like order
     // ends the sale, a "windcave" order goes on to the hosted card payment. While one placing
     // runs, another call places nothing.
+    //
+    // When "/payNow" ends without a readable reply (no reply in time, a dropped connection, a body that cannot be
+    // read) the server may have placed the order: the cashier is told that the outcome is unknown, the cart is
+    // reloaded and today's orders are searched for the sale's order before another placing can start.
     QCoro::Task<void> placeOrder(Ui& context, QString tableNumber);
     bool isPlacingOrder() const { return m_placingOrder; }
+    // The placed order's status as the server holds it once its card payment settled as paid.
+    void markPlacedOrderPaid();
+    // Today's orders of the signed-in user, for finding an order whose placing had no readable reply.
+    using TodaysOrdersLoader = std::function<QCoro::Task<QList<OrdersModel>>(Ui&)>;
+    void setTodaysOrdersLoader(TodaysOrdersLoader loader) { m_todaysOrders = std::move(loader); }
 
     // Opens the hosted card payment page for the order and watches where it goes; completes once
     // the window or page is open. Each launch settles once, by its first result.
@@ -416,6 +425,11 @@ private:
     // The launches still open; each is a child of this provider.
     QList<QPointer<HostedPayment>> m_payments;
     bool m_placingOrder = false;
+    TodaysOrdersLoader m_todaysOrders;
+    // The orders this terminal has seen placed, which an unconfirmed placing cannot have made.
+    QStringList m_knownOrderIds;
+    // Finds the order of a placing without a readable reply; runs while the placing still holds off another.
+    QCoro::Task<void> settleUnknownOutcome(UiRef ui, QString tableNumber, double saleTotal, bool isWindcave);
     // Loads are numbered as they start, so a reply that arrives after a newer load's has been
     // applied does not put the older cart back.
     quint64 m_cartLoadsStarted = 0;

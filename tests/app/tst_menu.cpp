@@ -6,6 +6,7 @@
 #include "app/provider_tree.h"
 #include "net/current_base_url.h"
 #include "platform/connectivity_monitor.h"
+#include "providers/all_orders_provider.h"
 #include "providers/bottom_bar_provider.h"
 #include "providers/cat_item_provider.h"
 #include "providers/connectivity_provider.h"
@@ -13,9 +14,9 @@
 #include "providers/order_provider.h"
 #include "providers/printer_provider.h"
 #include "providers/search_provider.h"
-#include "providers/table_provider.h"
 #include "providers/secret_text.h"
 #include "providers/sign_out.h"
+#include "providers/table_provider.h"
 #include "sign_in_fixture.h"
 #include "support/await_task.h"
 #include "support/screen_finders.h"
@@ -24,11 +25,13 @@
 #include "view/main_window.h"
 #include "view/menu/bottom_nav_bar_mobile.h"
 #include "view/menu/sidebar_drawer.h"
+#include "view/message_bar.h"
+#include "view/orders/all_orders_page.h"
 #include "view/segmented_toggle.h"
 #include "view/settings/payment_method_selection_settings.h"
 #include "view/settings/profile_page.h"
-#include "view/text_label.h"
 #include "view/settings/settings_page.h"
+#include "view/text_label.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -142,6 +145,7 @@ private slots:
     void signOutResetsInOrderAndSurvivesAFailedStore();
     void homeMenuButtonOpensTheMenu();
     void menuEntriesStartTheirTableLoads();
+    void allOrdersEntryOpensThePageAndLoadsToday();
     void phoneFrameTabsAndBadge();
 
     void settingsEntriesByType_data();
@@ -327,6 +331,10 @@ void TestMenu::signOutThroughTheMenu()
     tables.jointTables = {TableDetailsModel {}};
     customers.customerFirstName = u"Ana"_s;
     catalogue.categoryList = {CategoryModel {}};
+    AllOrdersProvider& today = root.providers.allOrdersProvider();
+    today.categoryList = {OrdersModel {}};
+    today.totalSale = 12.5;
+    today.orderData.timezone = u"Pacific/Auckland"_s;
     // What each of the order provider's notices finds: the two cart resets notify, first of all; the others
     // run after them without notifying.
     QStringList notices;
@@ -350,6 +358,9 @@ void TestMenu::signOutThroughTheMenu()
     QVERIFY(tables.jointTables.isEmpty());
     QVERIFY(customers.customerFirstName.isEmpty());
     QVERIFY(catalogue.categoryList.isEmpty());
+    QVERIFY(today.categoryList.isEmpty());
+    QCOMPARE(today.totalSale, 0.0);
+    QCOMPARE(today.orderData, OrderDataModel {});
     disconnect(&orders, nullptr, this, nullptr);
     auto* login = qobject_cast<LoginPage*>(root.window().currentPage());
     QVERIFY(login);
@@ -460,6 +471,28 @@ void TestMenu::menuEntriesStartTheirTableLoads()
     QVERIFY(requestsSettled(f.api));
     QCOMPARE(requestCount(f, u"/AvailableTables"_s), 0);
     QCOMPARE(requestCount(f, u"/ActiveTables"_s), 1);
+}
+
+void TestMenu::allOrdersEntryOpensThePageAndLoadsToday()
+{
+    SignInFixture f;
+    signIn(f, user(u"Cara"_s, u"cashier"_s));
+    Root root(f, {1280, 800});
+    QTRY_COMPARE(root.top(), u"Home"_s);
+    QTRY_VERIFY(!root.app.isLoading);
+    QVERIFY(requestsSettled(f.api));
+    f.server.clearRequests();
+
+    // The page at once, today's orders on their way; the page shows them when they come.
+    root.app.openSidebarDrawer();
+    QTest::mouseClick(itemNamed(root.drawer<SidebarDrawer>(), u"All orders"_s), Qt::LeftButton);
+    QCOMPARE(root.top(), u"AllOrdersPage"_s);
+    QVERIFY(qobject_cast<AllOrdersPage*>(root.window().currentPage()));
+    QVERIFY(requestsSettled(f.api));
+    QCOMPARE(requestCount(f, u"/getallOrderslisttodaybycashier"_s), 1);
+    // None placed yet: the load's own notice.
+    QTRY_VERIFY(!root.window().messageBars().isEmpty());
+    QCOMPARE(root.window().messageBars().last()->message(), u"No orders placed today yet."_s);
 }
 
 void TestMenu::phoneFrameTabsAndBadge()

@@ -458,22 +458,24 @@ void TestOrderPayment::payNowFailures_data()
     QTest::addColumn<QStringList>("events");
 
     const QString generic = u"bar red 1000ms: "_s + placeFailed;
+    // No readable reply: the server may have placed the order, which is looked for before anything else.
+    const QStringList unknown {u"popup 1 open"_s, u"popup 1 closed"_s, u"sound failure"_s,
+        u"bar red 1000ms: The server did not confirm the order. Checking today's orders before another order can be "
+        "placed."_s};
     QTest::newRow("refused: the payment dialog stays")
         << FakeFault::withBody(R"({"code":2,"msg":"Kitchen is closed","details":{}})")
         << QStringList {u"popup 1 open"_s, u"popup 1 closed"_s, u"sound failure"_s,
                u"bar red 1000ms: Kitchen is closed"_s};
     QTest::newRow("status 502") << FakeFault::withStatus(502)
                                 << QStringList {u"popup 1 open"_s, u"popup 1 closed"_s, u"sound failure"_s, generic};
-    QTest::newRow("connection dropped")
-        << FakeFault::dropped() << QStringList {u"popup 1 open"_s, u"popup 1 closed"_s, u"sound failure"_s, generic};
-    QTest::newRow("msg missing") << FakeFault::withBody(R"({"code":1,"details":{}})")
-                                 << QStringList {u"popup 1 open"_s, u"popup 1 closed"_s, u"sound failure"_s, generic};
+    QTest::newRow("connection dropped") << FakeFault::dropped() << unknown;
+    QTest::newRow("msg missing") << FakeFault::withBody(R"({"code":1,"details":{}})") << unknown;
     QTest::newRow("order detail unreadable")
         << FakeFault::withBody(R"({"code":1,"msg":"OK","details":{"order_id":"77","order_detail":{"timezone":3}}})")
-        << QStringList {u"popup 1 open"_s, u"popup 1 closed"_s, u"sound failure"_s, generic};
-    QTest::newRow("order id not text")
-        << FakeFault::withBody(R"({"code":1,"msg":"OK","details":{"order_id":77,"order_detail":{}}})")
-        << QStringList {u"popup 1 open"_s, u"popup 1 closed"_s, u"sound failure"_s, generic};
+        << unknown;
+    QTest::newRow("order id not text") << FakeFault::withBody(
+        R"({"code":1,"msg":"OK","details":{"order_id":77,"order_detail":{}}})")
+                                       << unknown;
 }
 
 void TestOrderPayment::payNowFailures()
@@ -486,12 +488,21 @@ void TestOrderPayment::payNowFailures()
 
     placeOrder();
 
-    QCOMPARE(m_ui.events, events);
-    QCOMPARE(m_order->onlineCartItems->size(), 1);
-    QCOMPARE(m_order->paymentProvider, u"cod"_s);
-    QCOMPARE(m_customers->customerFirstName, u"Ann"_s);
     QVERIFY(!m_order->placedOrderData.data);
     QVERIFY(!m_order->isPlacingOrder());
+    QCOMPARE(m_server->merchant().placedOrders.size(), 0);
+    QCOMPARE(m_order->onlineCartItems->size(), 1);
+    QCOMPARE(m_customers->customerFirstName, u"Ann"_s);
+    if (events.size() == 4 && events.last().contains(u"did not confirm"_s)) {
+        // The cart was read again; with no list of today's orders to look in, the cashier is told to look.
+        QCOMPARE(m_ui.events.mid(0, 4), events);
+        QCOMPARE(m_ui.events.last(),
+            u"bar red 1000ms: The order could not be checked. Look for it in All orders before you confirm again."_s);
+        QCOMPARE(m_server->requestsTo(u"/loadCart_cashier"_s).size() + m_server->requestsTo(u"/loadCart"_s).size(), 1);
+        return;
+    }
+    QCOMPARE(m_ui.events, events);
+    QCOMPARE(m_order->paymentProvider, u"cod"_s);
     QTest::qWait(50);
     QCOMPARE(m_server->requestsTo(u"/AvailableTables"_s).size(), 0);
 }
@@ -670,6 +681,9 @@ void TestOrderPayment::paidPath()
     QCOMPARE(m_customers->customerFirstName, QString());
     QCOMPARE(m_order->orderId, u"1052"_s);
     QVERIFY(m_order->placedOrderData.data);
+    // The "/payNow" reply said pending; the receipt printed from here on says paid, as the server now holds it.
+    QCOMPARE(m_order->placedOrderData.order_data->status, u"Paid"_s);
+    QCOMPARE(m_order->placedOrderData.data->status, u"paid"_s);
     QTRY_COMPARE(m_order->openPaymentCount(), 0);
     QTRY_VERIFY(m_windows->last() == nullptr);
 }

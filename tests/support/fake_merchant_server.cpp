@@ -372,6 +372,7 @@ FakeMerchantServer::FakeMerchantServer(
     registerCartChangeEndpoints(*this);
     registerCustomerEndpoints(*this);
     registerPaymentEndpoints(*this);
+    registerOrderListEndpoints(*this);
 
     if (!m_server.listen(QHostAddress::LocalHost, port))
         qWarning("fake merchant server: cannot listen on 127.0.0.1:%u: %s", unsigned(port),

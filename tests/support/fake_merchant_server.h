@@ -427,3 +427,9 @@ void registerPrintedItemEndpoints(FakeMerchantServer& server);
 void registerCartChangeEndpoints(FakeMerchantServer& server);
 // The merchant's customers (searched by name, registered) and its own details.
 void registerCustomerEndpoints(FakeMerchantServer& server);
+// Today's orders of the signed-in staff member and one placed order in full, from the orders placed here.
+void registerOrderListEndpoints(FakeMerchantServer& server);
+
+// A placed order as "/payNow" and "/getOrderDetails" give it (order_data, order_details, total_details,
+// the stored row with its lines in json_details, timezone), its status as the card payment left it.
+QByteArray placedOrderDetail(const FakeMerchant& merchant, const FakePlacedOrder& order, const FakeUser& user);

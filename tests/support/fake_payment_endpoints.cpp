@@ -109,8 +109,64 @@ FakeReply loadPaymentListOption(const FakeMerchant& merchant, const RecordedRequ
     return FakeReply::json(json.text());
 }
 
-// The placed order as the order details reply gives it, every member present.
-QByteArray orderDetail(const FakeMerchant& merchant, const FakePlacedOrder& order, const FakeUser& user)
+// The add-on groups of a line in the order they were chosen, each with its choices.
+QList<std::pair<QString, QList<FakeCartAddon>>> addonGroups(const FakeCartLine& line)
+{
+    QList<std::pair<QString, QList<FakeCartAddon>>> groups;
+    for (const FakeCartAddon& addon : line.addons) {
+        auto group = std::find_if(
+            groups.begin(), groups.end(), [&addon](const auto& entry) { return entry.first == addon.subcatId; });
+        if (group == groups.end())
+            groups.append({addon.subcatId, {addon}});
+        else
+            group->second.append(addon);
+    }
+    return groups;
+}
+
+// A stored line's add-ons as the order row keeps them: per group its "id|price|name" choices and,
+// under the same key, their quantities.
+void writeStoredAddons(JsonWriter& json, const FakeCartLine& line)
+{
+    const auto groups = addonGroups(line);
+    json.key(u"sub_item").beginObject();
+    for (const auto& [group, addons] : groups) {
+        json.key(group).beginArray();
+        for (const FakeCartAddon& addon : addons)
+            json.value(QString(addon.subItemId + u'|' + addon.price + u'|' + addon.name));
+        json.endArray();
+    }
+    json.endObject().key(u"addon_qty").beginObject();
+    for (const auto& [group, addons] : groups) {
+        json.key(group).beginArray();
+        for (const FakeCartAddon& addon : addons)
+            json.value(QString::number(addon.qty));
+        json.endArray();
+    }
+    json.endObject();
+}
+
+// The same add-ons as the order details list them, priced.
+void writeDetailAddons(JsonWriter& json, const FakeCartLine& line, const QString& sign)
+{
+    json.key(u"sub_item").beginObject();
+    for (const auto& [group, addons] : addonGroups(line)) {
+        json.key(group).beginObject().member(u"addon_category", addons.first().category).key(u"item").beginArray();
+        for (const FakeCartAddon& addon : addons)
+            json.beginObject()
+                .member(u"name", addon.name)
+                .member(u"qty", QString::number(addon.qty))
+                .member(u"price", sign + money(decimalOrZero(addon.price)))
+                .member(u"sub_item_total", sign + money(double(addon.qty) * decimalOrZero(addon.price)))
+                .endObject();
+        json.endArray().endObject();
+    }
+    json.endObject();
+}
+
+} // namespace
+
+QByteArray placedOrderDetail(const FakeMerchant& merchant, const FakePlacedOrder& order, const FakeUser& user)
 {
     const QString total = money(decimalOrZero(order.totalWithTax));
     const QString sign = merchant.currency;
@@ -124,8 +180,8 @@ QByteArray orderDetail(const FakeMerchant& merchant, const FakePlacedOrder& orde
         {u"payment_type"_s, order.paymentProvider},
         {u"trans_type"_s, u"Dine in"_s},
         {u"trans_type_raw"_s, u"dinein"_s},
-        {u"status"_s, u"Pending"_s},
-        {u"status_raw"_s, u"pending"_s},
+        {u"status"_s, order.paymentStatus == u"paid" ? u"Paid"_s : u"Pending"_s},
+        {u"status_raw"_s, order.paymentStatus == u"paid" ? u"paid"_s : u"pending"_s},
         {u"sub_total"_s, sign + total},
         {u"total"_s, sign + total},
         {u"dinein_table_number"_s, order.tableNumber},
@@ -144,7 +200,7 @@ QByteArray orderDetail(const FakeMerchant& merchant, const FakePlacedOrder& orde
         {u"tax"_s, u"0"_s},
         {u"taxable_total"_s, u"0"_s},
         {u"total_w_tax"_s, order.totalWithTax},
-        {u"status"_s, u"pending"_s},
+        {u"status"_s, order.paymentStatus == u"paid" ? u"paid"_s : u"pending"_s},
         {u"date_created"_s, merchant.cartDate},
         {u"date_modified"_s, merchant.cartDate},
         {u"request_from"_s, u"pos"_s},
@@ -157,16 +213,20 @@ QByteArray orderDetail(const FakeMerchant& merchant, const FakePlacedOrder& orde
 
     JsonWriter lines;
     lines.beginArray();
-    for (const FakeCartLine& line : order.lines)
+    for (const FakeCartLine& line : order.lines) {
         lines.beginObject()
             .member(u"category_id", line.categoryId)
             .member(u"item_id", line.itemId)
             .member(u"item_name", line.name)
             .member(u"price", money(line.discountedPrice))
             .member(u"qty", line.qty)
-            .member(u"notes", line.notes)
-            .member(u"sub_item", u"")
-            .endObject();
+            .member(u"notes", line.notes);
+        if (line.addons.isEmpty())
+            lines.member(u"sub_item", u"");
+        else
+            writeStoredAddons(lines, line);
+        lines.endObject();
+    }
     lines.endArray();
 
     JsonWriter json;
@@ -190,11 +250,12 @@ QByteArray orderDetail(const FakeMerchant& merchant, const FakePlacedOrder& orde
             .key(u"ingredients")
             .beginArray()
             .endArray()
-            .member(u"promo_id", u"")
-            .key(u"sub_item")
-            .beginObject()
-            .endObject()
-            .endObject();
+            .member(u"promo_id", u"");
+        if (line.addons.isEmpty())
+            json.key(u"sub_item").beginArray().endArray();
+        else
+            writeDetailAddons(json, line, sign);
+        json.endObject();
         json.endArray().endObject();
     }
     json.endArray()
@@ -228,6 +289,8 @@ QByteArray orderDetail(const FakeMerchant& merchant, const FakePlacedOrder& orde
     json.endObject().member(u"timezone", u"Pacific/Auckland").endObject();
     return json.text();
 }
+
+namespace {
 
 FakeReply payNow(FakeMerchant& merchant, const RecordedRequest& request)
 {
@@ -273,7 +336,7 @@ FakeReply payNow(FakeMerchant& merchant, const RecordedRequest& request)
         .member(u"order_id", order.orderId)
         .member(u"order_number", order.orderId)
         .key(u"order_detail")
-        .raw(orderDetail(merchant, order, *user))
+        .raw(placedOrderDetail(merchant, order, *user))
         .endObject()
         .endObject();
     return FakeReply::json(json.text());

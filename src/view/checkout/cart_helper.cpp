@@ -132,20 +132,34 @@ void addButtonPair(QVBoxLayout* column, QPushButton* grey, QPushButton* green)
     column->addLayout(buttons);
 }
 
-// The receipt of the placed order on each saved printer of the signed-in user, one after the other; a printer
-// that fails is logged and the next one still prints.
+// The receipt of the placed order on each saved printer, then the sale's reset.
 QCoro::Task<void> printPlacedOrder(
     QPointer<MainWindow> context, QPointer<OrderProvider> orders, QPointer<PrinterProvider> printers)
+{
+    const std::function<OrderDataModel()> placed
+        = [orders] { return orders ? orders->placedOrderData : OrderDataModel {}; };
+    QCoro::Task<void> printing = CartHelper::printOnSavedPrinters(context, printers, placed);
+    co_await std::move(printing);
+    if (orders) {
+        orders->clearVariablesForNewItem();
+        orders->clearVariablesAfterOrderPlacement();
+    }
+}
+
+} // namespace
+
+QCoro::Task<void> CartHelper::printOnSavedPrinters(
+    QPointer<MainWindow> context, QPointer<PrinterProvider> printers, std::function<OrderDataModel()> orderToPrint)
 {
     const UserDetailsModel user = LocalDatabase::getUserDetailsWithoutAsync();
     const QList<PrinterDataModel> saved = LocalDatabase::getPrintersListForASpecificUser(user.pos_user_id);
     if (saved.isEmpty() && context)
         CartHelper::customTextPopup(*context, u"No saved printers found. Please add a printer."_s);
     for (const PrinterDataModel& printer : saved) {
-        if (!context || !orders || !printers)
+        if (!context || !printers)
             co_return;
         printers->selectedPrinter = printer;
-        OrderDataModel order = orders->placedOrderData;
+        OrderDataModel order = orderToPrint();
         try {
             QCoro::Task<std::optional<QString>> printing = printers->printOrderDetails(std::move(order), *context);
             const std::optional<QString> error = co_await std::move(printing);
@@ -157,13 +171,7 @@ QCoro::Task<void> printPlacedOrder(
                                  << ":" << QString::fromStdString(error.what());
         }
     }
-    if (orders) {
-        orders->clearVariablesForNewItem();
-        orders->clearVariablesAfterOrderPlacement();
-    }
 }
-
-} // namespace
 
 CartHelper::CartHelper(MainWindow& context, OrderProvider& orders, TableProvider& tables, PrinterProvider& printers)
     : m_context(context)

@@ -5,8 +5,10 @@
 // next. The main window opens the ones the order engine asks for through the Ui seam; the cart panels open the others
 // here. Every dialog closes by its own handle.
 
+#include "model/order_records.h"
 #include "providers/ui.h"
 
+#include <QCoroTask>
 #include <QPointer>
 #include <QString>
 
@@ -46,6 +48,10 @@ public:
 
     // A notice with a red error icon, the message and "Close".
     static PopupHandle customTextPopup(MainWindow& context, const QString& message);
+    // The receipt of order() on each saved printer of the signed-in user, one after the other; a printer that
+    // fails is logged and the next one still prints. Without a saved printer, a notice says so.
+    static QCoro::Task<void> printOnSavedPrinters(
+        QPointer<MainWindow> context, QPointer<PrinterProvider> printers, std::function<OrderDataModel()> order);
 
 private:
     PopupHandle orderSuccess(bool mobile);
