@@ -20,6 +20,7 @@
 #include "view/cart/cart_screens.h"
 #include "view/catalogue/catalogue_screens.h"
 #include "view/catalogue/homepage.h"
+#include "view/catalogue/retail_homepage.h"
 #include "view/checkout/cart_helper.h"
 #include "view/main_window.h"
 #include "view/menu/bottom_nav_bar_mobile.h"
@@ -118,8 +119,8 @@ const CartScreens& MyApp::cartScreens()
 {
     if (!m_cartScreens) {
         ProviderTree& p = m_providers;
-        m_cartScreens.reset(new CartScreens {*m_window, p.orderProvider(), p.tableProvider(),
-            p.customerInfoProvider(), p.printerProvider(), p.connectivityProvider()});
+        m_cartScreens.reset(new CartScreens {*m_window, p.orderProvider(), p.tableProvider(), p.customerInfoProvider(),
+            p.printerProvider(), p.connectivityProvider()});
     }
     return *m_cartScreens;
 }
@@ -201,6 +202,8 @@ QWidget* MyApp::makeScreen(const Route& route)
         QWidget* page = catalogueScreenFor(route);
         if (auto* home = qobject_cast<Homepage*>(page))
             connect(home, &Homepage::menuRequested, this, &MyApp::openSidebarDrawer);
+        if (auto* retail = qobject_cast<RetailHomepage*>(page))
+            connect(retail, &RetailHomepage::menuRequested, this, &MyApp::openSidebarDrawer);
         return page;
     }
     if (QWidget* cart = cartScreen(cartScreens(), route.name))

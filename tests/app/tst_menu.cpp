@@ -144,6 +144,7 @@ private slots:
     void signOutThroughTheMenu();
     void signOutResetsInOrderAndSurvivesAFailedStore();
     void homeMenuButtonOpensTheMenu();
+    void retailHomeMenuSwitchesBack();
     void menuEntriesStartTheirTableLoads();
     void allOrdersEntryOpensThePageAndLoadsToday();
     void phoneFrameTabsAndBadge();
@@ -339,8 +340,8 @@ void TestMenu::signOutThroughTheMenu()
     // run after them without notifying.
     QStringList notices;
     connect(&orders, &OrderProvider::changed, this, [&] {
-        notices << u"cart %1, active cart %2, order %3, tables %4, customer %5, categories %6"_s.arg(
-            orders.onlineCartItems->size())
+        notices << u"cart %1, active cart %2, order %3, tables %4, customer %5, categories %6"_s
+                       .arg(orders.onlineCartItems->size())
                        .arg(orders.activeCartItems->size())
                        .arg(orders.orderId.size())
                        .arg(tables.jointTables.size())
@@ -438,6 +439,35 @@ void TestMenu::homeMenuButtonOpensTheMenu()
     QVERIFY(root.drawer<SidebarDrawer>());
     QVERIFY(!qobject_cast<SidebarDrawerMobile*>(root.drawer<SidebarDrawer>()));
     QCOMPARE(f.ui.events, QStringList {u"sound button-16"_s});
+}
+
+void TestMenu::retailHomeMenuSwitchesBack()
+{
+    SignInFixture f;
+    signIn(f, user(u"Cara"_s, u"cashier"_s), true);
+    Root root(f, {1280, 800});
+    QTRY_VERIFY(root.window().findChild<QWidget*>(u"RetailHomepage"_s));
+    QTRY_VERIFY(!root.app.isLoading);
+    auto* button = root.window().findChild<QWidget*>(u"RetailHomepage"_s)->findChild<QToolButton*>(u"menuButton"_s);
+    QVERIFY(button);
+    f.ui.events.clear();
+    button->click();
+    QCOMPARE(f.ui.events, QStringList {u"sound button-16"_s});
+    SidebarDrawer* drawer = root.drawer<SidebarDrawer>();
+    QVERIFY(drawer);
+    QVERIFY(!texts(drawer).contains(u"Active orders"_s));
+    QTest::mouseClick(itemNamed(drawer, u"Switch to Hospitality Mode"_s), Qt::LeftButton);
+    QTRY_COMPARE(root.window().routes().last(), (Route {u"Homepage"_s, {{u"fetchOnOpen"_s, true}}}));
+    QTRY_VERIFY(!root.window().findChild<QWidget*>(u"RetailHomepage"_s));
+    QVERIFY(!LocalDatabase::getIsRetailMode());
+    // The retail home ended only its own subscription: the one the hospitality home made is still connected.
+    QVERIFY(bool(root.providers.connectivityProvider().connectivitySubscription));
+    QVERIFY(root.monitor);
+    root.monitor->report(ConnectivityResult::Wifi);
+    QVERIFY(root.providers.connectivityProvider().isOnline);
+    root.monitor->report(ConnectivityResult::None);
+    QVERIFY(!root.providers.connectivityProvider().isOnline);
+    QVERIFY(requestsSettled(f.api));
 }
 
 void TestMenu::menuEntriesStartTheirTableLoads()
@@ -704,8 +734,7 @@ void TestMenu::defaultPaymentMethod_data()
     QTest::newRow("stored default among the options: marked") << three << u"windcave"_s << 1;
     QTest::newRow("stored default no longer offered: nothing marked") << three << u"voucher"_s << -1;
     QTest::newRow("nothing stored") << three << QString() << -1;
-    const QList<FakePaymentOption> oneWithoutCode
-        = {three.at(0), {QString(), u"Voucher"_s, QString()}, three.at(2)};
+    const QList<FakePaymentOption> oneWithoutCode = {three.at(0), {QString(), u"Voucher"_s, QString()}, three.at(2)};
     QTest::newRow("nothing stored, an option without a code: nothing marked") << oneWithoutCode << QString() << -1;
     QTest::newRow("no options loaded: an empty page") << QList<FakePaymentOption>() << u"cod"_s << -1;
 }

@@ -183,15 +183,31 @@ QString customerLabel(const CustomerDetailsModel& customer)
     return customer.first_name + u' ' + customer.last_name + u" ("_s + customer.email_address + u')';
 }
 
-void onCustomerSelected(const CartScreens& screens, const CustomerDetailsModel& customer)
+namespace {
+
+void chooseCustomer(const CartScreens& screens, const CustomerDetailsModel& customer, bool notify)
 {
     AudioFeedback::playButtonSound();
     screens.customers.customerFirstName = customer.first_name;
     screens.customers.customerLastName = customer.last_name;
     screens.customers.customerEmail = customer.email_address;
     screens.customers.selectedCustomer = customer;
+    if (notify)
+        screens.customers.setSelectedCustomer(customer);
     if (cartHasLines(screens.order))
         startAndLogFailure(screens.order.loadCart(screens.window), u"the cart reload"_s);
+}
+
+} // namespace
+
+void onCustomerSelected(const CartScreens& screens, const CustomerDetailsModel& customer)
+{
+    chooseCustomer(screens, customer, false);
+}
+
+void onRetailCustomerSelected(const CartScreens& screens, const CustomerDetailsModel& customer)
+{
+    chooseCustomer(screens, customer, true);
 }
 
 void onClearCustomerPressed(const CartScreens& screens)

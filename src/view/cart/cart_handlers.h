@@ -42,5 +42,8 @@ bool pointsApplied(const OrderProvider& order);
 QString customerLabel(const CustomerDetailsModel& customer);
 // Writes the choice into the provider without a notification; a cart with lines is reloaded for it.
 void onCustomerSelected(const CartScreens& screens, const CustomerDetailsModel& customer);
+// The retail panel's choice: written as above, then stored once more through the provider, which notifies
+// so the panel shows the customer's details.
+void onRetailCustomerSelected(const CartScreens& screens, const CustomerDetailsModel& customer);
 // Refused while points are applied to a cart with lines; a cart with lines is reloaded.
 void onClearCustomerPressed(const CartScreens& screens);

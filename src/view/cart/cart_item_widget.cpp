@@ -82,7 +82,8 @@ QIcon deleteIcon()
     return QIcon(pixmap);
 }
 
-// A small grey dot, then "qty x price name", and the add-on's amount on the right.
+} // namespace
+
 QWidget* addonLineRow(const OnlineCartSubItem& addon, const QString& currency)
 {
     auto* row = new QWidget;
@@ -104,7 +105,84 @@ QWidget* addonLineRow(const OnlineCartSubItem& addon, const QString& currency)
     return row;
 }
 
-} // namespace
+QToolButton* lineDeleteButton()
+{
+    auto* remove = new QToolButton;
+    remove->setObjectName(u"deleteLineButton"_s);
+    remove->setIcon(deleteIcon());
+    remove->setIconSize(QSize(26, 26));
+    remove->setFocusPolicy(Qt::NoFocus);
+    QColor tint = QColor::fromRgba(cc.primaryColor);
+    tint.setAlpha(30);
+    remove->setStyleSheet(u"QToolButton { background: %1; border: none; border-radius: 6px; padding: 4px; }"_s.arg(
+        tint.name(QColor::HexArgb)));
+    return remove;
+}
+
+QBoxLayout* linePrices(
+    const OnlineCartItem& line, const QString& currency, double lineTotal, double strikeTotal, bool stacked)
+{
+    QBoxLayout* prices = (stacked ? static_cast<QBoxLayout*>(new QVBoxLayout) : new QHBoxLayout);
+    prices->setSpacing(5);
+    if (line.normal_price == line.discounted_price) {
+        auto* price
+            = textOf(decodeHtmlEntities(amountText(currency, lineTotal)), 18, 400, QColor::fromRgba(cc.primaryColor));
+        price->setObjectName(u"linePrice"_s);
+        prices->addWidget(price);
+    } else {
+        if (!isVariablePriceLine(line)) {
+            auto* strike = textOf(
+                decodeHtmlEntities(amountText(currency, strikeTotal)), 17, 400, QColor::fromRgba(cc.valueColor));
+            strike->setObjectName(u"strikePrice"_s);
+            QFont font = strike->font();
+            font.setStrikeOut(true);
+            strike->setFont(font);
+            prices->addWidget(strike);
+        }
+        auto* price
+            = textOf(decodeHtmlEntities(amountText(currency, lineTotal)), 17, 400, QColor::fromRgba(cc.dangerColor));
+        price->setObjectName(u"linePrice"_s);
+        prices->addWidget(price);
+    }
+    prices->addStretch(1);
+    return prices;
+}
+
+void updateLineQuantity(Ui& context, OrderProvider& order, TableProvider& tables, const OnlineCartItem& line, int index,
+    const QString& typed)
+{
+    AudioFeedback::playButtonSound();
+    const QString text = typed.trimmed();
+    if (text.isEmpty()) {
+        AudioFeedback::playFailureSound();
+        context.showMsg(u"Please enter a valid number to update quantity"_s);
+        return;
+    }
+    const std::optional<double> quantity = parseDecimal(text);
+    // "NaN" and "Infinity" spell numbers to the reader but are no quantity to sell.
+    if (!quantity || !std::isfinite(*quantity)) {
+        context.showMsg(u"Please enter a valid number to update quantity."_s);
+        return;
+    }
+    if (*quantity == 0) {
+        context.showMsg(u"Quantity can not be zero."_s);
+        return;
+    }
+    cartjoin::updatingOrderCartQuantityForVariablePriceItem(order, line.category_id, context, index, line.item_id,
+        *quantity, line, rowIdFor(line, index), tables.selectedInactiveTable.id);
+}
+
+void deleteCartLine(Ui& context, OrderProvider& order, TableProvider& tables, const OnlineCartItem& line, int index)
+{
+    AudioFeedback::playButtonSound();
+    if (!cartHasLines(order))
+        return;
+    if (pointsApplied(order)) {
+        context.showMsg(u"You cannot delete an item because points are already redeemed."_s);
+        return;
+    }
+    cartjoin::removeCartItemOnline(order, context, index, rowIdFor(line, index), tables.selectedInactiveTable.id);
+}
 
 CartItemWidget::CartItemWidget(const OnlineCartItem& cartItem, Ui& context, int index, OrderProvider& orderProvider,
     TableProvider& tableProvider, double lineTotal, double strikeTotal, bool phone, QWidget* parent)
@@ -168,41 +246,11 @@ CartItemWidget::CartItemWidget(const OnlineCartItem& cartItem, Ui& context, Ui* 
     nameLabel->setWordWrap(true);
     texts->addWidget(nameLabel);
 
-    QBoxLayout* prices = (phone && !active ? static_cast<QBoxLayout*>(new QVBoxLayout) : new QHBoxLayout);
-    prices->setSpacing(5);
-    if (cartItem.normal_price == cartItem.discounted_price) {
-        auto* price
-            = textOf(decodeHtmlEntities(amountText(currency, lineTotal)), 18, 400, QColor::fromRgba(cc.primaryColor));
-        price->setObjectName(u"linePrice"_s);
-        prices->addWidget(price);
-    } else {
-        if (!variable) {
-            auto* strike = textOf(
-                decodeHtmlEntities(amountText(currency, strikeTotal)), 17, 400, QColor::fromRgba(cc.valueColor));
-            strike->setObjectName(u"strikePrice"_s);
-            QFont font = strike->font();
-            font.setStrikeOut(true);
-            strike->setFont(font);
-            prices->addWidget(strike);
-        }
-        auto* price
-            = textOf(decodeHtmlEntities(amountText(currency, lineTotal)), 17, 400, QColor::fromRgba(cc.dangerColor));
-        price->setObjectName(u"linePrice"_s);
-        prices->addWidget(price);
-    }
-    prices->addStretch(1);
+    QBoxLayout* prices = linePrices(cartItem, currency, lineTotal, strikeTotal, phone && !active);
     texts->addLayout(prices);
     top->addLayout(texts, 1);
 
-    auto* remove = new QToolButton;
-    remove->setObjectName(u"deleteLineButton"_s);
-    remove->setIcon(deleteIcon());
-    remove->setIconSize(QSize(26, 26));
-    remove->setFocusPolicy(Qt::NoFocus);
-    QColor tint = QColor::fromRgba(cc.primaryColor);
-    tint.setAlpha(30);
-    remove->setStyleSheet(u"QToolButton { background: %1; border: none; border-radius: 6px; padding: 4px; }"_s.arg(
-        tint.name(QColor::HexArgb)));
+    QToolButton* remove = lineDeleteButton();
     connect(remove, &QToolButton::clicked, this, [this] { onDeleteLinePressed(); });
     top->addWidget(remove, 0, Qt::AlignTop);
     column->addLayout(top);

@@ -12,6 +12,8 @@
 #include <QWidget>
 
 class OrderProvider;
+class QBoxLayout;
+class QToolButton;
 class TableProvider;
 class Ui;
 
@@ -24,6 +26,21 @@ QString amountText(const QString& currency, double amount);
 bool isVariablePriceLine(const OnlineCartItem& line);
 // The row the server knows the line by: its row_id, or its position when that is "".
 QString rowIdFor(const OnlineCartItem& line, int index);
+
+// The parts that the cart line and the retail line share.
+// A small grey dot, then "qty x price name", and the add-on's amount on the right.
+QWidget* addonLineRow(const OnlineCartSubItem& addon, const QString& currency);
+// The red bin that removes the line; it takes no keyboard focus.
+QToolButton* lineDeleteButton();
+// The line's price, and beside it (or above it, stacked) the undiscounted price struck through; a line sold
+// by a typed quantity shows no struck price.
+QBoxLayout* linePrices(
+    const OnlineCartItem& line, const QString& currency, double lineTotal, double strikeTotal, bool stacked);
+// "Update" of a line sold by a typed quantity: refuses an empty, unreadable or zero quantity, else sends it.
+void updateLineQuantity(Ui& context, OrderProvider& order, TableProvider& tables, const OnlineCartItem& line, int index,
+    const QString& typed);
+// The delete button: nothing on an empty cart, refused while points are redeemed, else the line is removed.
+void deleteCartLine(Ui& context, OrderProvider& order, TableProvider& tables, const OnlineCartItem& line, int index);
 
 class CartItemWidget : public QWidget
 {

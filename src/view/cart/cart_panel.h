@@ -3,13 +3,20 @@
 // The cart being built, as a panel: for whom it is (the customer selector, or the waiter's table), its lines,
 // its totals, the cashier's voucher and points controls, and "Reset", "Clear Cart" and "Proceed". `Cart` is
 // the desktop and tablet panel beside the products; `CartMobile` the page of the phone frame's "Cart" tab.
-// The panel keeps no state: it rebuilds from the order engine whenever that notifies, and its table row
-// whenever the tables do.
+// The panel keeps no state of its own: it follows the order engine, and its table row the tables. It is
+// brought up to date in place, so a notification leaves a focused field, its typed text and an open list
+// as they are.
 
 #include "view/cart/cart_screens.h"
 
 #include <QWidget>
 
+#include <optional>
+
+class CartControlsRows;
+class CartLineList;
+class CartTotalsRows;
+class QLabel;
 class QScrollArea;
 class QVBoxLayout;
 
@@ -19,25 +26,34 @@ class CartPanel : public QWidget
 
 public:
     bool isPhoneForm() const { return m_phone; }
-    // The panel's current rows; replaced at each rebuild.
+    // The panel's rows.
     QWidget* content() const { return m_content; }
-    // How many times the panel has been built, for tests that wait for the next build.
+    // How many times the panel has been brought up to date, for tests that wait for the next refresh.
     int buildCount() const { return m_builds; }
 
 protected:
     CartPanel(const CartScreens& screens, bool phone, QWidget* parent);
 
 private:
-    void queueRebuild();
-    void rebuild();
-    QWidget* lineList();
-    QWidget* tableRow();
+    void queueRefresh();
+    void refresh();
+    // The customer selector or the waiter's table picker, for the role now signed in.
+    void placeRoleRows(bool waiter);
+    QWidget* tableRow(bool waiter);
 
     CartScreens m_screens;
     bool m_phone;
     QScrollArea* m_scroll = nullptr;
     QWidget* m_content = nullptr;
-    bool m_rebuildQueued = false;
+    QVBoxLayout* m_rows = nullptr;
+    std::optional<bool> m_builtForWaiter;
+    QWidget* m_customerSelector = nullptr;
+    QWidget* m_tableRow = nullptr;
+    CartLineList* m_lines = nullptr;
+    CartTotalsRows* m_totals = nullptr;
+    QLabel* m_earnedPoints = nullptr;
+    CartControlsRows* m_controls = nullptr;
+    bool m_refreshQueued = false;
     int m_builds = 0;
 };
 

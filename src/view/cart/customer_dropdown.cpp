@@ -2,6 +2,7 @@
 
 #include "providers/audio_feedback.h"
 #include "providers/customer_info_provider.h"
+#include "providers/order_provider.h"
 #include "providers/started_task.h"
 #include "view/cart/add_customer.h"
 #include "view/cart/cart_handlers.h"
@@ -27,8 +28,6 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
 QIcon addPersonIcon()
 {
     QPixmap pixmap(48, 48);
@@ -45,32 +44,9 @@ QIcon addPersonIcon()
     return QIcon(pixmap);
 }
 
-// The field: the chosen customer's label from the left, cut with an ellipsis before the down-arrow at the
-// right end.
-class CustomerField : public QPushButton
-{
-public:
-    using QPushButton::QPushButton;
+namespace {
 
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QStylePainter painter(this);
-        QStyleOptionButton option;
-        initStyleOption(&option);
-        option.text.clear();
-        painter.drawControl(QStyle::CE_PushButton, option);
-        const QRect room = rect().adjusted(textInset, 0, -dropdownArrowBox, 0);
-        painter.setPen(QColor::fromRgba(cc.headingColor));
-        painter.drawText(room, Qt::AlignLeft | Qt::AlignVCenter,
-            fontMetrics().elidedText(text(), Qt::ElideRight, room.width()));
-        painter.end();
-        paintDropdownArrow(this);
-    }
-
-private:
-    static constexpr int textInset = 12;
-};
+constexpr int fieldTextInset = 12;
 
 } // namespace
 
@@ -167,6 +143,65 @@ void CustomerSearchMenu::showCustomers(const QList<CustomerDetailsModel>& custom
     m_stack->setCurrentIndex(customers.isEmpty() ? 2 : 1);
 }
 
+CustomerChoiceField::CustomerChoiceField(const CartScreens& screens, OnChosen onChosen, QWidget* parent)
+    : QPushButton(parent)
+    , m_screens(screens)
+    , m_onChosen(std::move(onChosen))
+{
+    setObjectName(u"customerField"_s);
+    setMinimumHeight(48);
+    setCursor(Qt::PointingHandCursor);
+    setStyleSheet(u"QPushButton { background: white; border: 1px solid %1; border-radius: 8px;"
+                  " padding: 0 %3px 0 12px; font-size: 16px; color: %2; text-align: left; }"_s.arg(
+                      cssColor(cc.borderColor), cssColor(cc.headingColor), QString::number(dropdownArrowBox)));
+    connect(this, &QPushButton::clicked, this, &CustomerChoiceField::openMenu);
+    connect(&screens.customers, &CustomerInfoProvider::changed, this, &CustomerChoiceField::refresh);
+    // A choice in a selector is written without a notification of the customers: the field shows it with the
+    // cart's next notification, as a panel that builds again would.
+    connect(&screens.order, &OrderProvider::changed, this, &CustomerChoiceField::refresh);
+    refresh();
+}
+
+void CustomerChoiceField::paintEvent(QPaintEvent*)
+{
+    QStylePainter painter(this);
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    option.text.clear();
+    painter.drawControl(QStyle::CE_PushButton, option);
+    const QRect room = rect().adjusted(fieldTextInset, 0, -dropdownArrowBox, 0);
+    painter.setPen(QColor::fromRgba(cc.headingColor));
+    painter.drawText(
+        room, Qt::AlignLeft | Qt::AlignVCenter, fontMetrics().elidedText(text(), Qt::ElideRight, room.width()));
+    painter.end();
+    paintDropdownArrow(this);
+}
+
+void CustomerChoiceField::refresh()
+{
+    const QString label = customerLabel(m_screens.customers.selectedCustomer);
+    setText(label);
+    setToolTip(label);
+}
+
+void CustomerChoiceField::openMenu()
+{
+    if (!m_menu) {
+        m_menu = new CustomerSearchMenu(m_screens, this);
+        connect(m_menu, &CustomerSearchMenu::chosen, this, [this](const CustomerDetailsModel& customer) {
+            if (m_onChosen)
+                m_onChosen(customer);
+            refresh();
+        });
+    }
+    m_menu->setFixedWidth(std::max(width(), 260));
+    m_menu->resize(m_menu->width(), CustomerSearchMenu::maxHeight);
+    m_menu->move(mapToGlobal(QPoint(0, height())));
+    m_menu->show();
+    m_menu->searchBox()->setFocus();
+    m_menu->search();
+}
+
 CustomerDropdown::CustomerDropdown(const CartScreens& screens, QWidget* parent)
     : CustomerDropdown(screens, false, parent)
 {
@@ -195,14 +230,8 @@ CustomerDropdown::CustomerDropdown(const CartScreens& screens, bool phone, QWidg
 
     auto* row = new QHBoxLayout;
     row->setSpacing(8);
-    m_field = new CustomerField;
-    m_field->setObjectName(u"customerField"_s);
-    m_field->setMinimumHeight(48);
-    m_field->setCursor(Qt::PointingHandCursor);
-    m_field->setStyleSheet(u"QPushButton { background: white; border: 1px solid %1; border-radius: 8px;"
-                           " padding: 0 %3px 0 12px; font-size: 16px; color: %2; text-align: left; }"_s.arg(
-                               cssColor(cc.borderColor), cssColor(cc.headingColor), QString::number(dropdownArrowBox)));
-    connect(m_field, &QPushButton::clicked, this, &CustomerDropdown::openMenu);
+    m_field = new CustomerChoiceField(
+        screens, [this](const CustomerDetailsModel& customer) { onCustomerSelected(m_screens, customer); });
     row->addWidget(m_field, 1);
     auto* add = new QToolButton;
     add->setObjectName(u"addCustomerButton"_s);
@@ -218,33 +247,6 @@ CustomerDropdown::CustomerDropdown(const CartScreens& screens, bool phone, QWidg
     });
     row->addWidget(add);
     layout->addLayout(row);
-
-    connect(&screens.customers, &CustomerInfoProvider::changed, this, &CustomerDropdown::refresh);
-    refresh();
-}
-
-void CustomerDropdown::refresh()
-{
-    const QString label = customerLabel(m_screens.customers.selectedCustomer);
-    m_field->setText(label);
-    m_field->setToolTip(label);
-}
-
-void CustomerDropdown::openMenu()
-{
-    if (!m_menu) {
-        m_menu = new CustomerSearchMenu(m_screens, this);
-        connect(m_menu, &CustomerSearchMenu::chosen, this, [this](const CustomerDetailsModel& customer) {
-            onCustomerSelected(m_screens, customer);
-            refresh();
-        });
-    }
-    m_menu->setFixedWidth(std::max(m_field->width(), 260));
-    m_menu->resize(m_menu->width(), CustomerSearchMenu::maxHeight);
-    m_menu->move(m_field->mapToGlobal(QPoint(0, m_field->height())));
-    m_menu->show();
-    m_menu->searchBox()->setFocus();
-    m_menu->search();
 }
 
 CustomerDropdownMobile::CustomerDropdownMobile(const CartScreens& screens, QWidget* parent)

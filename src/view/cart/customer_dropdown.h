@@ -11,15 +11,21 @@
 #include <QCoroTask>
 
 #include <QFrame>
+#include <QIcon>
 #include <QPointer>
+#include <QPushButton>
 #include <QWidget>
+
+#include <functional>
 
 class QLabel;
 class QLineEdit;
 class QListWidget;
-class QPushButton;
 class QStackedWidget;
 class QTimer;
+
+// A white person with a plus, for the buttons that open the add-customer form.
+QIcon addPersonIcon();
 
 // The menu below the field: a search box over the results.
 class CustomerSearchMenu : public QFrame
@@ -58,6 +64,31 @@ private:
     quint64 m_searches = 0;
 };
 
+// The searchable field: the chosen customer's label, cut with an ellipsis before the down-arrow; a tap
+// opens the search menu below it, and a row chosen there runs onChosen. It shows the provider's selected
+// customer and follows its notifications without closing an open menu.
+class CustomerChoiceField : public QPushButton
+{
+    Q_OBJECT
+
+public:
+    using OnChosen = std::function<void(const CustomerDetailsModel&)>;
+
+    CustomerChoiceField(const CartScreens& screens, OnChosen onChosen, QWidget* parent = nullptr);
+
+    CustomerSearchMenu* menu() const { return m_menu; }
+    void openMenu();
+    void refresh();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    CartScreens m_screens;
+    OnChosen m_onChosen;
+    QPointer<CustomerSearchMenu> m_menu;
+};
+
 class CustomerDropdown : public QWidget
 {
     Q_OBJECT
@@ -65,20 +96,17 @@ class CustomerDropdown : public QWidget
 public:
     CustomerDropdown(const CartScreens& screens, QWidget* parent = nullptr);
 
-    QPushButton* field() const { return m_field; }
-    CustomerSearchMenu* menu() const { return m_menu; }
-    void openMenu();
+    CustomerChoiceField* field() const { return m_field; }
+    CustomerSearchMenu* menu() const { return m_field->menu(); }
+    void openMenu() { m_field->openMenu(); }
 
 protected:
     explicit CustomerDropdown(const CartScreens& screens, bool phone, QWidget* parent);
 
 private:
-    void refresh();
-
     CartScreens m_screens;
     bool m_phone;
-    QPushButton* m_field = nullptr;
-    QPointer<CustomerSearchMenu> m_menu;
+    CustomerChoiceField* m_field = nullptr;
 };
 
 class CustomerDropdownMobile : public CustomerDropdown

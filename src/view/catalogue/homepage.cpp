@@ -40,6 +40,21 @@ QIcon menuIcon()
 
 } // namespace
 
+QToolButton* homeMenuButton(QWidget* context, std::function<void()> onTap)
+{
+    auto* menu = new QToolButton;
+    menu->setObjectName(u"menuButton"_s);
+    menu->setIcon(menuIcon());
+    menu->setIconSize(QSize(35, 35));
+    menu->setAutoRaise(true);
+    menu->setFocusPolicy(Qt::NoFocus);
+    QObject::connect(menu, &QToolButton::clicked, context, [onTap = std::move(onTap)] {
+        AudioFeedback::playButtonSound();
+        onTap();
+    });
+    return menu;
+}
+
 Homepage::Homepage(const CatalogueScreens& screens, bool fetchOnOpen, QWidget* parent)
     : QWidget(parent)
     , fetchOnOpen(fetchOnOpen)
@@ -56,16 +71,7 @@ Homepage::Homepage(const CatalogueScreens& screens, bool fetchOnOpen, QWidget* p
     m_topBar->setFixedHeight(70);
     auto* bar = new QHBoxLayout(m_topBar);
     bar->setContentsMargins(15, 0, 15, 0);
-    auto* menu = new QToolButton;
-    menu->setObjectName(u"menuButton"_s);
-    menu->setIcon(menuIcon());
-    menu->setIconSize(QSize(35, 35));
-    menu->setAutoRaise(true);
-    menu->setFocusPolicy(Qt::NoFocus);
-    connect(menu, &QToolButton::clicked, this, [this] {
-        AudioFeedback::playButtonSound();
-        emit menuRequested();
-    });
+    QToolButton* menu = homeMenuButton(this, [this] { emit menuRequested(); });
     bar->addWidget(menu);
     bar->addStretch(1);
     bar->addWidget(new OnlineOfflineStatus(screens.connectivity, &screens.window, true));

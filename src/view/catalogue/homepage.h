@@ -9,8 +9,14 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
+
 class HomeProducts;
+class QToolButton;
 struct CatalogueScreens;
+
+// The home screens' menu button, three bars: the button sound, then onTap.
+QToolButton* homeMenuButton(QWidget* context, std::function<void()> onTap);
 
 class Homepage : public QWidget
 {

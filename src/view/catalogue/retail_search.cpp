@@ -1,5 +1,6 @@
 #include "view/catalogue/retail_search.h"
 
+#include "data/local_database.h"
 #include "providers/audio_feedback.h"
 #include "providers/order_provider.h"
 #include "providers/product_texts.h"
@@ -215,19 +216,31 @@ void RetailSearchPane::onRetailSearchSubmitted(const QString& text)
         retail.stopSearching();
         return;
     }
-    const QString typed = retail.searchTextController.text().trimmed().toLower();
-    const auto match = std::find_if(retail.searchedItems.cbegin(), retail.searchedItems.cend(),
-        [&](const ItemModel& item) { return item.barcode.value_or(QString()).toLower() == typed; });
-    const bool matched = match != retail.searchedItems.cend() && !match->item_id.value_or(QString()).isEmpty();
-    // The barcode search put the exact match at the head of the list. An item without a price has
-    // nothing the add could send: it counts as not found.
-    if (matched && hasFirstPrice(retail.searchedItems.first())) {
-        add(retail.searchedItems.first());
-        return;
+    startAndLogFailure(submitBarcode(this, text), u"a barcode submit"_s);
+}
+
+QCoro::Task<void> RetailSearchPane::submitBarcode(QPointer<RetailSearchPane> self, QString text)
+{
+    // The code as submitted is looked up again, so neither the results of an earlier keystroke nor blanks
+    // around the code decide what goes into the cart.
+    const QString typed = text.trimmed();
+    const QList<ItemModel> found = co_await LocalDatabase::getFilteredItemsFromBox(typed, true);
+    if (!self)
+        co_return;
+    const QString lowered = typed.toLower();
+    const auto match = std::find_if(found.cbegin(), found.cend(),
+        [&](const ItemModel& item) { return item.barcode.value_or(QString()).toLower() == lowered; });
+    // The item whose barcode matched goes in, not merely the first result (another item whose barcode only
+    // contains the code can come first). An item without a price has nothing the add could send: it counts
+    // as not found.
+    if (!lowered.isEmpty() && match != found.cend() && !match->item_id.value_or(QString()).isEmpty()
+        && hasFirstPrice(*match)) {
+        self->add(*match);
+        co_return;
     }
     AudioFeedback::playFailureSound();
-    m_screens.window.showMsg(productNotFound);
-    retail.stopSearching();
+    self->m_screens.window.showMsg(productNotFound);
+    self->m_screens.retailSearch.stopSearching();
 }
 
 void RetailSearchPane::onSearchResultTapped(const ItemModel& item)

@@ -7,8 +7,10 @@
 
 #include "model/catalogue_records.h"
 
+#include <QCoroTask>
 #include <QFrame>
 #include <QList>
+#include <QPointer>
 
 #include <functional>
 
@@ -73,6 +75,7 @@ private:
     void onRetailSearchChanged(const QString& text);
     void onRetailSearchSubmitted(const QString& text);
     void onRetailSearchCleared();
+    static QCoro::Task<void> submitBarcode(QPointer<RetailSearchPane> self, QString text);
     void onSearchResultTapped(const ItemModel& item);
     void add(const ItemModel& item);
     void rebuild();

@@ -1,0 +1,340 @@
+#include "view/cart/cart_rows.h"
+
+#include "data/local_database.h"
+#include "model/html_entities.h"
+#include "providers/customer_info_provider.h"
+#include "providers/order_provider.h"
+#include "providers/table_provider.h"
+#include "view/cart/cart_item_widget.h"
+#include "view/common_helper.h"
+#include "view/constant_colors.h"
+#include "view/custom_input.h"
+#include "view/main_window.h"
+#include "view/others_helper.h"
+#include "view/styles.h"
+#include "view/text_label.h"
+
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+bool signedInAsWaiter()
+{
+    return LocalDatabase::getUserDetailsWithoutAsync().type.toLower() == u"waiter"_s;
+}
+
+QWidget* cartTableName(TableProvider& tables)
+{
+    QColor color = QColor::fromRgba(cc.headingColor);
+    color.setAlphaF(0.8f);
+    auto* name = textOf(QString(), 18, 600, color);
+    name->setObjectName(u"tableName"_s);
+    auto fill = [name, &tables] {
+        name->setText(tables.selectedInactiveTableName);
+        name->setVisible(tables.selectedInactiveTableName != TableProvider::noTableName);
+    };
+    QObject::connect(&tables, &TableProvider::changed, name, fill);
+    fill();
+    return name;
+}
+
+bool CartLineList::Row::sameAs(const Row& other) const
+{
+    return kind == other.kind && index == other.index && line == other.line && changing == other.changing
+        && currency == other.currency;
+}
+
+CartLineList::CartLineList(OrderProvider& order, LineView makeLine, QWidget* parent)
+    : QWidget(parent)
+    , m_order(order)
+    , m_makeLine(std::move(makeLine))
+{
+    setObjectName(u"lineList"_s);
+    m_layout = new QVBoxLayout(this);
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layout->setSpacing(0);
+    refresh();
+}
+
+QWidget* CartLineList::makeRow(const Row& row)
+{
+    if (row.kind != Row::Kind::line) {
+        auto* box = new QWidget;
+        auto* layout = new QHBoxLayout(box);
+        layout->setContentsMargins(0, 4, 0, 4);
+        auto* spinner = OthersHelper().showLoading(QColor::fromRgba(cc.primaryColor));
+        spinner->setObjectName(row.kind == Row::Kind::adding ? u"addingSpinner"_s : u"lineSpinner"_s);
+        layout->addWidget(spinner, 0, Qt::AlignHCenter);
+        return box;
+    }
+    auto* box = new QWidget;
+    box->setObjectName(u"cartRow"_s);
+    auto* layout = new QVBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_makeLine(row.line, row.index));
+    layout->addWidget(dividerCommon());
+    return box;
+}
+
+void CartLineList::refresh()
+{
+    const QList<OnlineCartItem> lines = m_order.onlineCartItems ? *m_order.onlineCartItems : QList<OnlineCartItem> {};
+    const int count = int(lines.size());
+    QList<Row> wanted;
+    for (int i = count; i >= 0; --i) {
+        Row row;
+        row.index = i;
+        if (m_order.isDeletionLoading && m_order.deletionIndex == i) {
+            row.kind = Row::Kind::removing;
+        } else if (i < count && !lines.at(i).item_id.isEmpty()) {
+            row.kind = Row::Kind::line;
+            row.line = lines.at(i);
+            row.changing = m_order.isCartUpdateCountLoading && m_order.cartUpdateCountIndex == i;
+            row.currency = m_order.currencySymbol;
+        } else if (i == count && m_order.isAdding) {
+            row.kind = Row::Kind::adding;
+        } else {
+            continue;
+        }
+        wanted.append(row);
+    }
+
+    // Keep every view whose row is unchanged; make the others.
+    QList<Row> old = std::move(m_rows);
+    m_rows.clear();
+    for (Row& row : wanted) {
+        const auto kept = std::find_if(old.begin(), old.end(), [&](const Row& o) { return o.widget && o.sameAs(row); });
+        if (kept != old.end()) {
+            row.widget = kept->widget;
+            kept->widget = nullptr;
+        } else {
+            row.widget = makeRow(row);
+        }
+        m_rows.append(row);
+    }
+    for (const Row& gone : std::as_const(old)) {
+        if (gone.widget) {
+            m_layout->removeWidget(gone.widget);
+            gone.widget->hide();
+            // The view may be the one whose handler notified.
+            gone.widget->deleteLater();
+        }
+    }
+    for (int i = 0; i < m_rows.size(); ++i) {
+        QWidget* widget = m_rows.at(i).widget;
+        if (m_layout->indexOf(widget) != i) {
+            m_layout->removeWidget(widget);
+            m_layout->insertWidget(i, widget);
+        }
+        widget->show();
+    }
+}
+
+namespace {
+
+QColor retailText()
+{
+    return Qt::white;
+}
+
+} // namespace
+
+CartTotalsRows::CartTotalsRows(OrderProvider& order, CartPlace place, QWidget* parent)
+    : QWidget(parent)
+    , m_order(order)
+    , m_place(place)
+{
+    setObjectName(place == CartPlace::retail ? u"retailTotalsPane"_s : u"cartTotals"_s);
+    m_layout = new QVBoxLayout(this);
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layout->setSpacing(place == CartPlace::retail ? 4 : 10);
+    m_voucher = addRow(u"voucherRow"_s);
+    m_points = addRow(u"pointsRow"_s);
+    m_subtotal = addRow(u"subtotalRow"_s);
+    m_packaging = addRow(u"packagingRow"_s);
+    m_delivery = addRow(u"deliveryRow"_s);
+    m_tax = addRow(u"taxRow"_s);
+
+    m_layout->addWidget(dividerCommon());
+    const bool retail = place == CartPlace::retail;
+    const bool phone = place == CartPlace::phone;
+    auto* total = new QWidget;
+    total->setObjectName(u"totalRow"_s);
+    auto* totalLayout = new QHBoxLayout(total);
+    totalLayout->setContentsMargins(0, 0, 0, 0);
+    const QColor color = retail ? QColor::fromRgba(cc.mutedTextColor) : QColor::fromRgba(cc.headingColor);
+    const int size = retail ? 22 : phone ? 22 : 24;
+    totalLayout->addWidget(textOf(u"Total"_s, size, 700, color), 1);
+    m_totalAmount = textOf(QString(), size, 700, color);
+    m_totalAmount->setObjectName(u"totalAmount"_s);
+    totalLayout->addWidget(m_totalAmount);
+    m_layout->addWidget(total);
+    refresh();
+}
+
+CartTotalsRows::Row CartTotalsRows::addRow(const QString& name)
+{
+    Row row;
+    const bool phone = m_place == CartPlace::phone;
+    row.row = phone ? detailsRowMobile(QString(), QString()) : detailsRow(QString(), QString());
+    row.row->setObjectName(name);
+    row.label = row.row->findChild<TextLabel*>(QString(), Qt::FindDirectChildrenOnly);
+    row.value = row.row->findChild<QLabel*>(u"detailsValue"_s, Qt::FindDirectChildrenOnly);
+    Q_ASSERT(row.label && row.value);
+    if (m_place == CartPlace::retail) {
+        setTextColor(row.label, retailText());
+        setTextColor(row.value, retailText());
+    }
+    m_layout->addWidget(row.row);
+    return row;
+}
+
+void CartTotalsRows::show(const Row& row, bool shown, const QString& label, const QString& value)
+{
+    if (shown) {
+        row.label->setText(label);
+        row.value->setText(value);
+    }
+    row.row->setVisible(shown);
+}
+
+void CartTotalsRows::refresh()
+{
+    const OrderTotalModel& totals = m_order.orderTotalModel;
+    const QString& currency = m_order.currencySymbol;
+    const QString voucherType = totals.voucher_type.value_or(QString());
+    // The retail bar shows the voucher amount without the currency symbol.
+    const QString voucherCurrency = m_place == CartPlace::retail ? QString() : currency;
+    show(m_voucher, !voucherType.isEmpty(), u"Less Voucher "_s + u'(' + decodeHtmlEntities(voucherType) + u')',
+        amountText(voucherCurrency, totals.less_voucher.value_or(0)));
+    const OnlineCartDetails& details = m_order.onlineCartDetails;
+    show(m_points, pointsApplied(m_order), u"Points "_s + u'(' + decodeHtmlEntities(details.points_apply) + u')',
+        u'(' + currency + details.points_amount + u')');
+    show(m_subtotal, true, u"Subtotal"_s, amountText(currency, totals.subtotal.value_or(0)));
+    const double packaging = totals.merchant_packaging_charge.value_or(0);
+    show(m_packaging, packaging > 0, u"Packaging charge"_s, amountText(currency, packaging));
+    const double delivery = totals.delivery_charges.value_or(0);
+    show(m_delivery, delivery > 0, u"Delivery charge"_s, amountText(currency, delivery));
+    const double tax = totals.taxable_total.value_or(0);
+    show(m_tax, tax > 0, totals.tax_label.value_or(u"Tax"_s) + u':', amountText(currency, tax));
+    m_totalAmount->setText(amountText(currency, totals.total.value_or(0)));
+}
+
+CartControlsRows::CartControlsRows(const CartScreens& screens, CartPlace place, QWidget* parent)
+    : QWidget(parent)
+    , m_screens(screens)
+    , m_place(place)
+{
+    setObjectName(place == CartPlace::retail ? u"retailControlsPane"_s : u"cartControls"_s);
+    auto* rows = new QVBoxLayout(this);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(place == CartPlace::retail ? 8 : 10);
+    OrderProvider& order = screens.order;
+    MainWindow& window = screens.window;
+
+    if (place == CartPlace::retail) {
+        m_availablePoints = textOf(QString(), 17, 400, retailText());
+        m_availablePoints->setWordWrap(true);
+    } else {
+        m_availablePoints = paragraphCommon(QString(), Qt::AlignLeft);
+    }
+    m_availablePoints->setObjectName(u"availablePoints"_s);
+    rows->addWidget(m_availablePoints);
+
+    m_removePoints = button(u"Remove points"_s, cc.primaryColor, u"removePointsButton"_s,
+        [&order, &window] { onRemovePointsPressed(order, window); });
+    rows->addWidget(m_removePoints);
+    QPushButton* redeem = button(
+        u"Redeem"_s, cc.primaryColor, u"redeemButton"_s, [&order, &window] { onRedeemPointsPressed(order, window); });
+    m_pointsEntry = inputRow(order.pointsController, u"Enter Points Here"_s, u"pointsField"_s, redeem);
+    rows->addWidget(m_pointsEntry);
+
+    m_removeVoucher = button(u"Remove Voucher"_s, cc.primaryColor, u"removeVoucherButton"_s,
+        [&order, &window] { onRemoveVoucherPressed(order, window); });
+    rows->addWidget(m_removeVoucher);
+    QPushButton* use = button(u"Use Voucher"_s, cc.primaryColor, u"useVoucherButton"_s,
+        [&order, &window] { onUseVoucherPressed(order, window); });
+    m_voucherEntry = inputRow(order.voucherController, u"Enter Voucher Here"_s, u"voucherField"_s, use);
+    rows->addWidget(m_voucherEntry);
+
+    m_resetAndClear = new QWidget;
+    auto* pair = new QHBoxLayout(m_resetAndClear);
+    pair->setContentsMargins(0, 0, 0, 0);
+    pair->setSpacing(10);
+    pair->addWidget(button(u"Reset"_s, cc.dangerColor, u"resetButton"_s, [&window] { onResetCartPressed(window); }));
+    pair->addWidget(button(
+        u"Clear Cart"_s, cc.primaryColor, u"clearCartButton"_s, [&window] { onClearCartPressed(window, window); }));
+    rows->addWidget(m_resetAndClear);
+
+    const CartScreens kept = screens;
+    m_proceed = button(u"Proceed"_s, cc.successColor, u"proceedButton"_s, [kept, place] {
+        switch (place) {
+        case CartPlace::desktop:
+            onProceedPressed(kept);
+            break;
+        case CartPlace::phone:
+            onProceedPressedMobile(kept);
+            break;
+        case CartPlace::retail:
+            onProceedPressedRetail(kept);
+            break;
+        }
+    });
+    rows->addWidget(m_proceed);
+    refresh();
+}
+
+QPushButton* CartControlsRows::button(const QString& text, QRgb color, const QString& name, std::function<void()> onTap)
+{
+    CommonHelper::ButtonPrimary options;
+    options.bgColor = color;
+    options.paddingVertical = m_place == CartPlace::phone ? 14 : m_place == CartPlace::retail ? 10 : 18;
+    QPushButton* made = CommonHelper().buttonPrimary(text, std::move(onTap), options);
+    made->setObjectName(name);
+    if (m_place == CartPlace::retail)
+        made->setFocusPolicy(Qt::NoFocus);
+    return made;
+}
+
+QWidget* CartControlsRows::inputRow(
+    TextController& controller, const QString& hint, const QString& fieldName, QPushButton* button)
+{
+    auto* box = new QWidget;
+    auto* layout = new QHBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(10);
+    CustomInput::Options options;
+    options.marginBottom = 0;
+    options.paddingVertical = m_place == CartPlace::desktop ? 16 : 12;
+    auto* input = new CustomInput(
+        controller, hint, TextInputAction::done, [](const QString&) { return std::optional<QString> {}; }, options);
+    input->setObjectName(fieldName);
+    layout->addWidget(input, 3);
+    layout->addWidget(button, 2);
+    return box;
+}
+
+void CartControlsRows::refresh()
+{
+    const OrderProvider& order = m_screens.order;
+    const bool cashier = LocalDatabase::getUserDetailsWithoutAsync().type.toLower() == u"cashier"_s;
+    const bool hasLines = cartHasLines(order);
+    const bool points = pointsApplied(order);
+    const bool voucher = !order.orderTotalModel.voucher_type.value_or(QString()).isEmpty();
+    const bool customerChosen = !m_screens.customers.selectedCustomer.client_id.isEmpty();
+
+    const bool showAvailable = cashier && customerChosen && !points && hasLines;
+    if (showAvailable)
+        m_availablePoints->setText(order.loadCartDetails.available_points_label.value_or(QString()) + u' ');
+    m_availablePoints->setVisible(showAvailable);
+    m_removePoints->setVisible(cashier && customerChosen && points);
+    m_pointsEntry->setVisible(
+        cashier && customerChosen && !points && hasLines && order.loadCartDetails.available_points.value_or(1) != 0);
+    m_removeVoucher->setVisible(cashier && voucher);
+    m_voucherEntry->setVisible(cashier && !voucher && hasLines);
+    m_resetAndClear->setVisible(hasLines);
+    m_proceed->setVisible(hasLines);
+}
