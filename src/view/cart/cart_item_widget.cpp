@@ -149,7 +149,7 @@ QBoxLayout* linePrices(
 }
 
 void updateLineQuantity(Ui& context, OrderProvider& order, TableProvider& tables, const OnlineCartItem& line, int index,
-    const QString& typed)
+    const QString& typed, bool activeTable)
 {
     AudioFeedback::playButtonSound();
     const QString text = typed.trimmed();
@@ -169,12 +169,18 @@ void updateLineQuantity(Ui& context, OrderProvider& order, TableProvider& tables
         return;
     }
     cartjoin::updatingOrderCartQuantityForVariablePriceItem(order, line.category_id, context, index, line.item_id,
-        *quantity, line, rowIdFor(line, index), tables.selectedInactiveTable.id);
+        *quantity, line, rowIdFor(line, index), tables.selectedInactiveTable.id, activeTable);
 }
 
-void deleteCartLine(Ui& context, OrderProvider& order, TableProvider& tables, const OnlineCartItem& line, int index)
+void deleteCartLine(
+    Ui& context, OrderProvider& order, TableProvider& tables, const OnlineCartItem& line, int index, bool activeTable)
 {
     AudioFeedback::playButtonSound();
+    if (activeTable) {
+        cartjoin::removeCartItemOnline(
+            order, context, index, rowIdFor(line, index), tables.selectedActiveTable.id, true);
+        return;
+    }
     if (!cartHasLines(order))
         return;
     if (pointsApplied(order)) {
@@ -353,43 +359,13 @@ bool CartItemWidget::eventFilter(QObject* watched, QEvent* event)
 
 void CartItemWidget::onUpdateQuantityPressed()
 {
-    Ui& context = isActiveLine() ? *m_pageContext : m_context;
-    AudioFeedback::playButtonSound();
-    const QString text = localQuantityController.text().trimmed();
-    if (text.isEmpty()) {
-        AudioFeedback::playFailureSound();
-        context.showMsg(u"Please enter a valid number to update quantity"_s);
-        return;
-    }
-    const std::optional<double> quantity = parseDecimal(text);
-    // "NaN" and "Infinity" spell numbers to the reader but are no quantity to sell.
-    if (!quantity || !std::isfinite(*quantity)) {
-        context.showMsg(u"Please enter a valid number to update quantity."_s);
-        return;
-    }
-    if (*quantity == 0) {
-        context.showMsg(u"Quantity can not be zero."_s);
-        return;
-    }
-    cartjoin::updatingOrderCartQuantityForVariablePriceItem(m_order, cartItem.category_id, context, index,
-        cartItem.item_id, *quantity, cartItem, rowIdFor(cartItem, index), m_tables.selectedInactiveTable.id,
-        isActiveLine());
+    const bool active = isActiveLine();
+    updateLineQuantity(active ? *m_pageContext : m_context, m_order, m_tables, cartItem, index,
+        localQuantityController.text(), active);
 }
 
 void CartItemWidget::onDeleteLinePressed()
 {
-    AudioFeedback::playButtonSound();
-    if (isActiveLine()) {
-        cartjoin::removeCartItemOnline(
-            m_order, *m_pageContext, index, rowIdFor(cartItem, index), m_tables.selectedActiveTable.id, true);
-        return;
-    }
-    if (!cartHasLines(m_order))
-        return;
-    if (pointsApplied(m_order)) {
-        m_context.showMsg(u"You cannot delete an item because points are already redeemed."_s);
-        return;
-    }
-    cartjoin::removeCartItemOnline(
-        m_order, m_context, index, rowIdFor(cartItem, index), m_tables.selectedInactiveTable.id);
+    const bool active = isActiveLine();
+    deleteCartLine(active ? *m_pageContext : m_context, m_order, m_tables, cartItem, index, active);
 }

@@ -37,10 +37,13 @@ QToolButton* lineDeleteButton();
 QBoxLayout* linePrices(
     const OnlineCartItem& line, const QString& currency, double lineTotal, double strikeTotal, bool stacked);
 // "Update" of a line sold by a typed quantity: refuses an empty, unreadable or zero quantity, else sends it.
+// `activeTable` names a line of the active table's cart rather than of the cart being built.
 void updateLineQuantity(Ui& context, OrderProvider& order, TableProvider& tables, const OnlineCartItem& line, int index,
-    const QString& typed);
+    const QString& typed, bool activeTable = false);
 // The delete button: nothing on an empty cart, refused while points are redeemed, else the line is removed.
-void deleteCartLine(Ui& context, OrderProvider& order, TableProvider& tables, const OnlineCartItem& line, int index);
+// A line of the active table's cart is removed without either check.
+void deleteCartLine(Ui& context, OrderProvider& order, TableProvider& tables, const OnlineCartItem& line, int index,
+    bool activeTable = false);
 
 class CartItemWidget : public QWidget
 {
