@@ -470,7 +470,7 @@ void TestOrderChanges::oneTapAddForms_data()
         << DecodedPairs {{u"item_id"_s, u"71"_s}, {u"category_id"_s, u"3"_s}, {u"cooking_ref"_s, u""_s},
                {u"qty"_s, u"1"_s}, {u"price"_s, u"6.00|Slice|5"_s}, {u"two_flavors"_s, u"0"_s}, {u"notes"_s, u""_s},
                {u"row"_s, u""_s}}
-        << u"Slice $&#36;5.00"_s << 0.0 << QString();
+        << u"Slice &#36;5.00"_s << 0.0 << QString();
     // Price 10 for 100 units: the unit is 0.1, so one listed quantity costs 10.
     QTest::newRow("variable: one listed quantity at its amount")
         << u"5"_s << u"72"_s
@@ -1016,6 +1016,7 @@ void TestOrderChanges::countChangeAfterARemovalReachesItsLine()
     QFETCH(int, removed);
     QFETCH(bool, freshLoad);
     m_server->merchant().cartLinesAsObject = keyedThroughout;
+    m_server->merchant().items.append({u"43"_s, u"3"_s, u"Cortado"_s, u"2.00"_s, u"0"_s, false});
     seedCart(ownDevice(), QString(),
         {serverLine(u"0"_s, u"41"_s, 1, 4.5), serverLine(u"1"_s, u"42"_s, 1, 3), serverLine(u"2"_s, u"43"_s, 1, 2)});
     const OnlineCartItem gone = loadedLine(removed);

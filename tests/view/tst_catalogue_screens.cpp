@@ -323,6 +323,8 @@ void TestCatalogueScreens::detailsSendExactlyWhatWasChosen()
         details->findChild<QWidget*>(u"noteField"_s)->findChild<QPlainTextEdit*>(), u" extra crisp & hot "_s);
     shoot(u"details_desktop"_s);
 
+    // The home loaded the cart when it opened; the add's reload comes on top.
+    const qsizetype openingLoads = m_server->requestsTo(u"/loadCart"_s).size();
     details->addButton()->click();
     QTRY_COMPARE(m_server->requestsTo(u"/addToCart"_s).size(), 1);
     const RecordedRequest add = m_server->requestsTo(u"/addToCart"_s).first();
@@ -350,7 +352,7 @@ void TestCatalogueScreens::detailsSendExactlyWhatWasChosen()
     QCOMPARE(add.form, expected);
     // The add closed the details; the cart reload follows.
     QTRY_VERIFY(!m_window->findChild<ProductDetails*>());
-    QTRY_COMPARE(m_server->requestsTo(u"/loadCart"_s).size(), 1);
+    QTRY_COMPARE(m_server->requestsTo(u"/loadCart"_s).size(), openingLoads + 1);
 }
 
 void TestCatalogueScreens::aSecondTapOnAddAddsNothingMore()

@@ -310,6 +310,9 @@ void TestRetailScreens::barcodeSubmit()
 
 void TestRetailScreens::retailLinesStepUpdateAndDelete()
 {
+    // The server changes only the lines of items on its menu.
+    m_server->merchant().items.append(
+        FakeItem {.id = u"611"_s, .categoryId = u"6"_s, .name = u"Fish &amp; Chips"_s, .price = u"7.50"_s});
     FakeCartLine fish = line(u"1"_s, u"611"_s, u"Fish &amp; Chips"_s, 1, 7.5);
     fish.sizeWords = u"Large"_s;
     fish.cookingRef = u"Crispy"_s;
