@@ -6,6 +6,7 @@
 #include <QTextLayout>
 
 #include <cmath>
+#include <limits>
 
 TextLabel::TextLabel(const QString& text, QWidget* parent)
     : QLabel(text, parent)
@@ -88,10 +89,19 @@ int TextLabel::heightForWidth(int width) const
 
 QSize TextLabel::sizeHint() const
 {
-    const QFontMetricsF metrics(font());
+    // Measured by the same layout that draws the text: the font's advance can come out a fraction
+    // narrower than the laid-out line, and the text would then wrap at its own width.
     qreal widest = 0;
-    for (const QString& paragraph : text().split(u'\n'))
-        widest = std::max(widest, metrics.horizontalAdvance(paragraph));
+    for (const QString& paragraph : text().split(u'\n')) {
+        QTextLayout layout(paragraph, font());
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        if (line.isValid()) {
+            line.setLineWidth(std::numeric_limits<int>::max() / 4);
+            widest = std::max(widest, line.naturalTextWidth());
+        }
+        layout.endLayout();
+    }
     const QMargins margins = contentsMargins();
     const int width = int(std::ceil(widest)) + margins.left() + margins.right();
     return {width, heightForWidth(std::max(width, 1))};

@@ -889,8 +889,9 @@ void TestMenu::screenshots()
         root.window().pop();
         root.window().push({u"ProfilePage"_s, {}});
         pageWithWayBack(u"Profile"_s);
-        QVERIFY(textsOnScreen(root.window()).contains(u"Cara Cashier"_s));
         save(u"profile"_s);
+        const QStringList profileTexts = textsOnScreen(root.window());
+        QVERIFY2(profileTexts.contains(u"Cara Cashier"_s), qPrintable(profileTexts.join(u" | "_s)));
         root.window().pop();
         if (form == u"phone"_s)
             save(u"phone_frame"_s);

@@ -771,7 +771,9 @@ void TestCartScreens::tablePicker()
     QCOMPARE(shown(u"noTables"_s), 1);
     QVERIFY(!selector());
 
-    // While the free tables are fetched the spinner stands in for the dropdown.
+    // While the free tables are fetched the spinner stands in for the dropdown (the server takes its time,
+    // or the fetch may end between two looks).
+    m_server->addFault(u"/AvailableTables"_s, FakeFault::delayed(400ms));
     auto fetch = m_tables->getTables(*m_window);
     QTRY_COMPARE(shown(u"tableSpinner"_s), 1);
     awaitTask(std::move(fetch));

@@ -816,7 +816,10 @@ void TestCheckoutDialogs::screenshots()
         QTRY_VERIFY(!dialog->findChild<QLabel*>(u"paymentLogo"_s)->pixmap().isNull());
         // Each option's name reads whole on one line, on the phone's sideways row as well.
         for (TextLabel* name : dialog->findChildren<TextLabel*>(u"paymentName"_s))
-            QVERIFY2(name->lineCountForWidth(name->contentsRect().width()) == 1, qPrintable(name->text()));
+            QVERIFY2(name->lineCountForWidth(name->contentsRect().width()) == 1,
+                qPrintable(name->text() + u" at "_s + QString::number(name->contentsRect().width()) + u" hint "_s
+                    + QString::number(name->sizeHint().width()) + u" tile "_s
+                    + QString::number(name->parentWidget()->width())));
         save(u"payment_"_s + form,
             {u"Create payment"_s, u"Total due"_s, u"$25.50"_s, u"Change"_s, u"$4.50"_s, u"Close"_s, u"Confirm"_s});
         m_window->closePopup(payment);
