@@ -48,6 +48,8 @@ void TitleBarWindow::end(int exitCode)
 
 int runWebViewTitleBar(const TitleBarStart& start)
 {
+    // The bar's end sets the exit code, not the hiding of the last window.
+    QApplication::setQuitOnLastWindowClosed(false);
     try {
         TitleBarWindow window(start);
         QObject::connect(&window, &TitleBarWindow::ended, qApp, [](int exitCode) { QCoreApplication::exit(exitCode); });

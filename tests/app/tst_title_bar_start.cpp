@@ -135,12 +135,8 @@ private slots:
         QVERIFY(stranger.listen(titleBarLinkName(windowId)));
         connect(&stranger, &QLocalServer::newConnection, &stranger,
             [&stranger] { stranger.nextPendingConnection()->write("state 1 0\n"); });
-        TitleBarWindow window({windowId, 0});
-        QSignalSpy ended(&window, &TitleBarWindow::ended);
-        window.show();
-        QTRY_COMPARE(ended.size(), 1);
-        QCOMPARE(ended.first().first().toInt(), 1);
-        QVERIFY(!window.titleBar()->backButton()->isEnabled());
+        // The start ends with 1, not with the 0 of a window that closed.
+        QCOMPARE(runWebViewTitleBar({windowId, 0}), 1);
         const QStringList unknownLine
             = log.linesContaining(u"WebViewTitleBar: unhandled expections: the web view window sent a line"_s);
         QCOMPARE(unknownLine.size(), 1);

@@ -187,9 +187,17 @@ private slots:
         QSignalSpy windowClosed(&bar, &RemoteTitleBarPage::windowClosed);
         const QUrl first = server.url(u"/pos/api/windverify"_s);
         const QUrl second = server.url(u"/card-form/"_s);
+        // Each load the bar sees: the second page is loaded only once the first has been, so that
+        // the first stays in the history.
+        int loadsSeen = 0;
+        connect(&bar, &TitleBarPage::stateChanged, &bar, [&bar, &loadsSeen, loading = false]() mutable {
+            if (loading && !bar.isLoading())
+                ++loadsSeen;
+            loading = bar.isLoading();
+        });
         process.write(paymentwindow::loadLine(first));
         QVERIFY(waitForLine(process, lines, paymentwindow::urlLine(first).trimmed()));
-        QTRY_COMPARE_WITH_TIMEOUT(server.targets().size(), 1, engineTimeout);
+        QTRY_COMPARE_WITH_TIMEOUT(loadsSeen, 1, engineTimeout);
         process.write(paymentwindow::loadLine(second));
         QTRY_VERIFY_WITH_TIMEOUT(bar.canGoBack() && !bar.isLoading(), engineTimeout);
         QVERIFY(!bar.canGoForward());
