@@ -109,6 +109,7 @@ private slots:
         QVERIFY(window.titleBar());
         QCOMPARE(window.titleBar()->geometry(), QRect(0, 0, 640, topPadding + height));
         QCOMPARE(view->geometry(), QRect(0, topPadding + height, 640, 350 - topPadding - height));
+        QVERIFY(window.grab().save(QStringLiteral(SCREENSHOT_DIR "/payment_web_window_title_bar.png")));
     }
 
     void titleBarDrivesThePage()
