@@ -126,10 +126,11 @@ private slots:
         QTRY_COMPARE(closed.size(), 1);
         QCOMPARE(urlsOf(urls), (QList<QUrl> {page, QUrl(u"http://127.0.0.1/pos/api/winderror"_s)}));
 
-        // The page address never goes on the command line, where the process list shows it.
+        // The page address never goes on the command line, where the process list shows it: only
+        // the window's make, without a title bar, does.
         QFile arguments(program + u".args"_s);
         QVERIFY(arguments.open(QIODevice::ReadOnly));
-        QCOMPARE(arguments.readAll().trimmed(), QByteArray());
+        QCOMPARE(arguments.readAll().trimmed(), QByteArray("--title-bar-height=0 --title-bar-top-padding=0"));
     }
 
     void nothingIsReportedAfterClosed()
