@@ -3,6 +3,7 @@
 #include "app/my_app.h"
 #include "app/provider_tree.h"
 #include "app/start_up.h"
+#include "app/title_bar_start.h"
 #include "data/local_database.h"
 #include "data/preferences_store.h"
 #include "data/shared_pref_helper.h"
@@ -86,12 +87,8 @@ int runTerminal(const QStringList& args)
     QApplication::setApplicationDisplayName(MyApp::title);
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
 
-    if (const std::optional<TitleBarStart> titleBar = logArgumentsAndTestTitleBar(args)) {
-        // Our payment window draws its own title bar, so such a start has nothing to show.
-        qInfo() << "title bar start for window" << titleBar->windowId << "with top margin" << titleBar->topMargin
-                << "- nothing to run in this build";
-        return 0;
-    }
+    if (const std::optional<TitleBarStart> titleBar = logArgumentsAndTestTitleBar(args))
+        return runWebViewTitleBar(*titleBar);
 
     Running running;
     const std::optional<QString> folder = applicationSupportFolder();

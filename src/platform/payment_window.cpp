@@ -62,7 +62,8 @@ void PaymentWindowProcess::launch(const QUrl& url)
     }
     m_state = State::Starting;
     m_url = url;
-    m_process.start(m_program, {});
+    // The payment page needs no title bar: the window is all page.
+    m_process.start(m_program, paymentwindow::titleBarArguments({0, 0}));
 }
 
 void PaymentWindowProcess::close()

@@ -1,5 +1,6 @@
 #include "platform/payment_window_protocol.h"
 
+#include <algorithm>
 #include <optional>
 
 namespace paymentwindow {
@@ -11,6 +12,21 @@ constexpr QByteArrayView urlWord = "url ";
 constexpr QByteArrayView closedWord = "closed";
 constexpr QByteArrayView loadWord = "load ";
 constexpr QByteArrayView closeWord = "close";
+
+constexpr QStringView heightOption = u"--title-bar-height=";
+constexpr QStringView topPaddingOption = u"--title-bar-top-padding=";
+
+std::optional<int> parseSize(QStringView text)
+{
+    // Digits only: no sign, no blanks, no fraction.
+    if (text.isEmpty() || !std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
+        return std::nullopt;
+    bool ok = false;
+    const int value = text.toInt(&ok);
+    if (!ok)
+        return std::nullopt;
+    return value;
+}
 
 QByteArray withUrl(QByteArrayView word, const QUrl& url)
 {
@@ -71,6 +87,35 @@ Line parseLine(QByteArrayView line)
     if (const auto url = urlAfter(line, loadWord))
         return {LineKind::Load, *url};
     return {};
+}
+
+QStringList titleBarArguments(const TitleBar& titleBar)
+{
+    return {heightOption.toString() + QString::number(titleBar.height),
+        topPaddingOption.toString() + QString::number(titleBar.topPadding)};
+}
+
+std::optional<TitleBar> parseTitleBarArguments(const QStringList& arguments)
+{
+    TitleBar titleBar;
+    for (const QString& argument : arguments) {
+        int* field = nullptr;
+        QStringView value;
+        if (argument.startsWith(heightOption)) {
+            field = &titleBar.height;
+            value = QStringView(argument).sliced(heightOption.size());
+        } else if (argument.startsWith(topPaddingOption)) {
+            field = &titleBar.topPadding;
+            value = QStringView(argument).sliced(topPaddingOption.size());
+        } else {
+            continue;
+        }
+        const std::optional<int> size = parseSize(value);
+        if (!size)
+            return std::nullopt;
+        *field = *size;
+    }
+    return titleBar;
 }
 
 } // namespace paymentwindow

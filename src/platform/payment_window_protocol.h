@@ -8,7 +8,10 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QStringList>
 #include <QUrl>
+
+#include <optional>
 
 namespace paymentwindow {
 
@@ -37,5 +40,21 @@ QByteArray closeLine();
 // Reads one line, with or without its line break. Anything unexpected, an invalid address
 // included, is Unknown.
 Line parseLine(QByteArrayView line);
+
+// The title bar the window is made with, given on its command line. A height of 0 makes a window
+// without a title bar, all page.
+struct TitleBar
+{
+    int height = 0;
+    int topPadding = 0;
+    friend bool operator==(const TitleBar&, const TitleBar&) = default;
+};
+
+// "--title-bar-height=<n>" and "--title-bar-top-padding=<n>".
+QStringList titleBarArguments(const TitleBar& titleBar);
+// Reads the title bar from the window's arguments, leaving every other argument (the engine's
+// own) to its owner; an option that is absent is 0. A value that is not a whole number from 0
+// up: nothing.
+std::optional<TitleBar> parseTitleBarArguments(const QStringList& arguments);
 
 } // namespace paymentwindow

@@ -8,11 +8,13 @@
 #include "platform/payment_window_protocol.h"
 #include "webview/command_reader.h"
 #include "webview/payment_web_window.h"
+#include "webview/title_bar_link.h"
 
 #include <QApplication>
 #include <QStyle>
 
 #include <cstdio>
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -37,11 +39,27 @@ int main(int argc, char* argv[])
     QApplication::setStyle(u"Fusion"_s);
     QApplication::setPalette(QApplication::style()->standardPalette());
 
-    PaymentWebWindow window;
+    const std::optional<paymentwindow::TitleBar> titleBar
+        = paymentwindow::parseTitleBarArguments(QApplication::arguments().mid(1));
+    if (!titleBar) {
+        std::fputs("quendry-payment-window: a title-bar size is not a whole number from 0 up\n", stderr);
+        return 2;
+    }
+
+    PaymentWebWindow window(*titleBar);
+    std::unique_ptr<TitleBarLinkServer> link;
+    if (window.titleBarPage()) {
+        link = std::make_unique<TitleBarLinkServer>(*window.titleBarPage(), QCoreApplication::applicationPid());
+        link->listen();
+    }
     CommandReader commands;
     QObject::connect(&window, &PaymentWebWindow::urlRequested, &app,
         [](const QUrl& url) { writeLine(paymentwindow::urlLine(url)); });
-    QObject::connect(&window, &PaymentWebWindow::closed, &app, [] { writeLine(paymentwindow::closedLine()); });
+    QObject::connect(&window, &PaymentWebWindow::closed, &app, [&link] {
+        // Title bars of other processes go with the window.
+        link.reset();
+        writeLine(paymentwindow::closedLine());
+    });
     QObject::connect(&commands, &CommandReader::lineRead, &window, [&window](const QByteArray& text) {
         const paymentwindow::Line line = paymentwindow::parseLine(text);
         if (line.kind == paymentwindow::LineKind::Load)

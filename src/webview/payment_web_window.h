@@ -1,13 +1,18 @@
 #pragma once
 
 // The payment window: a top-level 640 x 350 window titled "WindCave payments" that shows the
-// hosted payment page. It runs no script of its own in the page.
+// hosted payment page. It runs no script of its own in the page. Made with a title-bar height
+// above 0, it shows its title bar above the page; with 0 it is all page.
+
+#include "platform/payment_window_protocol.h"
 
 #include <QWidget>
 
 class PaymentPage;
 class QWebEngineProfile;
 class QWebEngineView;
+class TitleBarPage;
+class WebViewTitleBar;
 
 class PaymentWebWindow : public QWidget
 {
@@ -20,7 +25,7 @@ public:
     // Added to the engine's own user agent, so the merchant's server knows the terminal.
     static QString userAgentName();
 
-    explicit PaymentWebWindow(QWidget* parent = nullptr);
+    explicit PaymentWebWindow(const paymentwindow::TitleBar& titleBar = {}, QWidget* parent = nullptr);
     ~PaymentWebWindow() override;
 
     // Ignored once the window has closed.
@@ -28,6 +33,9 @@ public:
 
     QWebEngineProfile* profile() const { return m_profile; }
     PaymentPage* page() const { return m_page; }
+    // The page as a title bar drives it, and the window's own title bar; both null without a bar.
+    TitleBarPage* titleBarPage() const { return m_titleBarPage; }
+    WebViewTitleBar* titleBar() const { return m_titleBar; }
 
 signals:
     void urlRequested(const QUrl& url);
@@ -41,5 +49,7 @@ private:
     QWebEngineProfile* m_profile;
     PaymentPage* m_page;
     QWebEngineView* m_view;
+    TitleBarPage* m_titleBarPage = nullptr;
+    WebViewTitleBar* m_titleBar = nullptr;
     bool m_closed = false;
 };

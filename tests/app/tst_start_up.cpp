@@ -6,6 +6,7 @@
 #include "store/box_store.h"
 #include "model/adapters/box_adapters.h"
 #include "support/log_capture.h"
+#include "support/private_runtime_folder.h"
 
 #include <QApplication>
 #include <QDir>
@@ -74,10 +75,12 @@ private slots:
 
 private:
     QString m_appFolder;
+    PrivateRuntimeFolder m_runtimeFolder;
 };
 
 void TestStartUp::initTestCase()
 {
+    QVERIFY(m_runtimeFolder.isValid());
     QStandardPaths::setTestModeEnabled(true);
     QCoreApplication::setOrganizationName(u"QuendryStartUpTest"_s);
     QCoreApplication::setApplicationName(u"tst_start_up"_s);
@@ -151,10 +154,14 @@ void TestStartUp::argumentsLoggedBeforeTheTest()
 
 void TestStartUp::titleBarStartTakesNoLock()
 {
-    // A running terminal holds every box; the title-bar start beside it must still run.
+    // A running terminal holds every box; the title-bar start beside it must still run. Without a
+    // window 7 to join it ends at once, for want of that window, not of a box.
     auto holder = holdBox(m_appFolder, u"Items"_s);
     holder->openBox(u"UnDeletable"_s);
-    QCOMPARE(runTerminal({u"web_view_title_bar"_s, u"7"_s}), 0);
+    LogCapture log;
+    QCOMPARE(runTerminal({u"web_view_title_bar"_s, u"7"_s}), 1);
+    QCOMPARE(log.linesContaining(u"WebViewTitleBar: unhandled expections: there is no web view window 7"_s).size(), 1);
+    QVERIFY(log.linesContaining(u"box"_s).isEmpty());
 }
 
 void TestStartUp::heldLockShowsTheErrorAndExitsNonZero()

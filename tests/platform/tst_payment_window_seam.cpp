@@ -129,10 +129,11 @@ private slots:
         // It had opened: an end after that is no failure to open.
         QCOMPARE(failed.size(), 0);
 
-        // The page address never goes on the command line, where the process list shows it.
+        // The page address never goes on the command line, where the process list shows it: only
+        // the window's make, without a title bar, does.
         QFile arguments(program + u".args"_s);
         QVERIFY(arguments.open(QIODevice::ReadOnly));
-        QCOMPARE(arguments.readAll().trimmed(), QByteArray());
+        QCOMPARE(arguments.readAll().trimmed(), QByteArray("--title-bar-height=0 --title-bar-top-padding=0"));
     }
 
     void nothingIsReportedAfterClosed()

@@ -73,6 +73,10 @@ void PageServer::answer(QTcpSocket* socket, const QByteArray& head)
     if (path != "/favicon.ico")
         m_requests.append(request);
 
+    // Held open, unanswered, until the browser or the server lets go.
+    if (path == "/slow/")
+        return;
+
     QByteArray reply;
     if (path == "/paywind.php/") {
         reply = response("302 Found", "Location: /hpp/?session=7\r\n", "");

@@ -4,7 +4,8 @@
 // "/paywind.php/" moves on by a real redirect to "/hpp/", which moves on by script to
 // "/pos/api/windverify" and tells there whether the page saw the light appearance; "/framed/"
 // holds a frame of its own; "/console/" writes its own address to the page's console and moves
-// on to "/pos/api/windverify". Every request that reaches it is recorded.
+// on to "/pos/api/windverify"; "/slow/" is never answered, so its page loads until it is stopped.
+// Every request that reaches it is recorded.
 
 #include <QList>
 #include <QTcpServer>

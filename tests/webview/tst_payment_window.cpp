@@ -5,6 +5,7 @@
 #include "platform/payment_window_protocol.h"
 #include "support/log_capture.h"
 #include "webview/page_server.h"
+#include "webview/title_bar_link.h"
 
 #include <QProcess>
 #include <QRegularExpression>
@@ -171,6 +172,84 @@ private slots:
         QCOMPARE(process.exitStatus(), QProcess::NormalExit);
         QCOMPARE(process.exitCode(), 0);
         QCOMPARE(lines, (QList<QByteArray> {"opened", "closed"}));
+    }
+
+    void titleBarOfAnotherProcessDrivesTheWindowById()
+    {
+        PageServer server;
+        QVERIFY(server.isListening());
+        QProcess process;
+        process.setProgram(QStringLiteral(QUENDRY_PAYMENT_WINDOW_PROGRAM));
+        process.setArguments(paymentwindow::titleBarArguments({40, 0}));
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start();
+        QVERIFY(process.waitForStarted());
+        QList<QByteArray> lines;
+        QVERIFY(waitForLine(process, lines, "opened"));
+
+        // The window's id is its process's.
+        RemoteTitleBarPage bar(process.processId());
+        QSignalSpy windowClosed(&bar, &RemoteTitleBarPage::windowClosed);
+        const QUrl first = server.url(u"/pos/api/windverify"_s);
+        const QUrl second = server.url(u"/card-form/"_s);
+        // Each load the bar sees: the second page is loaded only once the first has been, so that
+        // the first stays in the history.
+        int loadsSeen = 0;
+        connect(&bar, &TitleBarPage::stateChanged, &bar, [&bar, &loadsSeen, loading = false]() mutable {
+            if (loading && !bar.isLoading())
+                ++loadsSeen;
+            loading = bar.isLoading();
+        });
+        process.write(paymentwindow::loadLine(first));
+        QVERIFY(waitForLine(process, lines, paymentwindow::urlLine(first).trimmed()));
+        QTRY_COMPARE_WITH_TIMEOUT(loadsSeen, 1, engineTimeout);
+        process.write(paymentwindow::loadLine(second));
+        QTRY_VERIFY_WITH_TIMEOUT(bar.canGoBack() && !bar.isLoading(), engineTimeout);
+        QVERIFY(!bar.canGoForward());
+
+        // The press leaves once the event loop runs; the move back is reported like any other.
+        lines.clear();
+        bar.back();
+        QTRY_VERIFY_WITH_TIMEOUT(bar.canGoForward() && !bar.canGoBack() && !bar.isLoading(), engineTimeout);
+        QVERIFY(waitForLine(process, lines, paymentwindow::urlLine(first).trimmed()));
+
+        // The bar learns when its window closes.
+        process.write(paymentwindow::closeLine());
+        QVERIFY(waitForLine(process, lines, "closed"));
+        QTRY_COMPARE_WITH_TIMEOUT(windowClosed.size(), 1, engineTimeout);
+        process.closeWriteChannel();
+        QVERIFY(process.waitForFinished(engineTimeout));
+        QCOMPARE(process.exitCode(), 0);
+    }
+
+    void titleBarSizes_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<std::optional<paymentwindow::TitleBar>>("titleBar");
+        using paymentwindow::TitleBar;
+        QTest::newRow("none given: no bar") << QStringList {u"--disable-gpu"_s} << std::optional(TitleBar {0, 0});
+        QTest::newRow("as the terminal gives them")
+            << paymentwindow::titleBarArguments({40, 8}) << std::optional(TitleBar {40, 8});
+        QTest::newRow("negative") << QStringList {u"--title-bar-height=-40"_s} << std::optional<TitleBar>();
+        QTest::newRow("not a number") << QStringList {u"--title-bar-top-padding=top"_s} << std::optional<TitleBar>();
+        QTest::newRow("empty") << QStringList {u"--title-bar-height="_s} << std::optional<TitleBar>();
+        QTest::newRow("too big") << QStringList {u"--title-bar-height=99999999999"_s} << std::optional<TitleBar>();
+    }
+    void titleBarSizes()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(std::optional<paymentwindow::TitleBar>, titleBar);
+        QCOMPARE(paymentwindow::parseTitleBarArguments(arguments), titleBar);
+        if (titleBar)
+            return;
+        // A window with a size it cannot read does not open.
+        QProcess process;
+        process.setProgram(QStringLiteral(QUENDRY_PAYMENT_WINDOW_PROGRAM));
+        process.setArguments(arguments);
+        process.start();
+        QVERIFY(process.waitForFinished(engineTimeout));
+        QCOMPARE(process.exitCode(), 2);
+        QCOMPARE(process.readAllStandardOutput(), QByteArray());
     }
 };
 
