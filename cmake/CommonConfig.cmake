@@ -17,12 +17,26 @@ if(QUENDRY_WERROR)
     target_compile_definitions(quendry_common INTERFACE _GLIBCXX_ASSERTIONS QT_FORCE_ASSERTS)
 endif()
 
+# Optimisation and debug information are set per folder (add_compile_options), never on
+# quendry_common: its options come after a folder's on the command line, so a folder could not
+# choose its own level. tests/ compiles its code at -O0.
+set(QUENDRY_DEBUG_INFO "full" CACHE STRING
+    "Debug information of the build: full, or lines (line tables only: stack traces keep their files
+    and lines, the build takes a fraction of the time)")
+set_property(CACHE QUENDRY_DEBUG_INFO PROPERTY STRINGS full lines)
+if(NOT QUENDRY_DEBUG_INFO MATCHES "^(full|lines)$")
+    message(FATAL_ERROR "QUENDRY_DEBUG_INFO is full or lines, not ${QUENDRY_DEBUG_INFO}")
+endif()
+
 if(QUENDRY_SANITIZE)
     # -O1 keeps the checked tests quick, line tables keep the sanitizers' stack traces readable
     # (file and line per frame) at a fraction of full debug information's build time.
     target_compile_options(quendry_common INTERFACE
-        -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer -O1 -g1)
+        -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
     target_link_options(quendry_common INTERFACE -fsanitize=address,undefined)
+    add_compile_options(-O1 -g1)
+elseif(QUENDRY_DEBUG_INFO STREQUAL "lines")
+    add_compile_options(-g1)
 endif()
 
 # Layers are static libraries; Qt's moc runs for each target that needs it.
