@@ -63,12 +63,22 @@ function(_quendry_collect_targets dir out)
     set(${out} ${targets} PARENT_SCOPE)
 endfunction()
 
-# The donor for a mix of modules (a list out of quendry_pch_modules), made when first asked for.
-function(_quendry_pch_donor mix out)
+# The donor for a mix of modules (a list out of quendry_pch_modules) and a folder's own compile
+# options, made when first asked for. The options matter: GCC refuses a header compiled at another
+# optimisation level (tests/ builds at its own).
+function(_quendry_pch_donor mix options out)
     string(JOIN "_" suffix core ${mix})
     string(TOLOWER "quendry_pch_${suffix}" name)
+    get_property(top_options DIRECTORY ${PROJECT_SOURCE_DIR} PROPERTY COMPILE_OPTIONS)
+    if(NOT "${options}" STREQUAL "${top_options}")
+        string(MD5 options_hash "${options}")
+        string(SUBSTRING ${options_hash} 0 8 options_hash)
+        string(APPEND name "_${options_hash}")
+    endif()
     if(NOT TARGET ${name})
         add_library(${name} STATIC ${PROJECT_SOURCE_DIR}/cmake/precompiled_anchor.cpp)
+        # The top folder's options come first on its command line, as they do on the users'.
+        target_compile_options(${name} PRIVATE ${options})
         set(headers ${quendry_pch_headers_core})
         target_link_libraries(${name} PRIVATE quendry_common Qt6::Core)
         foreach(module ${mix})
@@ -108,7 +118,9 @@ function(quendry_apply_precompiled_headers)
                 list(APPEND mix ${module})
             endif()
         endforeach()
-        _quendry_pch_donor("${mix}" donor)
+        get_target_property(source_dir ${target} SOURCE_DIR)
+        get_property(folder_options DIRECTORY ${source_dir} PROPERTY COMPILE_OPTIONS)
+        _quendry_pch_donor("${mix}" "${folder_options}" donor)
         target_precompile_headers(${target} REUSE_FROM ${donor})
         # Where the compiler turns the header down it reads the headers themselves, QCoro's too.
         foreach(lib ${quendry_pch_include_targets})
