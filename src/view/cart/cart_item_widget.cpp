@@ -105,6 +105,19 @@ QWidget* addonLineRow(const OnlineCartSubItem& addon, const QString& currency)
     return row;
 }
 
+QVBoxLayout* linePictureAndColumn(QWidget* line, const QString& itemId, int spacing)
+{
+    auto* outer = new QHBoxLayout(line);
+    outer->setContentsMargins(8, 8, 8, 8);
+    outer->setSpacing(10);
+    const ItemModel stored = LocalDatabase::getSpecificItemsByIdFromBox(itemId);
+    outer->addWidget(commonImage(stored.photo_url.value_or(QString())), 0, Qt::AlignTop);
+    auto* column = new QVBoxLayout;
+    column->setSpacing(spacing);
+    outer->addLayout(column, 1);
+    return column;
+}
+
 QToolButton* lineDeleteButton()
 {
     auto* remove = new QToolButton;
@@ -226,15 +239,7 @@ CartItemWidget::CartItemWidget(const OnlineCartItem& cartItem, Ui& context, Ui* 
     const QString& currency = orderProvider.currencySymbol;
     const bool variable = isVariablePriceLine(cartItem);
 
-    auto* outer = new QHBoxLayout(this);
-    outer->setContentsMargins(8, 8, 8, 8);
-    outer->setSpacing(10);
-    const ItemModel stored = LocalDatabase::getSpecificItemsByIdFromBox(cartItem.item_id);
-    outer->addWidget(commonImage(stored.photo_url.value_or(QString())), 0, Qt::AlignTop);
-
-    auto* column = new QVBoxLayout;
-    column->setSpacing(4);
-    outer->addLayout(column, 1);
+    QVBoxLayout* column = linePictureAndColumn(this, cartItem.item_id, 4);
 
     // The name and size, the price under them, the delete button to their right.
     auto* top = new QHBoxLayout;

@@ -14,6 +14,7 @@
 class OrderProvider;
 class QBoxLayout;
 class QToolButton;
+class QVBoxLayout;
 class TableProvider;
 class Ui;
 
@@ -30,6 +31,8 @@ QString rowIdFor(const OnlineCartItem& line, int index);
 // The parts that the cart line and the retail line share.
 // A small grey dot, then "qty x price name", and the add-on's amount on the right.
 QWidget* addonLineRow(const OnlineCartSubItem& addon, const QString& currency);
+// Lays the line out as its item's picture beside a column, and answers the column, spaced by spacing.
+QVBoxLayout* linePictureAndColumn(QWidget* line, const QString& itemId, int spacing);
 // The red bin that removes the line; it takes no keyboard focus.
 QToolButton* lineDeleteButton();
 // The line's price, and beside it (or above it, stacked) the undiscounted price struck through; a line sold

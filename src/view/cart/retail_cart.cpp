@@ -1,6 +1,5 @@
 #include "view/cart/retail_cart.h"
 
-#include "data/local_database.h"
 #include "model/html_entities.h"
 #include "model/number_text.h"
 #include "providers/audio_feedback.h"
@@ -11,7 +10,6 @@
 #include "view/cart/cart_rows.h"
 #include "view/cart/table_dropdown.h"
 #include "view/common_helper.h"
-#include "view/common_image.h"
 #include "view/constant_colors.h"
 #include "view/custom_input.h"
 #include "view/main_window.h"
@@ -79,14 +77,7 @@ RetailCartItem::RetailCartItem(const OnlineCartItem& cartItem, const CartScreens
     localQuantityController.setText(retailQuantityText(cartItem));
     const QString& currency = screens.order.currencySymbol;
 
-    auto* outer = new QHBoxLayout(this);
-    outer->setContentsMargins(8, 8, 8, 8);
-    outer->setSpacing(10);
-    const ItemModel stored = LocalDatabase::getSpecificItemsByIdFromBox(cartItem.item_id);
-    outer->addWidget(commonImage(stored.photo_url.value_or(QString())), 0, Qt::AlignTop);
-    auto* column = new QVBoxLayout;
-    column->setSpacing(0);
-    outer->addLayout(column, 1);
+    QVBoxLayout* column = linePictureAndColumn(this, cartItem.item_id, 0);
 
     auto* top = new QHBoxLayout;
     top->setSpacing(0);
