@@ -105,6 +105,51 @@ QWidget* addonLineRow(const OnlineCartSubItem& addon, const QString& currency)
     return row;
 }
 
+namespace {
+
+class WindowWidthFollower : public QObject
+{
+public:
+    WindowWidthFollower(QWidget* area, std::function<int(double)> widthFor)
+        : QObject(area)
+        , m_area(area)
+        , m_widthFor(std::move(widthFor))
+    {
+        area->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_area && event->type() == QEvent::Show) {
+            if (QWidget* shownIn = m_area->window(); shownIn != m_window) {
+                if (m_window)
+                    m_window->removeEventFilter(this);
+                m_window = shownIn;
+                shownIn->installEventFilter(this);
+            }
+            apply();
+        } else if (watched == m_window && event->type() == QEvent::Resize) {
+            apply();
+        }
+        return false;
+    }
+
+private:
+    void apply() { m_area->setFixedWidth(m_widthFor(screenWidth(m_area))); }
+
+    QWidget* m_area;
+    std::function<int(double)> m_widthFor;
+    QPointer<QWidget> m_window;
+};
+
+} // namespace
+
+void followWindowWidth(QWidget* area, std::function<int(double windowWidth)> widthFor)
+{
+    new WindowWidthFollower(area, std::move(widthFor));
+}
+
 QVBoxLayout* linePictureAndColumn(QWidget* line, const QString& itemId, int spacing)
 {
     auto* outer = new QHBoxLayout(line);
@@ -277,7 +322,8 @@ CartItemWidget::CartItemWidget(const OnlineCartItem& cartItem, Ui& context, Ui* 
             auto* spinner = OthersHelper().showLoading(QColor::fromRgba(cc.primaryColor), 10);
             spinner->setObjectName(u"quantitySpinner"_s);
             quantity->addWidget(spinner);
-            m_quantityArea = spinner;
+            // A twelfth of the window.
+            followWindowWidth(spinner, [](double window) { return int(window / 12); });
         } else if (active || cartHasLines(orderProvider)) {
             CustomInput::Options options;
             options.fontsize = 14;
@@ -289,7 +335,9 @@ CartItemWidget::CartItemWidget(const OnlineCartItem& cartItem, Ui& context, Ui* 
             field->setObjectName(u"quantityField"_s);
             field->setFixedHeight(40);
             quantity->addWidget(field);
-            m_quantityArea = field;
+            // A fifteenth of the window, a fifth at phone width.
+            followWindowWidth(
+                field, [](double window) { return int(window / (Responsive::isMobile(window) ? 5 : 15)); });
             auto* update = new QPushButton(u"Update"_s);
             update->setObjectName(u"updateButton"_s);
             update->setFixedHeight(active ? 20 : 30);
@@ -328,38 +376,6 @@ CartItemWidget::CartItemWidget(const OnlineCartItem& cartItem, Ui& context, Ui* 
     }
     for (const OnlineCartSubItem& addon : cartItem.sub_item)
         column->addWidget(addonLineRow(addon, currency));
-}
-
-void CartItemWidget::sizeQuantityArea()
-{
-    if (!m_quantityArea)
-        return;
-    // The field a fifteenth of the window, a fifth at phone width; the spinner in its place a twelfth.
-    const double windowWidth = screenWidth(this);
-    const bool spinner = m_quantityArea->objectName() == u"quantitySpinner";
-    const double share = spinner ? 12 : Responsive::isMobile(windowWidth) ? 5 : 15;
-    m_quantityArea->setFixedWidth(int(windowWidth / share));
-}
-
-void CartItemWidget::showEvent(QShowEvent* event)
-{
-    QWidget::showEvent(event);
-    // The line is made before it is placed: the window it measures is known once it shows, and it follows
-    // the window's later resizes.
-    if (QWidget* shownIn = window(); shownIn != m_watchedWindow) {
-        if (m_watchedWindow)
-            m_watchedWindow->removeEventFilter(this);
-        m_watchedWindow = shownIn;
-        shownIn->installEventFilter(this);
-    }
-    sizeQuantityArea();
-}
-
-bool CartItemWidget::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == m_watchedWindow && event->type() == QEvent::Resize)
-        sizeQuantityArea();
-    return QWidget::eventFilter(watched, event);
 }
 
 void CartItemWidget::onUpdateQuantityPressed()

@@ -11,6 +11,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
+
 class OrderProvider;
 class QBoxLayout;
 class QToolButton;
@@ -33,6 +35,9 @@ QString rowIdFor(const OnlineCartItem& line, int index);
 QWidget* addonLineRow(const OnlineCartSubItem& addon, const QString& currency);
 // Lays the line out as its item's picture beside a column, and answers the column, spaced by spacing.
 QVBoxLayout* linePictureAndColumn(QWidget* line, const QString& itemId, int spacing);
+// Keeps area's width at widthFor(the window's width): a line is made before it is placed, so the
+// window it measures is known once the area shows; it follows the window's later resizes.
+void followWindowWidth(QWidget* area, std::function<int(double windowWidth)> widthFor);
 // The red bin that removes the line; it takes no keyboard focus.
 QToolButton* lineDeleteButton();
 // The line's price, and beside it (or above it, stacked) the undiscounted price struck through; a line sold
@@ -73,11 +78,7 @@ protected:
         QWidget* parent);
 
 protected:
-    void showEvent(QShowEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
-    void sizeQuantityArea();
     bool isActiveLine() const { return m_pageContext != nullptr; }
 
     Ui& m_context;
@@ -85,8 +86,6 @@ private:
     OrderProvider& m_order;
     TableProvider& m_tables;
     // The quantity field or its spinner, sized from the window; null on a fixed-price line.
-    QWidget* m_quantityArea = nullptr;
-    QPointer<QWidget> m_watchedWindow;
 };
 
 // One line of the cart of the active table on the active-orders page: the same view, whose quantity change

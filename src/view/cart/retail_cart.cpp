@@ -42,12 +42,6 @@ QString retailQuantityText(const OnlineCartItem& line)
 
 namespace {
 
-double windowWidth(const QWidget* widget)
-{
-    const double width = screenWidth(widget);
-    return width > 0 ? width : 1280;
-}
-
 QToolButton* stepButton(const QString& sign, const QString& name)
 {
     auto* button = new QToolButton;
@@ -90,7 +84,7 @@ RetailCartItem::RetailCartItem(const OnlineCartItem& cartItem, const CartScreens
     name->setObjectName(u"lineName"_s);
     name->setMaxLines(2);
     name->setElided(true);
-    nameRow->addWidget(name, 1);
+    nameRow->addWidget(name);
     if (!cartItem.size_words.isEmpty()) {
         TextLabel* size = textOf(
             u" ("_s + decodeHtmlEntities(cartItem.size_words) + u')', 14, 400, QColor::fromRgba(cc.headingColor));
@@ -98,6 +92,8 @@ RetailCartItem::RetailCartItem(const OnlineCartItem& cartItem, const CartScreens
         size->setMaxLines(1);
         nameRow->addWidget(size, 0, Qt::AlignBottom);
     }
+    // The size right after the name.
+    nameRow->addStretch(1);
     texts->addLayout(nameRow);
     texts->addLayout(linePrices(cartItem, currency, lineTotal, strikeTotal, false));
     top->addLayout(texts, 8);
@@ -141,11 +137,10 @@ QWidget* RetailCartItem::quantityControls(bool variable)
         shown->setObjectName(u"quantitySpinner"_s);
         return shown;
     };
-    const double width = windowWidth(this);
     if (variable) {
         if (changing) {
             auto* slot = new QWidget;
-            slot->setFixedWidth(int(width / 10));
+            followWindowWidth(slot, [](double window) { return int(window / 10); });
             auto* slotRow = new QHBoxLayout(slot);
             slotRow->setContentsMargins(0, 0, 0, 0);
             slotRow->addWidget(spinner(), 0, Qt::AlignCenter);
@@ -160,7 +155,7 @@ QWidget* RetailCartItem::quantityControls(bool variable)
                 [](const QString&) { return std::optional<QString> {}; }, options);
             field->setObjectName(u"quantityField"_s);
             field->setFixedHeight(40);
-            field->setFixedWidth(std::max(60, int(width / 16)));
+            followWindowWidth(field, [](double window) { return std::max(60, int(window / 16)); });
             row->addWidget(field);
             auto* update = new QPushButton(u"Update"_s);
             update->setObjectName(u"updateButton"_s);
