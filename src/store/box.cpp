@@ -172,8 +172,8 @@ void Box::decodeAll() const
         if (entry.undecodedAt >= 0)
             pending.push_back(&entry);
     }
-    std::sort(pending.begin(), pending.end(),
-        [](const Entry* a, const Entry* b) { return a->undecodedAt < b->undecodedAt; });
+    std::sort(
+        pending.begin(), pending.end(), [](const Entry* a, const Entry* b) { return a->undecodedAt < b->undecodedAt; });
     for (const Entry* entry : pending)
         decoded(*entry);
 }
@@ -243,12 +243,13 @@ void Box::put(const BoxKey& key, const BoxValue& value)
     writeFrame(key, &value);
     const auto length = static_cast<quint32>(m_writer.bytes().size());
     // Memory changes only once the frame is written, so a failed write changes nothing.
-    if (const auto it = m_entries.find(key); it != m_entries.end()) {
+    // One search serves both a replacement and a new key.
+    if (const auto it = m_entries.lower_bound(key); it != m_entries.end() && it->first == key) {
         forgetUndecoded(it->second);
         it->second = Entry {value, offset, length};
         ++m_deadFrames;
     } else {
-        m_entries.emplace(key, Entry {value, offset, length});
+        m_entries.emplace_hint(it, key, Entry {value, offset, length});
     }
     m_writeOffset += length;
     compactIfDue();

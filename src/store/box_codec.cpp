@@ -186,6 +186,22 @@ void BoxWriter::writeDouble(double value)
 
 void BoxWriter::writeUtf8(const QString& text)
 {
+    // Most texts are ASCII: those are narrowed straight into the buffer, without a UTF-8
+    // copy of their own (and cannot hold a surrogate).
+    const qsizetype size = text.size();
+    const ushort* units = text.utf16();
+    ushort high = 0;
+    for (qsizetype i = 0; i < size; ++i)
+        high |= units[i];
+    if (high < 0x80) {
+        writeUInt32(static_cast<quint32>(size));
+        const qsizetype start = m_bytes.size();
+        m_bytes.resize(start + size);
+        char* out = m_bytes.data() + start;
+        for (qsizetype i = 0; i < size; ++i)
+            out[i] = static_cast<char>(units[i]);
+        return;
+    }
     if (hasLoneSurrogate(text))
         throw BoxError(loneSurrogateError());
     const QByteArray utf8 = text.toUtf8();
