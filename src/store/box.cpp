@@ -112,7 +112,13 @@ void Box::decode(qint64 size)
             }
         } else {
             const char* value = reader.position();
-            const bool checked = reader.checkValue();
+            // The decoder has the last word: a value whose check fails is decoded at once,
+            // and fails the open with the decoder's own error if it does not decode.
+            bool checked = false;
+            try {
+                checked = reader.checkValue();
+            } catch (const BoxError&) {
+            }
             // Keys that come in ascending order (ids, most often) go in without a search.
             const size_t before = m_entries.size();
             Entry& entry = m_entries.try_emplace(m_entries.end(), std::move(key))->second;

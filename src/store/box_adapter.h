@@ -32,6 +32,11 @@ public:
     virtual void write(BoxWriter& writer, const BoxRecord& record) const = 0;
     // Takes one body and returns the record; throws BoxError when the body does not fit.
     virtual std::shared_ptr<BoxRecord> read(BoxReader& reader) const = 0;
+    // Walks one body without building the record and answers true only when read is sure
+    // to take it; false (or a BoxError) when it cannot tell, so that the record is read at
+    // once. A box holds a value whose record bodies all check as undecoded until it is
+    // first asked for. The reader is left anywhere on false.
+    virtual bool check(BoxReader&) const { return false; }
 };
 
 // Adapters by type id. Owned by BoxStore; writers and readers look records up in it.
@@ -150,9 +155,19 @@ public:
     // Decodes one complete value into value, replacing what it held.
     void readValueInto(BoxValue& value);
     // Checks one complete value as readValueInto would decode it, failing with the same error
-    // at the same place, but builds nothing. Answers false, having stopped, at a record: only
-    // its adapter can tell whether its body is sound, so such a value must be decoded.
+    // at the same place, but builds nothing. A record's body is checked by its adapter;
+    // answers false, having stopped, at a record whose adapter cannot tell: such a value
+    // must be decoded.
     bool checkValue();
+    // For adapters' checks, each after its value's type byte was read: the rest of a
+    // complete value of that type, as checkValue would check it...
+    bool checkValueOfType(quint8 typeByte);
+    // ...the rest of a list (type 10) whose every element is a record of this type byte
+    // (false at the first that is not)...
+    bool checkRecordList(quint8 recordTypeByte);
+    // ...and the rest of a map (type 11) whose every key is a text (false at the first that
+    // is not).
+    bool checkTextKeyMap();
     const char* position() const { return m_pos; }
     qsizetype remaining() const { return m_end - m_pos; }
 

@@ -661,6 +661,47 @@ bool BoxReader::checkValue()
     return checkValueBody(readByte());
 }
 
+bool BoxReader::checkValueOfType(quint8 typeByte)
+{
+    DepthGuard depth(m_depth);
+    return checkValueBody(typeByte);
+}
+
+bool BoxReader::checkRecordList(quint8 recordTypeByte)
+{
+    // As checkValueBody checks a list, every element in a level of its own.
+    DepthGuard depth(m_depth);
+    const quint32 count = readUInt32();
+    need(count);
+    for (quint32 i = 0; i < count; ++i) {
+        if (m_depth >= maxBoxValueDepth) [[unlikely]]
+            failNestedTooDeeply();
+        if (readByte() != recordTypeByte)
+            return false;
+        DepthGuard element(m_depth);
+        if (!checkValueBody(recordTypeByte))
+            return false;
+    }
+    return true;
+}
+
+bool BoxReader::checkTextKeyMap()
+{
+    DepthGuard depth(m_depth);
+    const quint32 count = readUInt32();
+    need(qint64 {count} * 2);
+    for (quint32 i = 0; i < count; ++i) {
+        if (m_depth >= maxBoxValueDepth) [[unlikely]]
+            failNestedTooDeeply();
+        if (readByte() != 4)
+            return false;
+        checkUtf8(readUInt32());
+        if (!checkElement())
+            return false;
+    }
+    return true;
+}
+
 bool BoxReader::checkElement()
 {
     // Most elements of lists and maps are texts and numbers: those are checked here, without
@@ -777,7 +818,9 @@ bool BoxReader::checkValueBody(quint8 typeByte)
     default:
         break;
     }
-    if (typeByte >= 32 && m_adapters.adapter(typeByte - 32))
-        return false;
+    if (typeByte >= 32) {
+        if (const BoxAdapter* adapter = m_adapters.adapter(typeByte - 32))
+            return adapter->check(*this);
+    }
     throw BoxError(unknownTypeId(typeByte));
 }

@@ -45,6 +45,40 @@ QString boxfield::kindName(const BoxValue& value)
     return QStringLiteral("an unknown value");
 }
 
+bool boxfield::checkStored(BoxReader& reader, const Shape& shape)
+{
+    using Kind = Shape::Kind;
+    if (shape.kind == Kind::Unchecked)
+        return false;
+    const quint8 type = reader.readByte();
+    if (type == 0)
+        return shape.optional;
+    const auto recordType = static_cast<quint8>(shape.typeId + 32);
+    switch (shape.kind) {
+    case Kind::Unchecked:
+        return false;
+    case Kind::Text:
+        return type == 4 && reader.checkValueOfType(type);
+    case Kind::Integer:
+        return type == 1 && reader.checkValueOfType(type);
+    case Kind::Real:
+        return type == 2 && reader.checkValueOfType(type);
+    case Kind::Bool:
+        return type == 3 && reader.checkValueOfType(type);
+    case Kind::TextKeyMap:
+        return type == 11 && reader.checkTextKeyMap();
+    case Kind::List:
+        return type == 10 && reader.checkValueOfType(type);
+    case Kind::DateTime:
+        return (type == 16 || type == 18) && reader.checkValueOfType(type);
+    case Kind::Record:
+        return type == recordType && reader.checkValueOfType(type);
+    case Kind::RecordList:
+        return type == 10 && reader.checkRecordList(recordType);
+    }
+    return false;
+}
+
 CategoryModelAdapter::CategoryModelAdapter()
     : FieldListAdapter({
         text("cat_id", &CategoryModel::cat_id),
@@ -304,6 +338,13 @@ OpeningHourAdapter::OpeningHourAdapter()
 void MyPrinterTypeAdapter::write(BoxWriter& writer, const BoxRecord& record) const
 {
     writer.writeByte(quint8(static_cast<const MyPrinterTypeRecord&>(record).value));
+}
+
+bool MyPrinterTypeAdapter::check(BoxReader& reader) const
+{
+    // Every byte reads.
+    reader.readByte();
+    return true;
 }
 
 std::shared_ptr<BoxRecord> MyPrinterTypeAdapter::read(BoxReader& reader) const
