@@ -667,6 +667,15 @@ bool BoxReader::checkValueOfType(quint8 typeByte)
     return checkValueBody(typeByte);
 }
 
+bool BoxReader::checkText()
+{
+    // A text is a level of its own, as checkValueOfType would count it.
+    if (m_depth >= maxBoxValueDepth) [[unlikely]]
+        failNestedTooDeeply();
+    checkUtf8(readUInt32());
+    return true;
+}
+
 bool BoxReader::checkRecordList(quint8 recordTypeByte)
 {
     // As checkValueBody checks a list, every element in a level of its own.

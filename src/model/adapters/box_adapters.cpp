@@ -58,7 +58,7 @@ bool boxfield::checkStored(BoxReader& reader, const Shape& shape)
     case Kind::Unchecked:
         return false;
     case Kind::Text:
-        return type == 4 && reader.checkValueOfType(type);
+        return type == 4 && reader.checkText();
     case Kind::Integer:
         return type == 1 && reader.checkValueOfType(type);
     case Kind::Real:
