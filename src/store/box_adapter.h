@@ -60,6 +60,29 @@ private:
 // by the writer and the reader alike, so whatever is written can be read back.
 inline constexpr int maxBoxValueDepth = 64;
 
+// Throws "Value nested too deeply.".
+[[noreturn]] void boxFailNestedTooDeeply();
+
+// One level of nesting for as long as it lives; throws past maxBoxValueDepth.
+class BoxDepthGuard
+{
+public:
+    explicit BoxDepthGuard(int& depth)
+        : m_depth(depth)
+    {
+        if (++m_depth > maxBoxValueDepth) {
+            --m_depth;
+            boxFailNestedTooDeeply();
+        }
+    }
+    ~BoxDepthGuard() { --m_depth; }
+    BoxDepthGuard(const BoxDepthGuard&) = delete;
+    BoxDepthGuard& operator=(const BoxDepthGuard&) = delete;
+
+private:
+    int& m_depth;
+};
+
 // Encodes values, keys and frames into a byte buffer, little-endian throughout.
 class BoxWriter
 {
@@ -76,6 +99,20 @@ public:
     void writeField(int index, const BoxValue& value);
     // A complete value: type byte and body.
     void writeValue(const BoxValue& value);
+    // The index byte of a field whose complete value follows.
+    void writeFieldIndex(int index);
+    // A complete record value, as writeValue writes one holding the record...
+    void writeRecord(const BoxRecord& record);
+    // ...and a list of records as writeValue writes a list of such values, without a value
+    // made for each.
+    template<typename Records> void writeRecordList(const Records& records)
+    {
+        const BoxDepthGuard list(m_depth);
+        writeByte(10);
+        writeUInt32(static_cast<quint32>(records.size()));
+        for (const auto& record : records)
+            writeRecord(record);
+    }
 
     // For the store.
     void writeUInt32(quint32 value);
@@ -89,6 +126,7 @@ public:
 
 private:
     void writeUtf8(const QString& text);
+    void writeRecordBody(const BoxRecord& record);
 
     const BoxAdapterRegistry& m_adapters;
     QByteArray m_bytes;

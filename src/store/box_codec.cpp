@@ -114,31 +114,19 @@ QString loneSurrogateError()
     return u"Cannot write text that is not valid Unicode (a lone surrogate)."_s;
 }
 
-[[noreturn]] void failNestedTooDeeply()
+using DepthGuard = BoxDepthGuard;
+
+void failNestedTooDeeply()
+{
+    boxFailNestedTooDeeply();
+}
+
+} // namespace
+
+void boxFailNestedTooDeeply()
 {
     throw BoxError(u"Value nested too deeply."_s);
 }
-
-class DepthGuard
-{
-public:
-    explicit DepthGuard(int& depth)
-        : m_depth(depth)
-    {
-        if (++m_depth > maxBoxValueDepth) {
-            --m_depth;
-            failNestedTooDeeply();
-        }
-    }
-    ~DepthGuard() { --m_depth; }
-    DepthGuard(const DepthGuard&) = delete;
-    DepthGuard& operator=(const DepthGuard&) = delete;
-
-private:
-    int& m_depth;
-};
-
-} // namespace
 
 QString BoxKey::formatError() const
 {
@@ -231,12 +219,34 @@ void BoxWriter::writeFieldCount(int count)
     writeByte(static_cast<quint8>(count));
 }
 
-void BoxWriter::writeField(int index, const BoxValue& value)
+void BoxWriter::writeFieldIndex(int index)
 {
     if (index < 0 || index > 255)
         throw BoxError(u"Field index %1 not allowed."_s.arg(index));
     writeByte(static_cast<quint8>(index));
+}
+
+void BoxWriter::writeField(int index, const BoxValue& value)
+{
+    writeFieldIndex(index);
     writeValue(value);
+}
+
+void BoxWriter::writeRecord(const BoxRecord& record)
+{
+    DepthGuard depth(m_depth);
+    writeRecordBody(record);
+}
+
+void BoxWriter::writeRecordBody(const BoxRecord& record)
+{
+    if (const BoxAdapter* adapter = m_adapters.adapter(record.typeId())) {
+        writeByte(static_cast<quint8>(record.typeId() + 32));
+        adapter->write(*this, record);
+        return;
+    }
+    throw BoxError(
+        u"Cannot write, unknown type: "_s + record.typeName() + u". Did you forget to register an adapter?"_s);
 }
 
 void BoxWriter::writeValue(const BoxValue& value)
@@ -333,15 +343,9 @@ void BoxWriter::writeValue(const BoxValue& value)
         writeByte(dt.isUtc ? 1 : 0);
         return;
     }
-    case Kind::Record: {
-        const auto& record = *value.get<std::shared_ptr<BoxRecord>>();
-        if (const BoxAdapter* adapter = m_adapters.adapter(record.typeId())) {
-            writeByte(static_cast<quint8>(record.typeId() + 32));
-            adapter->write(*this, record);
-            return;
-        }
-        break;
-    }
+    case Kind::Record:
+        writeRecordBody(*value.get<std::shared_ptr<BoxRecord>>());
+        return;
     case Kind::ReferenceList:
     case Kind::BigInteger:
         break;

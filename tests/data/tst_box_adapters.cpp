@@ -344,6 +344,24 @@ void TestBoxAdapters::goldenBytes_data()
     QTest::newRow("item with an empty price list") << recordValue(
         noPrices) << hex("21 0E 0000 0100 0200 0300 0400 0500 0600 0700 0800 0900 0A 0A 00000000 0B00 0C00 0D00");
 
+    // A list of records is written as the list value of the same records would be.
+    ItemModel twoPrices;
+    twoPrices.prices = QList<Price> {price("9.50", 1.5), price("12", std::nullopt)};
+    QTest::newRow("item with two prices") << recordValue(twoPrices)
+                                          << hex("21 0E 0000 0100 0200 0300 0400 0500 0600 0700 0800 0900 0A")
+            + encode(BoxValue::List {recordValue(twoPrices.prices->at(0)), recordValue(twoPrices.prices->at(1))})
+            + hex("0B00 0C00 0D00");
+    MerchantInfo hours;
+    OpeningHour monday;
+    monday.day = u"monday"_s;
+    hours.opening_hours = {monday, OpeningHour()};
+    QTest::newRow("merchant info with opening hours")
+        << recordValue(hours)
+        << hex("2E 0E 00 0400000000 01 0400000000 02 0400000000 03 0400000000 04 0400000000 05 00"
+               " 06 0400000000 07 0400000000 08 0400000000 09 0400000000 0A 0400000000 0B")
+            + encode(BoxValue::List {recordValue(hours.opening_hours.at(0)), recordValue(hours.opening_hours.at(1))})
+            + hex("0C 00 0D 0400000000");
+
     QTest::newRow("merchant info without ratings and payment list")
         << recordValue(MerchantInfo())
         << hex("2E 0E 00 0400000000 01 0400000000 02 0400000000 03 0400000000 04 0400000000 05 00"

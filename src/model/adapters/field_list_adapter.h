@@ -63,6 +63,8 @@ template<typename R> struct Field
     std::function<void(R&, const BoxValue* value)> read;
     const char* expected; // the kind it takes, for error texts
     Shape shape;
+    // When set, writes the field's complete value straight, as write's value would be written.
+    std::function<void(BoxWriter&, const R&)> writeTo;
 };
 
 // Checks the stored value at the reader (its type byte next) as the field's read would take
@@ -135,21 +137,23 @@ Field<R> optionalField(
             else
                 r.*member = fromBox(value);
         },
-        expected, shape};
+        expected, shape, {}};
 }
 
 // Required text: written as it is; null or a missing index fails the read.
 template<typename R> Field<R> text(const char* name, QString R::*member)
 {
     return {name, [member](const R& r) { return BoxValue(r.*member); },
-        [member](R& r, const BoxValue* value) { r.*member = expect<QString>(value); }, "a text", {Shape::Kind::Text}};
+        [member](R& r, const BoxValue* value) { r.*member = expect<QString>(value); }, "a text", {Shape::Kind::Text},
+        {}};
 }
 
 // A secret the terminal never keeps: always written as "", read as what is stored.
 template<typename R> Field<R> secretText(const char* name, QString R::*member)
 {
     return {name, [](const R&) { return BoxValue(QString()); },
-        [member](R& r, const BoxValue* value) { r.*member = expect<QString>(value); }, "a text", {Shape::Kind::Text}};
+        [member](R& r, const BoxValue* value) { r.*member = expect<QString>(value); }, "a text", {Shape::Kind::Text},
+        {}};
 }
 
 template<typename R> Field<R> optionalText(const char* name, std::optional<QString> R::*member)
@@ -226,9 +230,16 @@ template<typename R, typename E> Field<R> optionalRecord(const char* name, std::
 
 template<typename R, typename E> Field<R> optionalRecordList(const char* name, std::optional<QList<E>> R::*member)
 {
-    return optionalField(
+    Field<R> field = optionalField(
         name, member, "a list of records", {Shape::Kind::RecordList, false, E::TypeId},
         [](const QList<E>& l) { return recordListValue(l); }, [](const BoxValue* v) { return expectRecordList<E>(v); });
+    field.writeTo = [member](BoxWriter& writer, const R& r) {
+        if (r.*member)
+            writer.writeRecordList(*(r.*member));
+        else
+            writer.writeValue(BoxValue());
+    };
+    return field;
 }
 
 // Required list of records: null or a missing index fails the read.
@@ -236,7 +247,8 @@ template<typename R, typename E> Field<R> recordList(const char* name, QList<E> 
 {
     return {name, [member](const R& r) { return recordListValue(r.*member); },
         [member](R& r, const BoxValue* value) { r.*member = expectRecordList<E>(value); }, "a list of records",
-        {Shape::Kind::RecordList, false, E::TypeId}};
+        {Shape::Kind::RecordList, false, E::TypeId},
+        [member](BoxWriter& writer, const R& r) { writer.writeRecordList(r.*member); }};
 }
 
 // Required: the printer type's own one-byte record.
@@ -249,7 +261,7 @@ template<typename R> Field<R> printerType(const char* name, MyPrinterType R::*me
             return recordValue(type);
         },
         [member](R& r, const BoxValue* value) { r.*member = expectRecord<MyPrinterTypeRecord>(value).value; },
-        "a printer type", {Shape::Kind::Record, false, MyPrinterTypeRecord::TypeId}};
+        "a printer type", {Shape::Kind::Record, false, MyPrinterTypeRecord::TypeId}, {}};
 }
 
 } // namespace boxfield
@@ -263,8 +275,15 @@ public:
     {
         const R& r = static_cast<const R&>(record);
         writer.writeFieldCount(int(m_fields.size()));
-        for (size_t index = 0; index < m_fields.size(); ++index)
-            writer.writeField(int(index), m_fields[index].write(r));
+        for (size_t index = 0; index < m_fields.size(); ++index) {
+            const boxfield::Field<R>& field = m_fields[index];
+            if (field.writeTo) {
+                writer.writeFieldIndex(int(index));
+                field.writeTo(writer, r);
+            } else {
+                writer.writeField(int(index), field.write(r));
+            }
+        }
     }
 
     std::shared_ptr<BoxRecord> read(BoxReader& reader) const final
