@@ -126,6 +126,8 @@ public:
 
 private:
     void writeUtf8(const QString& text);
+    // Appends the text's bytes when it is all ASCII; appends nothing and answers false if not.
+    bool appendIfAscii(const QString& text);
     void writeRecordBody(const BoxRecord& record);
 
     const BoxAdapterRegistry& m_adapters;

@@ -172,24 +172,32 @@ void BoxWriter::writeDouble(double value)
     m_bytes.append(reinterpret_cast<const char*>(&le), 8);
 }
 
-void BoxWriter::writeUtf8(const QString& text)
+bool BoxWriter::appendIfAscii(const QString& text)
 {
-    // Most texts are ASCII: those are narrowed straight into the buffer, without a UTF-8
-    // copy of their own (and cannot hold a surrogate).
     const qsizetype size = text.size();
     const ushort* units = text.utf16();
     ushort high = 0;
     for (qsizetype i = 0; i < size; ++i)
         high |= units[i];
-    if (high < 0x80) {
-        writeUInt32(static_cast<quint32>(size));
-        const qsizetype start = m_bytes.size();
-        m_bytes.resize(start + size);
-        char* out = m_bytes.data() + start;
-        for (qsizetype i = 0; i < size; ++i)
-            out[i] = static_cast<char>(units[i]);
+    if (high >= 0x80)
+        return false;
+    const qsizetype start = m_bytes.size();
+    m_bytes.resize(start + size);
+    char* out = m_bytes.data() + start;
+    for (qsizetype i = 0; i < size; ++i)
+        out[i] = static_cast<char>(units[i]);
+    return true;
+}
+
+void BoxWriter::writeUtf8(const QString& text)
+{
+    // Most texts are ASCII: those are narrowed straight into the buffer, without a UTF-8
+    // copy of their own (and cannot hold a surrogate).
+    const qsizetype start = m_bytes.size();
+    writeUInt32(static_cast<quint32>(text.size()));
+    if (appendIfAscii(text))
         return;
-    }
+    m_bytes.resize(start);
     if (hasLoneSurrogate(text))
         throw BoxError(loneSurrogateError());
     const QByteArray utf8 = text.toUtf8();
@@ -199,6 +207,15 @@ void BoxWriter::writeUtf8(const QString& text)
 
 void BoxWriter::writeKey(const BoxKey& key)
 {
+    // An ASCII key of at most 255 units is always storable: straight into the buffer.
+    if (!key.isInteger() && key.text().size() <= 255) {
+        const qsizetype start = m_bytes.size();
+        writeByte(1);
+        writeByte(static_cast<quint8>(key.text().size()));
+        if (appendIfAscii(key.text()))
+            return;
+        m_bytes.resize(start);
+    }
     if (const QString error = key.formatError(); !error.isEmpty())
         throw BoxError(error);
     if (key.isInteger()) {
