@@ -17,6 +17,7 @@
 #include <QtEndian>
 
 #include <array>
+#include <cstring>
 #include <memory>
 
 class BoxWriter;
@@ -59,6 +60,35 @@ private:
 // Values nested deeper than this (lists, maps and records inside each other) are refused
 // by the writer and the reader alike, so whatever is written can be read back.
 inline constexpr int maxBoxValueDepth = 64;
+
+// Whether the bytes are all ASCII.
+inline bool boxIsAscii(const char* data, qsizetype size)
+{
+    // A word at a time, the last one overlapping the one before: texts are most of a box's
+    // bytes, and most of them are short.
+    constexpr quint64 highBits = 0x8080808080808080ull;
+    if (size >= 8) {
+        quint64 high = 0;
+        quint64 word = 0;
+        for (qsizetype i = 0; i + 8 <= size; i += 8) {
+            std::memcpy(&word, data + i, 8);
+            high |= word;
+        }
+        std::memcpy(&word, data + size - 8, 8);
+        return ((high | word) & highBits) == 0;
+    }
+    if (size >= 4) {
+        quint32 first = 0;
+        quint32 last = 0;
+        std::memcpy(&first, data, 4);
+        std::memcpy(&last, data + size - 4, 4);
+        return ((first | last) & 0x80808080u) == 0;
+    }
+    unsigned char high = 0;
+    for (qsizetype i = 0; i < size; ++i)
+        high |= static_cast<unsigned char>(data[i]);
+    return (high & 0x80) == 0;
+}
 
 // Throws "Value nested too deeply.".
 [[noreturn]] void boxFailNestedTooDeeply();
@@ -203,7 +233,18 @@ public:
     // complete value of that type, as checkValue would check it...
     bool checkValueOfType(quint8 typeByte);
     // ...the rest of a text (type 4), the same check in one call...
-    bool checkText();
+    bool checkText()
+    {
+        // A text is a level of its own, as checkValueOfType would count it.
+        if (m_depth >= maxBoxValueDepth) [[unlikely]]
+            boxFailNestedTooDeeply();
+        const quint32 size = readUInt32();
+        need(size);
+        if (!boxIsAscii(m_pos, size)) [[unlikely]]
+            return checkNonAsciiText(size);
+        m_pos += size;
+        return true;
+    }
     // ...the rest of a list (type 10) whose every element is a record of this type byte
     // (false at the first that is not)...
     bool checkRecordList(quint8 recordTypeByte);
@@ -226,6 +267,7 @@ private:
     bool checkValueBody(quint8 typeByte);
     bool checkElement();
     void checkUtf8(qsizetype size);
+    bool checkNonAsciiText(qsizetype size);
     void checkKey();
     void skip(qint64 bytes)
     {

@@ -24,34 +24,6 @@ QString notEnoughBytes()
     return u"Not enough bytes available."_s;
 }
 
-bool isAscii(const char* data, qsizetype size)
-{
-    // A word at a time, the last one overlapping the one before: texts are most of a box's
-    // bytes, and most of them are short.
-    constexpr quint64 highBits = 0x8080808080808080ull;
-    if (size >= 8) {
-        quint64 high = 0;
-        quint64 word = 0;
-        for (qsizetype i = 0; i + 8 <= size; i += 8) {
-            std::memcpy(&word, data + i, 8);
-            high |= word;
-        }
-        std::memcpy(&word, data + size - 8, 8);
-        return ((high | word) & highBits) == 0;
-    }
-    if (size >= 4) {
-        quint32 first = 0;
-        quint32 last = 0;
-        std::memcpy(&first, data, 4);
-        std::memcpy(&last, data + size - 4, 4);
-        return ((first | last) & 0x80808080u) == 0;
-    }
-    unsigned char high = 0;
-    for (qsizetype i = 0; i < size; ++i)
-        high |= static_cast<unsigned char>(data[i]);
-    return (high & 0x80) == 0;
-}
-
 // Whether these bytes (not all ASCII) decode as UTF-8, by the decoder that readUtf8 uses.
 bool isValidUtf8(const char* data, qsizetype size)
 {
@@ -456,7 +428,7 @@ QString BoxReader::readUtf8(qsizetype size)
     need(size);
     const char* data = m_pos;
     m_pos += size;
-    if (isAscii(data, size)) {
+    if (boxIsAscii(data, size)) {
         if (m_texts && size <= BoxTextCache::maxSize && size > 0)
             return m_texts->text(data, size);
         return QString::fromLatin1(data, size);
@@ -473,7 +445,7 @@ inline void BoxReader::checkUtf8(qsizetype size)
     need(size);
     const char* data = m_pos;
     m_pos += size;
-    if (!isAscii(data, size) && !isValidUtf8(data, size))
+    if (!boxIsAscii(data, size) && !isValidUtf8(data, size))
         throw BoxError(invalidUtf8());
 }
 
@@ -688,12 +660,9 @@ bool BoxReader::checkValueOfType(quint8 typeByte)
     return checkValueBody(typeByte);
 }
 
-bool BoxReader::checkText()
+bool BoxReader::checkNonAsciiText(qsizetype size)
 {
-    // A text is a level of its own, as checkValueOfType would count it.
-    if (m_depth >= maxBoxValueDepth) [[unlikely]]
-        failNestedTooDeeply();
-    checkUtf8(readUInt32());
+    checkUtf8(size);
     return true;
 }
 

@@ -45,40 +45,6 @@ QString boxfield::kindName(const BoxValue& value)
     return QStringLiteral("an unknown value");
 }
 
-bool boxfield::checkStored(BoxReader& reader, const Shape& shape)
-{
-    using Kind = Shape::Kind;
-    if (shape.kind == Kind::Unchecked)
-        return false;
-    const quint8 type = reader.readByte();
-    if (type == 0)
-        return shape.optional;
-    const auto recordType = static_cast<quint8>(shape.typeId + 32);
-    switch (shape.kind) {
-    case Kind::Unchecked:
-        return false;
-    case Kind::Text:
-        return type == 4 && reader.checkText();
-    case Kind::Integer:
-        return type == 1 && reader.checkValueOfType(type);
-    case Kind::Real:
-        return type == 2 && reader.checkValueOfType(type);
-    case Kind::Bool:
-        return type == 3 && reader.checkValueOfType(type);
-    case Kind::TextKeyMap:
-        return type == 11 && reader.checkTextKeyMap();
-    case Kind::List:
-        return type == 10 && reader.checkValueOfType(type);
-    case Kind::DateTime:
-        return (type == 16 || type == 18) && reader.checkValueOfType(type);
-    case Kind::Record:
-        return type == recordType && reader.checkValueOfType(type);
-    case Kind::RecordList:
-        return type == 10 && reader.checkRecordList(recordType);
-    }
-    return false;
-}
-
 CategoryModelAdapter::CategoryModelAdapter()
     : FieldListAdapter({
         text("cat_id", &CategoryModel::cat_id),
