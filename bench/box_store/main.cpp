@@ -1,11 +1,18 @@
-// Box store against SQLite on the same work, side by side in one process:
-//   (a) open a box of 10,000 entries of about 300 bytes (every frame checked whole, values
-//       decoded when first read), and the same open followed by reading every value,
-//   (b) 10,000 single puts, each written before the next starts,
+// Box store against SQLite on the same work, side by side in one process, for three boxes:
+// 10,000 plain maps of about 300 bytes (the shape of a catalogue item decoded from JSON),
+// 10,000 of the terminal's own item records (one per entry, with their prices), and the
+// terminal's item box as it keeps it (100 category lists of 100 item records each):
+//   (a) open the box (every frame checked whole, values decoded when first read), and the
+//       same open followed by reading every value,
+//   (b) single puts, each written before the next starts,
 // and the floor of (a): reading the data file and checking each frame's CRC.
-// SQLite keeps one key/value table in WAL mode with synchronous off, so neither side asks
-// for a flush to the device. Usage: build/bench/box_store/box_store FOLDER (the files stay there).
+// SQLite keeps one key/value table of the same encoded bytes, in WAL mode with synchronous
+// off (so neither side asks for a flush to the device), once with normal and once with
+// exclusive locking (no shared-memory index: as close to the box as SQLite goes).
+// Usage: build/bench/box_store/box_store FOLDER [maps|records|items] (the files stay there;
+// a second argument runs that one box only).
 
+#include "model/adapters/box_adapters.h"
 #include "store/box_store.h"
 
 #include <QCoreApplication>
@@ -28,11 +35,10 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int entryCount = 10000;
 constexpr int rounds = 7;
 
 // About 300 bytes encoded: the shape of a catalogue item decoded from JSON.
-BoxValue entryValue(int i)
+BoxValue mapValue(int i)
 {
     return BoxValue::Map {
         {u"item_id"_s, QString::number(100000 + i)},
@@ -46,9 +52,82 @@ BoxValue entryValue(int i)
     };
 }
 
-QString entryKey(int i)
+// An item as the item download reads it from the server: every field set, one to three sizes.
+ItemModel itemRecord(int i)
 {
-    return u"item-%1"_s.arg(i);
+    ItemModel item;
+    item.item_id = QString::number(100000 + i);
+    item.cat_id = QString::number(i / 100);
+    item.item_name = u"Grilled chicken burger %1"_s.arg(i);
+    item.item_description = u"Brioche bun, lettuce, tomato, aioli and a side of chips"_s;
+    item.discount = u""_s;
+    item.dish = u"[]"_s;
+    item.photo = u"item_%1.jpg"_s.arg(i);
+    item.item_name_trans = u""_s;
+    item.item_description_trans = u""_s;
+    item.photo_url = u"https://shop.example.test/upload/item_%1.jpg"_s.arg(i);
+    QList<Price> prices;
+    for (int s = 0; s <= i % 3; ++s) {
+        Price price;
+        price.price = u"%1.50"_s.arg(9 + s * 2);
+        price.formatted_price = u"$%1.50"_s.arg(9 + s * 2);
+        price.discount = u"0"_s;
+        price.discount_price = 0.0;
+        price.formatted_discount_price = u""_s;
+        price.size = s == 0 ? u"Regular"_s : u"Large"_s;
+        price.size_id = s + 1;
+        price.size_trans = u""_s;
+        price.variableprice = u"0"_s;
+        prices.append(price);
+    }
+    item.prices = prices;
+    item.icon_dish = u""_s;
+    item.barcode = QString::number(9300000000000LL + i);
+    item.single_item = prices.size() == 1 ? 1 : 2;
+    return item;
+}
+
+// One box's contents, with each value's encoding for the SQLite side.
+struct Case
+{
+    const char* title;
+    QString boxName;
+    std::vector<BoxKey> keys;
+    std::vector<BoxValue> values;
+    std::vector<QByteArray> encoded;
+};
+
+Case plainMaps()
+{
+    Case c {"10,000 plain maps", u"maps"_s, {}, {}, {}};
+    for (int i = 0; i < 10000; ++i) {
+        c.keys.emplace_back(u"item-%1"_s.arg(i));
+        c.values.push_back(mapValue(i));
+    }
+    return c;
+}
+
+Case itemRecords()
+{
+    Case c {"10,000 item records", u"records"_s, {}, {}, {}};
+    for (int i = 0; i < 10000; ++i) {
+        c.keys.emplace_back(QString::number(100000 + i));
+        c.values.push_back(boxfield::recordValue(itemRecord(i)));
+    }
+    return c;
+}
+
+Case categoryLists()
+{
+    Case c {"100 category lists of 100 item records", u"items"_s, {}, {}, {}};
+    for (int category = 0; category < 100; ++category) {
+        QList<ItemModel> items;
+        for (int i = 0; i < 100; ++i)
+            items.append(itemRecord(category * 100 + i));
+        c.keys.emplace_back(QString::number(category));
+        c.values.push_back(boxfield::recordListValue(items));
+    }
+    return c;
 }
 
 double median(std::vector<double> values)
@@ -92,14 +171,13 @@ Timing measure(const std::function<void()>& setup, const std::function<Kept()>& 
     return {median(wall), median(cpu)};
 }
 
-void printRow(const char* what, const char* boxWhat, Timing box, const char* otherWhat, Timing other,
-    const char* ratioName, bool otherOverBox)
+// The ratio is box time over the other's, so below 1 the box is faster.
+void printRow(const char* what, Timing box, const char* otherWhat, Timing other, const char* goal)
 {
-    const auto ratio = [&](double b, double o) { return otherOverBox ? o / b : b / o; };
-    std::printf("%-14s: box %-10s %7.2f ms wall %7.2f ms cpu | %-16s %7.2f ms wall %7.2f ms cpu | %s %5.2fx wall "
-                "%5.2fx cpu\n",
-        what, boxWhat, box.wallMs, box.cpuMs, otherWhat, other.wallMs, other.cpuMs, ratioName,
-        ratio(box.wallMs, other.wallMs), ratio(box.cpuMs, other.cpuMs));
+    std::printf("  %-14s box %8.2f ms wall %8.2f ms cpu | %-22s %8.2f ms wall %8.2f ms cpu | box/other %5.2fx wall "
+                "%5.2fx cpu %s\n",
+        what, box.wallMs, box.cpuMs, otherWhat, other.wallMs, other.cpuMs, box.wallMs / other.wallMs,
+        box.cpuMs / other.cpuMs, goal);
 }
 
 void check(int rc, sqlite3* db, const char* what)
@@ -110,10 +188,15 @@ void check(int rc, sqlite3* db, const char* what)
     }
 }
 
-sqlite3* openSqlite(const QString& path)
+enum class Locking { Normal, Exclusive };
+
+sqlite3* openSqlite(const QString& path, Locking locking)
 {
     sqlite3* db = nullptr;
     check(sqlite3_open(QFile::encodeName(path).constData(), &db), db, "open");
+    // Exclusive locking goes first: WAL then keeps its index in the process's own memory.
+    if (locking == Locking::Exclusive)
+        check(sqlite3_exec(db, "PRAGMA locking_mode=EXCLUSIVE;", nullptr, nullptr, nullptr), db, "locking");
     check(
         sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=OFF;", nullptr, nullptr, nullptr), db, "pragmas");
     check(sqlite3_exec(db, "CREATE TABLE IF NOT EXISTS kv (key TEXT PRIMARY KEY, value BLOB NOT NULL)", nullptr,
@@ -128,18 +211,22 @@ void removeSqlite(const QString& path)
         QFile::remove(path + QString::fromLatin1(suffix));
 }
 
-// Every insert is its own transaction, as every box put is its own write.
-void sqlitePuts(const QString& path, const std::vector<QByteArray>& encoded)
+QByteArray keyText(const BoxKey& key)
 {
-    sqlite3* db = openSqlite(path);
+    return key.isInteger() ? QByteArray::number(key.integer()) : key.text().toUtf8();
+}
+
+// Every insert is its own transaction, as every box put is its own write.
+void sqlitePuts(const QString& path, Locking locking, const Case& c)
+{
+    sqlite3* db = openSqlite(path, locking);
     sqlite3_stmt* insert = nullptr;
     check(sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO kv (key, value) VALUES (?, ?)", -1, &insert, nullptr), db,
         "prepare");
-    for (int i = 0; i < entryCount; ++i) {
-        const QByteArray key = entryKey(i).toUtf8();
+    for (size_t i = 0; i < c.keys.size(); ++i) {
+        const QByteArray key = keyText(c.keys[i]);
         sqlite3_bind_text(insert, 1, key.constData(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_blob(insert, 2, encoded[static_cast<size_t>(i)].constData(),
-            static_cast<int>(encoded[static_cast<size_t>(i)].size()), SQLITE_STATIC);
+        sqlite3_bind_blob(insert, 2, c.encoded[i].constData(), static_cast<int>(c.encoded[i].size()), SQLITE_STATIC);
         check(sqlite3_step(insert), db, "insert");
         sqlite3_reset(insert);
     }
@@ -148,22 +235,22 @@ void sqlitePuts(const QString& path, const std::vector<QByteArray>& encoded)
 }
 
 // Reads every row back into memory, as the box open keeps every entry in memory.
-std::shared_ptr<QHash<QString, QByteArray>> sqliteReadAll(const QString& path)
+std::shared_ptr<QHash<QString, QByteArray>> sqliteReadAll(const QString& path, Locking locking, size_t rows)
 {
-    sqlite3* db = openSqlite(path);
+    sqlite3* db = openSqlite(path, locking);
     sqlite3_stmt* select = nullptr;
     check(sqlite3_prepare_v2(db, "SELECT key, value FROM kv", -1, &select, nullptr), db, "prepare");
-    auto rows = std::make_shared<QHash<QString, QByteArray>>();
-    rows->reserve(entryCount);
+    auto read = std::make_shared<QHash<QString, QByteArray>>();
+    read->reserve(static_cast<qsizetype>(rows));
     while (sqlite3_step(select) == SQLITE_ROW) {
         const auto* key = reinterpret_cast<const char*>(sqlite3_column_text(select, 0));
         const auto* blob = static_cast<const char*>(sqlite3_column_blob(select, 1));
-        rows->insert(
+        read->insert(
             QString::fromUtf8(key, sqlite3_column_bytes(select, 0)), QByteArray(blob, sqlite3_column_bytes(select, 1)));
     }
     sqlite3_finalize(select);
     sqlite3_close(db);
-    return rows;
+    return read;
 }
 
 // The floor of an open: the whole file read and every frame's CRC checked.
@@ -187,45 +274,47 @@ int readAndCheckCrcs(const QString& path)
     return frames;
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+std::shared_ptr<BoxStore> makeStore(const QString& folder)
 {
-    QCoreApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
-        return 2;
-    }
-    const QString folder = QString::fromLocal8Bit(argv[1]);
-    QDir().mkpath(folder);
-    const QString sqlitePath = QDir(folder).filePath(u"bench.sqlite"_s);
-    const QString boxPath = QDir(folder).filePath(u"bench.box"_s);
+    auto store = std::make_shared<BoxStore>(folder);
+    registerBoxAdapters(*store);
+    return store;
+}
 
-    std::vector<BoxValue> values;
-    std::vector<QByteArray> encoded;
+// Runs one case; false when a side read back a wrong count.
+bool run(const QString& folder, Case& c)
+{
+    const QString boxPath = QDir(folder).filePath(c.boxName + u".box"_s);
+    const QString normalPath = QDir(folder).filePath(c.boxName + u"-normal.sqlite"_s);
+    const QString exclusivePath = QDir(folder).filePath(c.boxName + u"-exclusive.sqlite"_s);
     {
-        BoxAdapterRegistry adapters;
-        BoxWriter writer(adapters);
-        for (int i = 0; i < entryCount; ++i) {
-            values.push_back(entryValue(i));
+        auto store = makeStore(folder);
+        BoxWriter writer(store->adapters());
+        for (const BoxValue& value : c.values) {
             writer.clear();
-            writer.writeValue(values.back());
-            encoded.push_back(writer.bytes());
+            writer.writeValue(value);
+            c.encoded.push_back(writer.bytes());
         }
     }
+    const int count = static_cast<int>(c.keys.size());
 
     // (b) puts, from an empty box / table each round.
     const Timing boxPut = measure([&] { QFile::remove(boxPath); },
         [&] {
-            auto store = std::make_shared<BoxStore>(folder);
-            auto box = store->openBox(u"bench"_s);
-            for (int i = 0; i < entryCount; ++i)
-                box->put(entryKey(i), values[static_cast<size_t>(i)]);
+            auto store = makeStore(folder);
+            auto box = store->openBox(c.boxName);
+            for (size_t i = 0; i < c.keys.size(); ++i)
+                box->put(c.keys[i], c.values[i]);
             return store;
         });
-    const Timing sqlitePut = measure([&] { removeSqlite(sqlitePath); },
+    const Timing normalPut = measure([&] { removeSqlite(normalPath); },
         [&] {
-            sqlitePuts(sqlitePath, encoded);
+            sqlitePuts(normalPath, Locking::Normal, c);
+            return Kept();
+        });
+    const Timing exclusivePut = measure([&] { removeSqlite(exclusivePath); },
+        [&] {
+            sqlitePuts(exclusivePath, Locking::Exclusive, c);
             return Kept();
         });
 
@@ -233,22 +322,29 @@ int main(int argc, char** argv)
     int opened = 0;
     const Timing boxOpen = measure([] {},
         [&] {
-            auto store = std::make_shared<BoxStore>(folder);
-            opened = store->openBox(u"bench"_s)->count();
+            auto store = makeStore(folder);
+            opened = store->openBox(c.boxName)->count();
             return store;
         });
     int valuesRead = 0;
     const Timing boxOpenAndRead = measure([] {},
         [&] {
-            auto store = std::make_shared<BoxStore>(folder);
-            valuesRead = static_cast<int>(store->openBox(u"bench"_s)->values().size());
+            auto store = makeStore(folder);
+            valuesRead = static_cast<int>(store->openBox(c.boxName)->values().size());
             return store;
         });
-    qsizetype read = 0;
-    const Timing sqliteRead = measure([] {},
+    qsizetype normalRead = 0;
+    const Timing normalReadBack = measure([] {},
         [&] {
-            auto rows = sqliteReadAll(sqlitePath);
-            read = rows->size();
+            auto rows = sqliteReadAll(normalPath, Locking::Normal, c.keys.size());
+            normalRead = rows->size();
+            return rows;
+        });
+    qsizetype exclusiveRead = 0;
+    const Timing exclusiveReadBack = measure([] {},
+        [&] {
+            auto rows = sqliteReadAll(exclusivePath, Locking::Exclusive, c.keys.size());
+            exclusiveRead = rows->size();
             return rows;
         });
     int frames = 0;
@@ -257,18 +353,42 @@ int main(int argc, char** argv)
             frames = readAndCheckCrcs(boxPath);
             return Kept();
         });
-    if (opened != entryCount || valuesRead != entryCount || read != entryCount || frames != entryCount) {
-        std::fprintf(
-            stderr, "wrong counts: box %d, sqlite %lld, frames %d\n", opened, static_cast<long long>(read), frames);
-        return 1;
+    if (opened != count || valuesRead != count || normalRead != count || exclusiveRead != count || frames != count) {
+        std::fprintf(stderr, "%s: wrong counts: box %d/%d, sqlite %lld/%lld, frames %d\n", c.title, opened, valuesRead,
+            static_cast<long long>(normalRead), static_cast<long long>(exclusiveRead), frames);
+        return false;
     }
 
     const qint64 boxBytes = QFileInfo(boxPath).size();
-    std::printf("%d entries, %.0f bytes per frame on average (median of %d rounds, warm page cache)\n", entryCount,
-        static_cast<double>(boxBytes) / entryCount, rounds);
-    printRow("open", "open", boxOpen, "sqlite read-back", sqliteRead, "sqlite/box", true);
-    printRow("open + values", "open+read", boxOpenAndRead, "sqlite read-back", sqliteRead, "sqlite/box", true);
-    printRow("single puts", "puts", boxPut, "sqlite inserts", sqlitePut, "sqlite/box", true);
-    printRow("open vs floor", "open", boxOpen, "read file + CRCs", floor, "box/floor ", false);
-    return 0;
+    std::printf("%s: %.0f bytes per frame on average\n", c.title, static_cast<double>(boxBytes) / count);
+    printRow("open", boxOpen, "sqlite read-back", normalReadBack, "");
+    printRow("open", boxOpen, "sqlite excl. read-back", exclusiveReadBack, "(goal <= 0.70x)");
+    printRow("open + values", boxOpenAndRead, "sqlite excl. read-back", exclusiveReadBack, "");
+    printRow("open", boxOpen, "read file + CRCs", floor, "(goal <= 2.00x)");
+    printRow("single puts", boxPut, "sqlite inserts", normalPut, "");
+    printRow("single puts", boxPut, "sqlite excl. inserts", exclusivePut, "(goal <= 0.20x)");
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: %s FOLDER [maps|records|items]\n", argv[0]);
+        return 2;
+    }
+    const QString folder = QString::fromLocal8Bit(argv[1]);
+    QDir().mkpath(folder);
+
+    std::printf("median of %d rounds each, warm page cache; box/other below 1 means the box is faster\n", rounds);
+    bool ok = true;
+    const QString only = argc == 3 ? QString::fromLocal8Bit(argv[2]) : QString();
+    for (const auto& make : {plainMaps, itemRecords, categoryLists}) {
+        Case c = make();
+        if (only.isEmpty() || c.boxName == only)
+            ok = run(folder, c) && ok;
+    }
+    return ok ? 0 : 1;
 }

@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 
 #include <boost/json/array.hpp>
+#include <boost/json/monotonic_resource.hpp>
 
 #include <cstdio>
 #include <functional>
@@ -72,9 +73,15 @@ QByteArray replyJson(int items, int firstItem, int category)
     return j + "]}}";
 }
 
+// As ReplyEnvelope parses a reply: into one arena, released whole.
+boost::json::value parseReply(const QByteArray& reply)
+{
+    return parseJson(reply, boost::json::make_shared_resource<boost::json::monotonic_resource>());
+}
+
 QList<ItemModel> readItems(const QByteArray& reply)
 {
-    const boost::json::value root = parseJson(reply);
+    const boost::json::value root = parseReply(reply);
     const boost::json::array& data = root.as_object().at("details").as_object().at("data").as_array();
     QList<ItemModel> items;
     items.reserve(qsizetype(data.size()));
@@ -134,9 +141,12 @@ int main(int argc, char** argv)
     std::printf("reply of 2,000 items: %lld bytes\n", qlonglong(reply.size()));
 
     QList<ItemModel> items;
-    report("parse with Boost.JSON into ItemModel records", millisecondsPer(20, [&] { items = readItems(reply); }));
-    report("  of which Boost.JSON parse alone", millisecondsPer(20, [&] { parseJson(reply); }));
-    report("QJsonDocument::fromJson of the same text", millisecondsPer(20, [&] { QJsonDocument::fromJson(reply); }));
+    const double records = millisecondsPer(20, [&] { items = readItems(reply); });
+    report("parse with Boost.JSON into ItemModel records", records);
+    report("  of which Boost.JSON parse alone", millisecondsPer(20, [&] { parseReply(reply); }));
+    const double document = millisecondsPer(20, [&] { QJsonDocument::fromJson(reply); });
+    report("QJsonDocument::fromJson of the same text", document);
+    std::printf("  records parse against QJsonDocument: %.2fx as fast (goal >= 2.00x)\n", document / records);
 
     BoxStore store(folder);
     registerBoxAdapters(store);

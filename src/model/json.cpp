@@ -38,7 +38,7 @@ public:
     static constexpr std::size_t max_key_size = boost::json::string::max_size();
     static constexpr std::size_t max_string_size = boost::json::string::max_size();
 
-    ValueBuilder() { m_stack.reset(); }
+    explicit ValueBuilder(boost::json::storage_ptr storage) { m_stack.reset(std::move(storage)); }
 
     boost::json::value release() { return m_stack.release(); }
 
@@ -239,9 +239,9 @@ QString isoText(qint64 msecs, bool utc)
 
 } // namespace
 
-boost::json::value parseJson(QByteArrayView text)
+boost::json::value parseJson(QByteArrayView text, boost::json::storage_ptr storage)
 {
-    boost::json::basic_parser<ValueBuilder> parser(parseOptions());
+    boost::json::basic_parser<ValueBuilder> parser(parseOptions(), std::move(storage));
     boost::system::error_code error;
     const auto taken = parser.write_some(false, text.data(), static_cast<std::size_t>(text.size()), error);
     if (!error && taken < static_cast<std::size_t>(text.size()))

@@ -12,6 +12,7 @@
 
 #include <boost/json/array.hpp>
 #include <boost/json/object.hpp>
+#include <boost/json/storage_ptr.hpp>
 #include <boost/json/string.hpp>
 #include <boost/json/value.hpp>
 
@@ -29,8 +30,9 @@ public:
 
 // Parses one JSON text. Numbers with a fraction or exponent are read correctly rounded; an
 // integer beyond the 64-bit range becomes a double. Throws JsonReadError when the text is
-// not well-formed JSON (invalid UTF-8 included) or nests deeper than 64 levels.
-boost::json::value parseJson(QByteArrayView text);
+// not well-formed JSON (invalid UTF-8 included) or nests deeper than 64 levels. The value
+// and everything in it are allocated from storage (the default heap when none is given).
+boost::json::value parseJson(QByteArrayView text, boost::json::storage_ptr storage = {});
 
 // Names a value's kind for error texts: "null", "a bool", "a whole number", "a number with a
 // fraction or exponent", "a text", "a list", "an object".

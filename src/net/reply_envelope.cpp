@@ -2,6 +2,8 @@
 
 #include "model/json_reader.h"
 
+#include <boost/json/monotonic_resource.hpp>
+
 namespace {
 
 constexpr char replyName[] = "The reply";
@@ -10,7 +12,9 @@ constexpr char replyName[] = "The reply";
 
 ReplyEnvelope ReplyEnvelope::fromBody(const QByteArray& body)
 {
-    boost::json::value value = parseJson(body);
+    // A reply is read into records and then dropped whole: its values come from one arena
+    // that goes in one release, not a free per value (most of a large reply's cost).
+    boost::json::value value = parseJson(body, boost::json::make_shared_resource<boost::json::monotonic_resource>());
     JsonObjectReader::asObject(value, replyName);
     return ReplyEnvelope(std::move(value.get_object()));
 }

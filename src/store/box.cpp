@@ -88,6 +88,16 @@ void Box::decode(qint64 size)
         throw BoxError(u"Cannot open box \"%1\": %2"_s.arg(m_name, m_file->errorString()));
     const char* data = bytes.constData();
 
+    // Frames are gathered in file order first and the key index is built from them in one
+    // pass afterwards, in key order: a tree search and insert per frame would be most of an
+    // open's time.
+    struct Frame
+    {
+        BoxKey key;
+        Entry entry;
+        bool removal = false;
+    };
+    std::vector<Frame> frames;
     m_texts = std::make_unique<BoxTextCache>();
     qint64 p = 0;
     while (p < size) {
@@ -103,39 +113,59 @@ void Box::decode(qint64 size)
         // A frame whose checksum holds but whose contents do not decode fails the open and
         // leaves the file as it is.
         BoxReader reader(m_adapters, frame + 4, length - 8, m_texts.get());
-        BoxKey key = reader.readKey();
+        Frame& read = frames.emplace_back(Frame {reader.readKey(), {}, false});
         if (reader.remaining() == 0) {
-            if (const auto it = m_entries.find(key); it != m_entries.end()) {
-                forgetUndecoded(it->second);
-                m_entries.erase(it);
-                ++m_deadFrames;
-            }
+            read.removal = true;
         } else {
-            const char* value = reader.position();
-            const bool checked = reader.checkValue();
-            // Keys that come in ascending order (ids, most often) go in without a search.
-            const size_t before = m_entries.size();
-            Entry& entry = m_entries.try_emplace(m_entries.end(), std::move(key))->second;
-            const bool inserted = m_entries.size() > before;
-            if (!inserted) {
-                forgetUndecoded(entry);
-                ++m_deadFrames;
-            }
+            Entry& entry = read.entry;
             entry.offset = p;
             entry.length = length;
+            const char* value = reader.position();
+            // The decoder has the last word: a value whose check fails is decoded at once,
+            // and fails the open with the decoder's own error if it does not decode.
+            bool checked = false;
+            try {
+                checked = reader.checkValue();
+            } catch (const BoxError&) {
+            }
             if (checked) {
-                entry.value = {};
                 entry.undecodedAt = value - data;
                 entry.undecodedSize = static_cast<quint32>(reader.position() - value);
-                ++m_undecoded;
             } else {
-                // A frame that does not decode fails the whole open, so a half-filled entry
-                // is never seen.
                 BoxReader values(m_adapters, value, frame + length - 4 - value, m_texts.get());
                 values.readValueInto(entry.value);
             }
         }
         p += length;
+    }
+
+    // Each key's frames in file order: a put replaces what came before it and a removal
+    // removes it; each frame that replaces or removes a live value leaves one dead frame.
+    std::vector<quint32> order(frames.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = static_cast<quint32>(i);
+    const auto byKey = [&frames](quint32 a, quint32 b) { return frames[a].key < frames[b].key; };
+    // Keys written in ascending order (ids, most often) need no sort.
+    if (!std::is_sorted(order.begin(), order.end(), byKey))
+        std::stable_sort(order.begin(), order.end(), byKey);
+    for (size_t i = 0; i < order.size();) {
+        size_t end = i + 1;
+        while (end < order.size() && frames[order[end]].key == frames[order[i]].key)
+            ++end;
+        const Frame* live = nullptr;
+        for (size_t j = i; j < end; ++j) {
+            const Frame& frame = frames[order[j]];
+            if (live)
+                ++m_deadFrames;
+            live = frame.removal ? nullptr : &frame;
+        }
+        if (live) {
+            Frame& kept = frames[static_cast<size_t>(live - frames.data())];
+            if (kept.entry.undecodedAt >= 0)
+                ++m_undecoded;
+            m_entries.emplace_hint(m_entries.end(), std::move(kept.key), std::move(kept.entry));
+        }
+        i = end;
     }
 
     m_writeOffset = p;
@@ -172,8 +202,8 @@ void Box::decodeAll() const
         if (entry.undecodedAt >= 0)
             pending.push_back(&entry);
     }
-    std::sort(pending.begin(), pending.end(),
-        [](const Entry* a, const Entry* b) { return a->undecodedAt < b->undecodedAt; });
+    std::sort(
+        pending.begin(), pending.end(), [](const Entry* a, const Entry* b) { return a->undecodedAt < b->undecodedAt; });
     for (const Entry* entry : pending)
         decoded(*entry);
 }
@@ -243,12 +273,13 @@ void Box::put(const BoxKey& key, const BoxValue& value)
     writeFrame(key, &value);
     const auto length = static_cast<quint32>(m_writer.bytes().size());
     // Memory changes only once the frame is written, so a failed write changes nothing.
-    if (const auto it = m_entries.find(key); it != m_entries.end()) {
+    // One search serves both a replacement and a new key.
+    if (const auto it = m_entries.lower_bound(key); it != m_entries.end() && it->first == key) {
         forgetUndecoded(it->second);
         it->second = Entry {value, offset, length};
         ++m_deadFrames;
     } else {
-        m_entries.emplace(key, Entry {value, offset, length});
+        m_entries.emplace_hint(it, key, Entry {value, offset, length});
     }
     m_writeOffset += length;
     compactIfDue();

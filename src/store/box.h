@@ -62,10 +62,9 @@ public:
 private:
     friend class BoxStore;
 
-    // A value that holds no record is checked at open but decoded from the bytes read then
-    // only when it is first asked for: most of an open's time would otherwise go to building
-    // values that may never be read. A value that holds a record is decoded at open, since
-    // only its adapter can check it.
+    // A value is checked at open but decoded from the bytes read then only when it is first
+    // asked for: most of an open's time would otherwise go to building values that may never
+    // be read. A value holding a record whose adapter cannot check it is decoded at open.
     struct Entry
     {
         mutable BoxValue value;

@@ -17,6 +17,7 @@
 #include <QtEndian>
 
 #include <array>
+#include <cstring>
 #include <memory>
 
 class BoxWriter;
@@ -32,6 +33,11 @@ public:
     virtual void write(BoxWriter& writer, const BoxRecord& record) const = 0;
     // Takes one body and returns the record; throws BoxError when the body does not fit.
     virtual std::shared_ptr<BoxRecord> read(BoxReader& reader) const = 0;
+    // Walks one body without building the record and answers true only when read is sure
+    // to take it; false (or a BoxError) when it cannot tell, so that the record is read at
+    // once. A box holds a value whose record bodies all check as undecoded until it is
+    // first asked for. The reader is left anywhere on false.
+    virtual bool check(BoxReader&) const { return false; }
 };
 
 // Adapters by type id. Owned by BoxStore; writers and readers look records up in it.
@@ -55,6 +61,58 @@ private:
 // by the writer and the reader alike, so whatever is written can be read back.
 inline constexpr int maxBoxValueDepth = 64;
 
+// Whether the bytes are all ASCII.
+inline bool boxIsAscii(const char* data, qsizetype size)
+{
+    // A word at a time, the last one overlapping the one before: texts are most of a box's
+    // bytes, and most of them are short.
+    constexpr quint64 highBits = 0x8080808080808080ull;
+    if (size >= 8) {
+        quint64 high = 0;
+        quint64 word = 0;
+        for (qsizetype i = 0; i + 8 <= size; i += 8) {
+            std::memcpy(&word, data + i, 8);
+            high |= word;
+        }
+        std::memcpy(&word, data + size - 8, 8);
+        return ((high | word) & highBits) == 0;
+    }
+    if (size >= 4) {
+        quint32 first = 0;
+        quint32 last = 0;
+        std::memcpy(&first, data, 4);
+        std::memcpy(&last, data + size - 4, 4);
+        return ((first | last) & 0x80808080u) == 0;
+    }
+    unsigned char high = 0;
+    for (qsizetype i = 0; i < size; ++i)
+        high |= static_cast<unsigned char>(data[i]);
+    return (high & 0x80) == 0;
+}
+
+// Throws "Value nested too deeply.".
+[[noreturn]] void boxFailNestedTooDeeply();
+
+// One level of nesting for as long as it lives; throws past maxBoxValueDepth.
+class BoxDepthGuard
+{
+public:
+    explicit BoxDepthGuard(int& depth)
+        : m_depth(depth)
+    {
+        if (++m_depth > maxBoxValueDepth) {
+            --m_depth;
+            boxFailNestedTooDeeply();
+        }
+    }
+    ~BoxDepthGuard() { --m_depth; }
+    BoxDepthGuard(const BoxDepthGuard&) = delete;
+    BoxDepthGuard& operator=(const BoxDepthGuard&) = delete;
+
+private:
+    int& m_depth;
+};
+
 // Encodes values, keys and frames into a byte buffer, little-endian throughout.
 class BoxWriter
 {
@@ -71,6 +129,20 @@ public:
     void writeField(int index, const BoxValue& value);
     // A complete value: type byte and body.
     void writeValue(const BoxValue& value);
+    // The index byte of a field whose complete value follows.
+    void writeFieldIndex(int index);
+    // A complete record value, as writeValue writes one holding the record...
+    void writeRecord(const BoxRecord& record);
+    // ...and a list of records as writeValue writes a list of such values, without a value
+    // made for each.
+    template<typename Records> void writeRecordList(const Records& records)
+    {
+        const BoxDepthGuard list(m_depth);
+        writeByte(10);
+        writeUInt32(static_cast<quint32>(records.size()));
+        for (const auto& record : records)
+            writeRecord(record);
+    }
 
     // For the store.
     void writeUInt32(quint32 value);
@@ -84,6 +156,9 @@ public:
 
 private:
     void writeUtf8(const QString& text);
+    // Appends the text's bytes when it is all ASCII; appends nothing and answers false if not.
+    bool appendIfAscii(const QString& text);
+    void writeRecordBody(const BoxRecord& record);
 
     const BoxAdapterRegistry& m_adapters;
     QByteArray m_bytes;
@@ -150,9 +225,32 @@ public:
     // Decodes one complete value into value, replacing what it held.
     void readValueInto(BoxValue& value);
     // Checks one complete value as readValueInto would decode it, failing with the same error
-    // at the same place, but builds nothing. Answers false, having stopped, at a record: only
-    // its adapter can tell whether its body is sound, so such a value must be decoded.
+    // at the same place, but builds nothing. A record's body is checked by its adapter;
+    // answers false, having stopped, at a record whose adapter cannot tell: such a value
+    // must be decoded.
     bool checkValue();
+    // For adapters' checks, each after its value's type byte was read: the rest of a
+    // complete value of that type, as checkValue would check it...
+    bool checkValueOfType(quint8 typeByte);
+    // ...the rest of a text (type 4), the same check in one call...
+    bool checkText()
+    {
+        // A text is a level of its own, as checkValueOfType would count it.
+        if (m_depth >= maxBoxValueDepth) [[unlikely]]
+            boxFailNestedTooDeeply();
+        const quint32 size = readUInt32();
+        need(size);
+        if (!boxIsAscii(m_pos, size)) [[unlikely]]
+            return checkNonAsciiText(size);
+        m_pos += size;
+        return true;
+    }
+    // ...the rest of a list (type 10) whose every element is a record of this type byte
+    // (false at the first that is not)...
+    bool checkRecordList(quint8 recordTypeByte);
+    // ...and the rest of a map (type 11) whose every key is a text (false at the first that
+    // is not).
+    bool checkTextKeyMap();
     const char* position() const { return m_pos; }
     qsizetype remaining() const { return m_end - m_pos; }
 
@@ -169,6 +267,7 @@ private:
     bool checkValueBody(quint8 typeByte);
     bool checkElement();
     void checkUtf8(qsizetype size);
+    bool checkNonAsciiText(qsizetype size);
     void checkKey();
     void skip(qint64 bytes)
     {

@@ -24,34 +24,6 @@ QString notEnoughBytes()
     return u"Not enough bytes available."_s;
 }
 
-bool isAscii(const char* data, qsizetype size)
-{
-    // A word at a time, the last one overlapping the one before: texts are most of a box's
-    // bytes, and most of them are short.
-    constexpr quint64 highBits = 0x8080808080808080ull;
-    if (size >= 8) {
-        quint64 high = 0;
-        quint64 word = 0;
-        for (qsizetype i = 0; i + 8 <= size; i += 8) {
-            std::memcpy(&word, data + i, 8);
-            high |= word;
-        }
-        std::memcpy(&word, data + size - 8, 8);
-        return ((high | word) & highBits) == 0;
-    }
-    if (size >= 4) {
-        quint32 first = 0;
-        quint32 last = 0;
-        std::memcpy(&first, data, 4);
-        std::memcpy(&last, data + size - 4, 4);
-        return ((first | last) & 0x80808080u) == 0;
-    }
-    unsigned char high = 0;
-    for (qsizetype i = 0; i < size; ++i)
-        high |= static_cast<unsigned char>(data[i]);
-    return (high & 0x80) == 0;
-}
-
 // Whether these bytes (not all ASCII) decode as UTF-8, by the decoder that readUtf8 uses.
 bool isValidUtf8(const char* data, qsizetype size)
 {
@@ -114,31 +86,19 @@ QString loneSurrogateError()
     return u"Cannot write text that is not valid Unicode (a lone surrogate)."_s;
 }
 
-[[noreturn]] void failNestedTooDeeply()
+using DepthGuard = BoxDepthGuard;
+
+void failNestedTooDeeply()
+{
+    boxFailNestedTooDeeply();
+}
+
+} // namespace
+
+void boxFailNestedTooDeeply()
 {
     throw BoxError(u"Value nested too deeply."_s);
 }
-
-class DepthGuard
-{
-public:
-    explicit DepthGuard(int& depth)
-        : m_depth(depth)
-    {
-        if (++m_depth > maxBoxValueDepth) {
-            --m_depth;
-            failNestedTooDeeply();
-        }
-    }
-    ~DepthGuard() { --m_depth; }
-    DepthGuard(const DepthGuard&) = delete;
-    DepthGuard& operator=(const DepthGuard&) = delete;
-
-private:
-    int& m_depth;
-};
-
-} // namespace
 
 QString BoxKey::formatError() const
 {
@@ -184,8 +144,32 @@ void BoxWriter::writeDouble(double value)
     m_bytes.append(reinterpret_cast<const char*>(&le), 8);
 }
 
+bool BoxWriter::appendIfAscii(const QString& text)
+{
+    const qsizetype size = text.size();
+    const ushort* units = text.utf16();
+    ushort high = 0;
+    for (qsizetype i = 0; i < size; ++i)
+        high |= units[i];
+    if (high >= 0x80)
+        return false;
+    const qsizetype start = m_bytes.size();
+    m_bytes.resize(start + size);
+    char* out = m_bytes.data() + start;
+    for (qsizetype i = 0; i < size; ++i)
+        out[i] = static_cast<char>(units[i]);
+    return true;
+}
+
 void BoxWriter::writeUtf8(const QString& text)
 {
+    // Most texts are ASCII: those are narrowed straight into the buffer, without a UTF-8
+    // copy of their own (and cannot hold a surrogate).
+    const qsizetype start = m_bytes.size();
+    writeUInt32(static_cast<quint32>(text.size()));
+    if (appendIfAscii(text))
+        return;
+    m_bytes.resize(start);
     if (hasLoneSurrogate(text))
         throw BoxError(loneSurrogateError());
     const QByteArray utf8 = text.toUtf8();
@@ -195,6 +179,15 @@ void BoxWriter::writeUtf8(const QString& text)
 
 void BoxWriter::writeKey(const BoxKey& key)
 {
+    // An ASCII key of at most 255 units is always storable: straight into the buffer.
+    if (!key.isInteger() && key.text().size() <= 255) {
+        const qsizetype start = m_bytes.size();
+        writeByte(1);
+        writeByte(static_cast<quint8>(key.text().size()));
+        if (appendIfAscii(key.text()))
+            return;
+        m_bytes.resize(start);
+    }
     if (const QString error = key.formatError(); !error.isEmpty())
         throw BoxError(error);
     if (key.isInteger()) {
@@ -215,12 +208,34 @@ void BoxWriter::writeFieldCount(int count)
     writeByte(static_cast<quint8>(count));
 }
 
-void BoxWriter::writeField(int index, const BoxValue& value)
+void BoxWriter::writeFieldIndex(int index)
 {
     if (index < 0 || index > 255)
         throw BoxError(u"Field index %1 not allowed."_s.arg(index));
     writeByte(static_cast<quint8>(index));
+}
+
+void BoxWriter::writeField(int index, const BoxValue& value)
+{
+    writeFieldIndex(index);
     writeValue(value);
+}
+
+void BoxWriter::writeRecord(const BoxRecord& record)
+{
+    DepthGuard depth(m_depth);
+    writeRecordBody(record);
+}
+
+void BoxWriter::writeRecordBody(const BoxRecord& record)
+{
+    if (const BoxAdapter* adapter = m_adapters.adapter(record.typeId())) {
+        writeByte(static_cast<quint8>(record.typeId() + 32));
+        adapter->write(*this, record);
+        return;
+    }
+    throw BoxError(
+        u"Cannot write, unknown type: "_s + record.typeName() + u". Did you forget to register an adapter?"_s);
 }
 
 void BoxWriter::writeValue(const BoxValue& value)
@@ -317,15 +332,9 @@ void BoxWriter::writeValue(const BoxValue& value)
         writeByte(dt.isUtc ? 1 : 0);
         return;
     }
-    case Kind::Record: {
-        const auto& record = *value.get<std::shared_ptr<BoxRecord>>();
-        if (const BoxAdapter* adapter = m_adapters.adapter(record.typeId())) {
-            writeByte(static_cast<quint8>(record.typeId() + 32));
-            adapter->write(*this, record);
-            return;
-        }
-        break;
-    }
+    case Kind::Record:
+        writeRecordBody(*value.get<std::shared_ptr<BoxRecord>>());
+        return;
     case Kind::ReferenceList:
     case Kind::BigInteger:
         break;
@@ -419,7 +428,7 @@ QString BoxReader::readUtf8(qsizetype size)
     need(size);
     const char* data = m_pos;
     m_pos += size;
-    if (isAscii(data, size)) {
+    if (boxIsAscii(data, size)) {
         if (m_texts && size <= BoxTextCache::maxSize && size > 0)
             return m_texts->text(data, size);
         return QString::fromLatin1(data, size);
@@ -436,7 +445,7 @@ inline void BoxReader::checkUtf8(qsizetype size)
     need(size);
     const char* data = m_pos;
     m_pos += size;
-    if (!isAscii(data, size) && !isValidUtf8(data, size))
+    if (!boxIsAscii(data, size) && !isValidUtf8(data, size))
         throw BoxError(invalidUtf8());
 }
 
@@ -645,6 +654,53 @@ bool BoxReader::checkValue()
     return checkValueBody(readByte());
 }
 
+bool BoxReader::checkValueOfType(quint8 typeByte)
+{
+    DepthGuard depth(m_depth);
+    return checkValueBody(typeByte);
+}
+
+bool BoxReader::checkNonAsciiText(qsizetype size)
+{
+    checkUtf8(size);
+    return true;
+}
+
+bool BoxReader::checkRecordList(quint8 recordTypeByte)
+{
+    // As checkValueBody checks a list, every element in a level of its own.
+    DepthGuard depth(m_depth);
+    const quint32 count = readUInt32();
+    need(count);
+    for (quint32 i = 0; i < count; ++i) {
+        if (m_depth >= maxBoxValueDepth) [[unlikely]]
+            failNestedTooDeeply();
+        if (readByte() != recordTypeByte)
+            return false;
+        DepthGuard element(m_depth);
+        if (!checkValueBody(recordTypeByte))
+            return false;
+    }
+    return true;
+}
+
+bool BoxReader::checkTextKeyMap()
+{
+    DepthGuard depth(m_depth);
+    const quint32 count = readUInt32();
+    need(qint64 {count} * 2);
+    for (quint32 i = 0; i < count; ++i) {
+        if (m_depth >= maxBoxValueDepth) [[unlikely]]
+            failNestedTooDeeply();
+        if (readByte() != 4)
+            return false;
+        checkUtf8(readUInt32());
+        if (!checkElement())
+            return false;
+    }
+    return true;
+}
+
 bool BoxReader::checkElement()
 {
     // Most elements of lists and maps are texts and numbers: those are checked here, without
@@ -761,7 +817,9 @@ bool BoxReader::checkValueBody(quint8 typeByte)
     default:
         break;
     }
-    if (typeByte >= 32 && m_adapters.adapter(typeByte - 32))
-        return false;
+    if (typeByte >= 32) {
+        if (const BoxAdapter* adapter = m_adapters.adapter(typeByte - 32))
+            return adapter->check(*this);
+    }
     throw BoxError(unknownTypeId(typeByte));
 }

@@ -11,6 +11,7 @@
 #include <io.h>
 #include <windows.h>
 #else
+#include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
 #endif
@@ -47,15 +48,19 @@ public:
         return m_file.open(flags, ownerOnly);
     }
 
-    qint64 size() override { return m_file.size(); }
+    qint64 size() override
+    {
+        const qint64 size = m_file.size();
+        if (size < 0)
+            m_error = m_file.errorString();
+        return size;
+    }
 
     qint64 readAt(qint64 offset, char* data, qint64 maxSize) override
     {
-        if (!m_file.seek(offset))
-            return -1;
         qint64 done = 0;
         while (done < maxSize) {
-            const qint64 n = m_file.read(data + done, maxSize - done);
+            const qint64 n = readSome(offset + done, data + done, maxSize - done);
             if (n < 0)
                 return -1;
             if (n == 0)
@@ -67,11 +72,9 @@ public:
 
     bool writeAt(qint64 offset, const char* data, qint64 size) override
     {
-        if (!m_file.seek(offset))
-            return false;
         qint64 done = 0;
         while (done < size) {
-            const qint64 n = m_file.write(data + done, size - done);
+            const qint64 n = writeSome(offset + done, data + done, size - done);
             if (n <= 0)
                 return false;
             done += n;
@@ -79,22 +82,32 @@ public:
         return true;
     }
 
-    bool truncate(qint64 size) override { return m_file.resize(size); }
+    bool truncate(qint64 size) override
+    {
+        if (m_file.resize(size))
+            return true;
+        m_error = m_file.errorString();
+        return false;
+    }
 
     bool sync() override
     {
-        if (!m_file.flush())
-            return false;
 #ifdef Q_OS_WIN
-        return FlushFileBuffers(reinterpret_cast<HANDLE>(_get_osfhandle(m_file.handle())));
+        if (m_file.flush() && FlushFileBuffers(reinterpret_cast<HANDLE>(_get_osfhandle(m_file.handle()))))
+            return true;
+        m_error = m_file.errorString();
+        return false;
 #else
-        return ::fsync(m_file.handle()) == 0;
+        if (::fsync(m_file.handle()) == 0)
+            return true;
+        m_error = qt_error_string(errno);
+        return false;
 #endif
     }
 
     QString errorString() const override
     {
-        return m_file.errorString();
+        return m_error.isEmpty() ? m_file.errorString() : m_error;
     }
 
     QString openError() const
@@ -103,7 +116,59 @@ public:
     }
 
 private:
+    // One read or write at offset, through the file's handle where the system offers
+    // positioned calls: a put then costs the kernel one call, not a seek and a write.
+    qint64 readSome(qint64 offset, char* data, qint64 maxSize)
+    {
+#ifdef Q_OS_WIN
+        if (!m_file.seek(offset)) {
+            m_error = m_file.errorString();
+            return -1;
+        }
+        const qint64 n = m_file.read(data, maxSize);
+        if (n < 0)
+            m_error = m_file.errorString();
+        return n;
+#else
+        for (;;) {
+            const ssize_t n = ::pread(m_file.handle(), data, static_cast<size_t>(maxSize), static_cast<off_t>(offset));
+            if (n >= 0)
+                return n;
+            if (errno != EINTR) {
+                m_error = qt_error_string(errno);
+                return -1;
+            }
+        }
+#endif
+    }
+
+    qint64 writeSome(qint64 offset, const char* data, qint64 size)
+    {
+#ifdef Q_OS_WIN
+        if (!m_file.seek(offset)) {
+            m_error = m_file.errorString();
+            return -1;
+        }
+        const qint64 n = m_file.write(data, size);
+        if (n <= 0)
+            m_error = m_file.errorString();
+        return n;
+#else
+        for (;;) {
+            const ssize_t n = ::pwrite(m_file.handle(), data, static_cast<size_t>(size), static_cast<off_t>(offset));
+            if (n > 0)
+                return n;
+            if (n < 0 && errno == EINTR)
+                continue;
+            // A write of nothing at all would loop for ever: the device is full.
+            m_error = n < 0 ? qt_error_string(errno) : qt_error_string(ENOSPC);
+            return -1;
+        }
+#endif
+    }
+
     QFile m_file;
+    QString m_error;
 };
 
 class StandardBoxFileSystem final : public BoxFileSystem

@@ -22,7 +22,7 @@ public:
     BoxStore(const BoxStore&) = delete;
     BoxStore& operator=(const BoxStore&) = delete;
 
-    // Registers before any box is opened, since opening decodes every record at once.
+    // Registers before any box is opened, since opening checks or decodes every record.
     // Throws "TypeId N not allowed." or "There is already a TypeAdapter for typeId N.".
     void registerAdapter(std::shared_ptr<const BoxAdapter> adapter);
     const BoxAdapterRegistry& adapters() const { return m_adapters; }

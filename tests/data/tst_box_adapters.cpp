@@ -273,6 +273,27 @@ private:
             fields.append({i, text});
         return fields;
     }
+    // One whole frame of a key and the given value bytes, its length and CRC right.
+    QByteArray frameOf(const BoxKey& key, const QByteArray& value)
+    {
+        BoxWriter writer(m_codec->adapters());
+        writer.writeKey(key);
+        QByteArray frame;
+        const quint32 length = quint32(4 + writer.bytes().size() + value.size() + 4);
+        for (int i = 0; i < 4; ++i)
+            frame.append(char((length >> (8 * i)) & 0xFF));
+        frame += writer.bytes() + value;
+        const quint32 crc = boxCrc32(frame.constData(), frame.size());
+        for (int i = 0; i < 4; ++i)
+            frame.append(char((crc >> (8 * i)) & 0xFF));
+        return frame;
+    }
+    void writeBoxFile(const QString& fileName, const QByteArray& bytes)
+    {
+        QFile file(m_dir->filePath(fileName));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(bytes), bytes.size());
+    }
     void reopen()
     {
         m_store.reset();
@@ -322,6 +343,24 @@ void TestBoxAdapters::goldenBytes_data()
     noPrices.prices = QList<Price>();
     QTest::newRow("item with an empty price list") << recordValue(
         noPrices) << hex("21 0E 0000 0100 0200 0300 0400 0500 0600 0700 0800 0900 0A 0A 00000000 0B00 0C00 0D00");
+
+    // A list of records is written as the list value of the same records would be.
+    ItemModel twoPrices;
+    twoPrices.prices = QList<Price> {price("9.50", 1.5), price("12", std::nullopt)};
+    QTest::newRow("item with two prices") << recordValue(twoPrices)
+                                          << hex("21 0E 0000 0100 0200 0300 0400 0500 0600 0700 0800 0900 0A")
+            + encode(BoxValue::List {recordValue(twoPrices.prices->at(0)), recordValue(twoPrices.prices->at(1))})
+            + hex("0B00 0C00 0D00");
+    MerchantInfo hours;
+    OpeningHour monday;
+    monday.day = u"monday"_s;
+    hours.opening_hours = {monday, OpeningHour()};
+    QTest::newRow("merchant info with opening hours")
+        << recordValue(hours)
+        << hex("2E 0E 00 0400000000 01 0400000000 02 0400000000 03 0400000000 04 0400000000 05 00"
+               " 06 0400000000 07 0400000000 08 0400000000 09 0400000000 0A 0400000000 0B")
+            + encode(BoxValue::List {recordValue(hours.opening_hours.at(0)), recordValue(hours.opening_hours.at(1))})
+            + hex("0C 00 0D 0400000000");
 
     QTest::newRow("merchant info without ratings and payment list")
         << recordValue(MerchantInfo())
@@ -457,6 +496,27 @@ void TestBoxAdapters::strictRead()
         QVERIFY(!e.message().isEmpty());
     }
     QCOMPARE(read, reads);
+
+    // An open checks bodies without reading them; the check never takes what the read refuses.
+    bool checked = false;
+    try {
+        BoxReader reader(m_codec->adapters(), bytes.constData(), bytes.size());
+        checked = reader.checkValue() && reader.remaining() == 0;
+    } catch (const BoxError&) {
+    }
+    QVERIFY(!checked || reads);
+
+    // A box holding the body opens when the read takes it, and fails to open when not.
+    writeBoxFile(u"strict.box"_s, frameOf(u"k"_s, bytes));
+    if (reads) {
+        auto box = store().openBox(u"Strict"_s);
+        const BoxValue value = box->get(u"k"_s);
+        QVERIFY(value.holds<std::shared_ptr<BoxRecord>>());
+        // Read once, then held: the same record object every time.
+        QCOMPARE(box->get(u"k"_s), value);
+    } else {
+        QVERIFY_THROWS_EXCEPTION(BoxError, store().openBox(u"Strict"_s));
+    }
 }
 
 void TestBoxAdapters::readRules()
@@ -498,23 +558,9 @@ void TestBoxAdapters::undecodableRecordFailsTheOpen()
     // A frame whose CRC holds but whose category has a null where a text belongs.
     auto fields = texts(10);
     fields[3].second = BoxValue();
-    BoxWriter writer(store().adapters());
-    writer.writeKey(u"categories"_s);
-    const QByteArray key = writer.bytes();
-    const QByteArray value = hex("0A 01000000") + body(CategoryModel::TypeId, fields);
-    QByteArray frame;
-    const quint32 length = quint32(4 + key.size() + value.size() + 4);
-    for (int i = 0; i < 4; ++i)
-        frame.append(char((length >> (8 * i)) & 0xFF));
-    frame += key + value;
-    const quint32 crc = boxCrc32(frame.constData(), frame.size());
-    for (int i = 0; i < 4; ++i)
-        frame.append(char((crc >> (8 * i)) & 0xFF));
-
+    const QByteArray frame = frameOf(u"categories"_s, hex("0A 01000000") + body(CategoryModel::TypeId, fields));
+    writeBoxFile(u"categories.box"_s, frame);
     QFile file(m_dir->filePath(u"categories.box"_s));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(frame);
-    file.close();
 
     QVERIFY_THROWS_EXCEPTION(BoxError, store().openBox(u"Categories"_s));
     QVERIFY(!store().isBoxOpen(u"Categories"_s));

@@ -484,6 +484,38 @@ private slots:
         QCOMPARE(box->deadFrameCount(), 1);
     }
 
+    void reopenRebuildsEntriesAndDeadFrames()
+    {
+        // Keys out of order, replaced, removed and put again: the open rebuilds what the box
+        // held, with the same count of dead frames.
+        QMap<BoxKey, BoxValue> before;
+        int dead = 0;
+        {
+            BoxStore store(folder());
+            auto box = store.openBox(u"mixed"_s);
+            for (int round = 0; round < 3; ++round) {
+                for (int i = 12; i >= 0; --i) {
+                    const BoxKey key = i % 4 == 0 ? BoxKey(i) : BoxKey(u"k%1"_s.arg(i));
+                    if ((i + round) % 3 == 0)
+                        box->remove(key);
+                    else
+                        box->put(key, u"%1/%2"_s.arg(i).arg(round));
+                }
+                box->put(u"é"_s, round);
+            }
+            before = box->snapshot();
+            dead = box->deadFrameCount();
+            QVERIFY(dead > 0);
+        }
+        // A removal of a key that is not there, as another writer may leave one.
+        writeFile(path(u"mixed.box"_s), readFile(path(u"mixed.box"_s)) + frame(stringKey("nowhere")));
+        BoxStore store(folder());
+        auto box = store.openBox(u"mixed"_s);
+        QCOMPARE(box->snapshot(), before);
+        QCOMPARE(box->deadFrameCount(), dead);
+        QCOMPARE(box->writeOffset(), QFileInfo(path(u"mixed.box"_s)).size());
+    }
+
     void keyOrder()
     {
         {

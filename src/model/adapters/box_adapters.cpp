@@ -306,6 +306,13 @@ void MyPrinterTypeAdapter::write(BoxWriter& writer, const BoxRecord& record) con
     writer.writeByte(quint8(static_cast<const MyPrinterTypeRecord&>(record).value));
 }
 
+bool MyPrinterTypeAdapter::check(BoxReader& reader) const
+{
+    // Every byte reads.
+    reader.readByte();
+    return true;
+}
+
 std::shared_ptr<BoxRecord> MyPrinterTypeAdapter::read(BoxReader& reader) const
 {
     auto record = std::make_shared<MyPrinterTypeRecord>();

@@ -122,6 +122,7 @@ public:
     int typeId() const override { return MyPrinterTypeRecord::TypeId; }
     void write(BoxWriter& writer, const BoxRecord& record) const override;
     std::shared_ptr<BoxRecord> read(BoxReader& reader) const override;
+    bool check(BoxReader& reader) const override;
 };
 
 // Registers one adapter of each type, before the first box is opened.

@@ -14,6 +14,7 @@
 #include <QList>
 #include <QString>
 
+#include <bitset>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -31,6 +32,29 @@ struct Mismatch
 
 QString kindName(const BoxValue& value);
 
+// The stored values a field's read takes, so that a box can check a record's body at open
+// without building it. A field without one (Kind::Unchecked) makes every body of its record
+// be read at open.
+struct Shape
+{
+    enum class Kind {
+        Unchecked,
+        Text,
+        Integer,
+        Real,
+        Bool,
+        TextKeyMap,
+        List,
+        DateTime, // with or without a zone
+        Record,
+        RecordList, // a list whose every element is a record of typeId
+    };
+    Kind kind = Kind::Unchecked;
+    // Null and a missing index are taken (read as absent).
+    bool optional = false;
+    int typeId = -1; // of the record (lists), for Record and RecordList
+};
+
 template<typename R> struct Field
 {
     const char* name;
@@ -38,7 +62,46 @@ template<typename R> struct Field
     // value is null when the body has no pair with the field's index.
     std::function<void(R&, const BoxValue* value)> read;
     const char* expected; // the kind it takes, for error texts
+    Shape shape;
+    // When set, writes the field's complete value straight, as write's value would be written.
+    std::function<void(BoxWriter&, const R&)> writeTo;
 };
+
+// Checks the stored value at the reader (its type byte next) as the field's read would take
+// it; false when it would not, or when the shape is unchecked.
+inline bool checkStored(BoxReader& reader, const Shape& shape)
+{
+    using Kind = Shape::Kind;
+    if (shape.kind == Kind::Unchecked)
+        return false;
+    const quint8 type = reader.readByte();
+    if (type == 0)
+        return shape.optional;
+    const auto recordType = static_cast<quint8>(shape.typeId + 32);
+    switch (shape.kind) {
+    case Kind::Unchecked:
+        return false;
+    case Kind::Text:
+        return type == 4 && reader.checkText();
+    case Kind::Integer:
+        return type == 1 && reader.checkValueOfType(type);
+    case Kind::Real:
+        return type == 2 && reader.checkValueOfType(type);
+    case Kind::Bool:
+        return type == 3 && reader.checkValueOfType(type);
+    case Kind::TextKeyMap:
+        return type == 11 && reader.checkTextKeyMap();
+    case Kind::List:
+        return type == 10 && reader.checkValueOfType(type);
+    case Kind::DateTime:
+        return (type == 16 || type == 18) && reader.checkValueOfType(type);
+    case Kind::Record:
+        return type == recordType && reader.checkValueOfType(type);
+    case Kind::RecordList:
+        return type == 10 && reader.checkRecordList(recordType);
+    }
+    return false;
+}
 
 inline bool isAbsent(const BoxValue* value)
 {
@@ -96,8 +159,9 @@ template<typename E> QList<E> expectRecordList(const BoxValue* value)
 // Optional kinds: an absent value writes null, and null or a missing index reads as absent.
 template<typename R, typename T, typename ToBox, typename FromBox>
 Field<R> optionalField(
-    const char* name, std::optional<T> R::*member, const char* expected, ToBox toBox, FromBox fromBox)
+    const char* name, std::optional<T> R::*member, const char* expected, Shape shape, ToBox toBox, FromBox fromBox)
 {
+    shape.optional = true;
     return {name, [member, toBox](const R& r) { return (r.*member) ? toBox(*(r.*member)) : BoxValue(); },
         [member, fromBox](R& r, const BoxValue* value) {
             if (isAbsent(value))
@@ -105,54 +169,58 @@ Field<R> optionalField(
             else
                 r.*member = fromBox(value);
         },
-        expected};
+        expected, shape, {}};
 }
 
 // Required text: written as it is; null or a missing index fails the read.
 template<typename R> Field<R> text(const char* name, QString R::*member)
 {
     return {name, [member](const R& r) { return BoxValue(r.*member); },
-        [member](R& r, const BoxValue* value) { r.*member = expect<QString>(value); }, "a text"};
+        [member](R& r, const BoxValue* value) { r.*member = expect<QString>(value); }, "a text", {Shape::Kind::Text},
+        {}};
 }
 
 // A secret the terminal never keeps: always written as "", read as what is stored.
 template<typename R> Field<R> secretText(const char* name, QString R::*member)
 {
     return {name, [](const R&) { return BoxValue(QString()); },
-        [member](R& r, const BoxValue* value) { r.*member = expect<QString>(value); }, "a text"};
+        [member](R& r, const BoxValue* value) { r.*member = expect<QString>(value); }, "a text", {Shape::Kind::Text},
+        {}};
 }
 
 template<typename R> Field<R> optionalText(const char* name, std::optional<QString> R::*member)
 {
     return optionalField(
-        name, member, "a text", [](const QString& s) { return BoxValue(s); },
+        name, member, "a text", {Shape::Kind::Text}, [](const QString& s) { return BoxValue(s); },
         [](const BoxValue* v) { return expect<QString>(v); });
 }
 
 template<typename R> Field<R> optionalInteger(const char* name, std::optional<qint64> R::*member)
 {
     return optionalField(
-        name, member, "an integer", [](qint64 i) { return BoxValue(i); },
+        name, member, "an integer", {Shape::Kind::Integer}, [](qint64 i) { return BoxValue(i); },
         [](const BoxValue* v) { return expect<qint64>(v); });
 }
 
 template<typename R> Field<R> optionalReal(const char* name, std::optional<double> R::*member)
 {
     return optionalField(
-        name, member, "a double", [](double d) { return BoxValue(d); },
+        name, member, "a double", {Shape::Kind::Real}, [](double d) { return BoxValue(d); },
         [](const BoxValue* v) { return expect<double>(v); });
 }
 
 template<typename R> Field<R> optionalBool(const char* name, std::optional<bool> R::*member)
 {
     return optionalField(
-        name, member, "a bool", [](bool b) { return BoxValue(b); }, [](const BoxValue* v) { return expect<bool>(v); });
+        name, member, "a bool", {Shape::Kind::Bool}, [](bool b) { return BoxValue(b); },
+        [](const BoxValue* v) { return expect<bool>(v); });
 }
 
 template<typename R> Field<R> optionalMap(const char* name, std::optional<BoxValue::Map> R::*member)
 {
     return optionalField(
-        name, member, "a map with text keys", [](const BoxValue::Map& m) { return BoxValue(m); },
+        name, member, "a map with text keys", {Shape::Kind::TextKeyMap},
+        [](const BoxValue::Map& m) { return BoxValue(m); },
         [](const BoxValue* v) {
             const auto& map = expect<BoxValue::Map>(v);
             for (const auto& entry : map) {
@@ -166,14 +234,14 @@ template<typename R> Field<R> optionalMap(const char* name, std::optional<BoxVal
 template<typename R> Field<R> optionalList(const char* name, std::optional<BoxValue::List> R::*member)
 {
     return optionalField(
-        name, member, "a list", [](const BoxValue::List& l) { return BoxValue(l); },
+        name, member, "a list", {Shape::Kind::List}, [](const BoxValue::List& l) { return BoxValue(l); },
         [](const BoxValue* v) { return expect<BoxValue::List>(v); });
 }
 
 template<typename R> Field<R> optionalDateTime(const char* name, std::optional<QDateTime> R::*member)
 {
     return optionalField(
-        name, member, "a date and time",
+        name, member, "a date and time", {Shape::Kind::DateTime},
         [](const QDateTime& dt) {
             return BoxValue(BoxValue::DateTime {dt.toMSecsSinceEpoch(), dt.timeSpec() == Qt::UTC});
         },
@@ -188,22 +256,31 @@ template<typename R> Field<R> optionalDateTime(const char* name, std::optional<Q
 template<typename R, typename E> Field<R> optionalRecord(const char* name, std::optional<E> R::*member)
 {
     return optionalField(
-        name, member, "a record", [](const E& e) { return recordValue(e); },
+        name, member, "a record", {Shape::Kind::Record, false, E::TypeId}, [](const E& e) { return recordValue(e); },
         [](const BoxValue* v) { return expectRecord<E>(v); });
 }
 
 template<typename R, typename E> Field<R> optionalRecordList(const char* name, std::optional<QList<E>> R::*member)
 {
-    return optionalField(
-        name, member, "a list of records", [](const QList<E>& l) { return recordListValue(l); },
-        [](const BoxValue* v) { return expectRecordList<E>(v); });
+    Field<R> field = optionalField(
+        name, member, "a list of records", {Shape::Kind::RecordList, false, E::TypeId},
+        [](const QList<E>& l) { return recordListValue(l); }, [](const BoxValue* v) { return expectRecordList<E>(v); });
+    field.writeTo = [member](BoxWriter& writer, const R& r) {
+        if (r.*member)
+            writer.writeRecordList(*(r.*member));
+        else
+            writer.writeValue(BoxValue());
+    };
+    return field;
 }
 
 // Required list of records: null or a missing index fails the read.
 template<typename R, typename E> Field<R> recordList(const char* name, QList<E> R::*member)
 {
     return {name, [member](const R& r) { return recordListValue(r.*member); },
-        [member](R& r, const BoxValue* value) { r.*member = expectRecordList<E>(value); }, "a list of records"};
+        [member](R& r, const BoxValue* value) { r.*member = expectRecordList<E>(value); }, "a list of records",
+        {Shape::Kind::RecordList, false, E::TypeId},
+        [member](BoxWriter& writer, const R& r) { writer.writeRecordList(r.*member); }};
 }
 
 // Required: the printer type's own one-byte record.
@@ -216,7 +293,7 @@ template<typename R> Field<R> printerType(const char* name, MyPrinterType R::*me
             return recordValue(type);
         },
         [member](R& r, const BoxValue* value) { r.*member = expectRecord<MyPrinterTypeRecord>(value).value; },
-        "a printer type"};
+        "a printer type", {Shape::Kind::Record, false, MyPrinterTypeRecord::TypeId}, {}};
 }
 
 } // namespace boxfield
@@ -230,8 +307,15 @@ public:
     {
         const R& r = static_cast<const R&>(record);
         writer.writeFieldCount(int(m_fields.size()));
-        for (size_t index = 0; index < m_fields.size(); ++index)
-            writer.writeField(int(index), m_fields[index].write(r));
+        for (size_t index = 0; index < m_fields.size(); ++index) {
+            const boxfield::Field<R>& field = m_fields[index];
+            if (field.writeTo) {
+                writer.writeFieldIndex(int(index));
+                field.writeTo(writer, r);
+            } else {
+                writer.writeField(int(index), field.write(r));
+            }
+        }
     }
 
     std::shared_ptr<BoxRecord> read(BoxReader& reader) const final
@@ -252,6 +336,27 @@ public:
             }
         }
         return record;
+    }
+
+    bool check(BoxReader& reader) const final
+    {
+        // As readFields reads the pairs; a later pair of an index replaces an earlier one,
+        // and both must pass, which asks no more than the read takes.
+        const int count = reader.readByte();
+        std::bitset<256> present;
+        for (int i = 0; i < count; ++i) {
+            const int index = reader.readByte();
+            const bool fits = size_t(index) < m_fields.size() ? boxfield::checkStored(reader, m_fields[index].shape)
+                                                              : reader.checkValue();
+            if (!fits)
+                return false;
+            present.set(size_t(index));
+        }
+        for (size_t index = 0; index < m_fields.size(); ++index) {
+            if (!present[index] && !m_fields[index].shape.optional)
+                return false;
+        }
+        return true;
     }
 
 protected:
