@@ -4,6 +4,8 @@
 
 #include "support/fake_merchant_server.h"
 
+// A line of the "Deli" category (id 6) without a size, at its normal price and without discount.
+FakeCartLine deliLine(const QString& row, const QString& itemId, const QString& name, qint64 qty, double price);
 // A line of the "Coffee" category (id 3) in its large size, at its normal price and without discount.
 FakeCartLine coffeeLine(const QString& row, const QString& itemId, const QString& name, qint64 qty, double price);
 

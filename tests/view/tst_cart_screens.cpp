@@ -17,6 +17,7 @@
 #include "support/fake_printer.h"
 #include "support/requests_settled.h"
 #include "support/screen_finders.h"
+#include "support/server_carts.h"
 #include "support/terminal_screens.h"
 #include "view/cart/add_customer.h"
 #include "view/cart/cart_handlers.h"
@@ -34,8 +35,8 @@
 #include "view/checkout/payment_dialog.h"
 #include "view/common_helper.h"
 #include "view/main_window.h"
-#include "view/online_offline_status.h"
 #include "view/message_bar.h"
+#include "view/online_offline_status.h"
 #include "view/text_label.h"
 
 #include <QAbstractButton>
@@ -54,21 +55,6 @@ namespace {
 
 const QString device = u"till-1_23"_s;
 const QString cashierDevice = u"till-1_17"_s;
-
-FakeCartLine line(const QString& row, const QString& itemId, const QString& name, qint64 qty, double price)
-{
-    FakeCartLine l;
-    l.rowId = row;
-    l.itemId = itemId;
-    l.categoryId = u"6"_s;
-    l.categoryName = u"Starters"_s;
-    l.name = name;
-    l.discount = u"0"_s;
-    l.qty = qty;
-    l.normalPrice = price;
-    l.discountedPrice = price;
-    return l;
-}
 
 // How wide the text drawn in label is: from its first column with ink (a dark pixel) to its last.
 int inkWidth(QWidget* label)
@@ -309,9 +295,9 @@ void TestCartScreens::waiterOrderOnATableGoesToTheKitchen()
     signIn(u"waiter.bob"_s);
     FakeCart cart;
     cart.dateModified = u"2024-05-01 18:30:00"_s;
-    FakeCartLine soup = line(u"0"_s, u"61"_s, u"Tomato Soup"_s, 2, 6.5);
+    FakeCartLine soup = deliLine(u"0"_s, u"61"_s, u"Tomato Soup"_s, 2, 6.5);
     soup.cookingRef = u"Hot"_s;
-    cart.lines = {soup, line(u"1"_s, u"62"_s, u"Garlic Bread"_s, 1, 4.0)};
+    cart.lines = {soup, deliLine(u"1"_s, u"62"_s, u"Garlic Bread"_s, 1, 4.0)};
     cart.nextRow = 2;
     cart.createdBy = u"23"_s;
     PrinterDataModel kitchen;
@@ -372,11 +358,11 @@ void TestCartScreens::waiterOrderOnATableGoesToTheKitchen()
 void TestCartScreens::lineListFollowsTheCart()
 {
     signIn(u"cashier.amy"_s);
-    FakeCartLine discounted = line(u"3"_s, u"63"_s, u"Iced Tea"_s, 1, 3.0);
+    FakeCartLine discounted = deliLine(u"3"_s, u"63"_s, u"Iced Tea"_s, 1, 3.0);
     discounted.discountedPrice = 2.5;
-    FakeCartLine withAddons = line(u"2"_s, u"62"_s, u"Burger"_s, 2, 9.0);
+    FakeCartLine withAddons = deliLine(u"2"_s, u"62"_s, u"Burger"_s, 2, 9.0);
     withAddons.addons = {{u"4"_s, u"41"_s, u"Cheese"_s, u"Extras"_s, u"2.5"_s, 2}};
-    counterCart({line(u"1"_s, u"61"_s, u"Tomato Soup"_s, 1, 6.5), withAddons, discounted}).nextRow = 4;
+    counterCart({deliLine(u"1"_s, u"61"_s, u"Tomato Soup"_s, 1, 6.5), withAddons, discounted}).nextRow = 4;
     CartPanel* panel = openLoadedDesktop();
     QVERIFY(panel);
 
@@ -400,7 +386,7 @@ void TestCartScreens::lineListFollowsTheCart()
     // The count steps on the server and another line arrives: the next load shows both.
     m_server->merchant().carts[FakeCartKey {cashierDevice, u""_s}].lines[1].qty = 3;
     m_server->merchant().carts[FakeCartKey {cashierDevice, u""_s}].lines.append(
-        line(u"4"_s, u"64"_s, u"Lemonade"_s, 1, 2.0));
+        deliLine(u"4"_s, u"64"_s, u"Lemonade"_s, 1, 2.0));
     loadCart();
     QTRY_COMPARE(lines(panel).size(), 4);
     shown = lines(panel);
@@ -444,7 +430,7 @@ void TestCartScreens::quantityChecksOfAWeighedLine()
     QFETCH(QString, message);
     QFETCH(bool, failureSound);
     signIn(u"cashier.amy"_s);
-    FakeCartLine cheese = line(u"1"_s, u"65"_s, u"Cheddar"_s, 1, 12.0);
+    FakeCartLine cheese = deliLine(u"1"_s, u"65"_s, u"Cheddar"_s, 1, 12.0);
     cheese.variablePrice = u"1.5"_s;
     counterCart({cheese});
     CartPanel* panel = openLoadedDesktop();
@@ -469,7 +455,7 @@ void TestCartScreens::quantityChecksOfAWeighedLine()
 void TestCartScreens::sizedWeighedLineFollowsTheWindow()
 {
     signIn(u"cashier.amy"_s);
-    FakeCartLine cola = line(u"1"_s, u"66"_s, u"Cola"_s, 1, 2.0);
+    FakeCartLine cola = deliLine(u"1"_s, u"66"_s, u"Cola"_s, 1, 2.0);
     cola.sizeWords = u"330 ml"_s;
     cola.variablePrice = u"2"_s;
     counterCart({cola});
@@ -538,7 +524,7 @@ void TestCartScreens::rowsFollowTheRole()
 void TestCartScreens::customerChosenClearedAndAdded()
 {
     signIn(u"cashier.amy"_s);
-    counterCart({line(u"1"_s, u"61"_s, u"Tomato Soup"_s, 1, 6.5)});
+    counterCart({deliLine(u"1"_s, u"61"_s, u"Tomato Soup"_s, 1, 6.5)});
     CartPanel* panel = openLoadedDesktop();
     QVERIFY(panel);
     CustomerDropdown* dropdown = visible<CustomerDropdown>(panel).value(0);
@@ -585,8 +571,8 @@ void TestCartScreens::customerChosenClearedAndAdded()
     QTRY_COMPARE(m_server->requestsTo(u"/loadCart"_s).size(), 1);
     QVERIFY(requestsSettled(*m_api));
     const DecodedPairs cleared = m_server->requestsTo(u"/loadCart"_s).first().query;
-    QVERIFY(std::none_of(
-        cleared.cbegin(), cleared.cend(), [](const auto& pair) { return pair.first == u"client_id"_s; }));
+    QVERIFY(
+        std::none_of(cleared.cbegin(), cleared.cend(), [](const auto& pair) { return pair.first == u"client_id"_s; }));
 
     // The add-person button opens the form; a blank e-mail address is refused before any request.
     const int popupsBefore = m_window->popupCount();
@@ -614,9 +600,9 @@ void TestCartScreens::customerChosenClearedAndAdded()
 void TestCartScreens::phonePanel()
 {
     signIn(u"cashier.amy"_s);
-    FakeCartLine cheese = line(u"1"_s, u"65"_s, u"Cheddar"_s, 1, 12.0);
+    FakeCartLine cheese = deliLine(u"1"_s, u"65"_s, u"Cheddar"_s, 1, 12.0);
     cheese.variablePrice = u"1.5"_s;
-    FakeCartLine tea = line(u"2"_s, u"63"_s, u"Iced Tea"_s, 2, 3.0);
+    FakeCartLine tea = deliLine(u"2"_s, u"63"_s, u"Iced Tea"_s, 2, 3.0);
     tea.discountedPrice = 2.5;
     tea.notes = u"No ice"_s;
     counterCart({cheese, tea});
@@ -674,7 +660,7 @@ void TestCartScreens::voucherRoundTrip()
 {
     signIn(u"cashier.amy"_s);
     m_server->merchant().vouchers = {{u"SAVE5"_s, 5}};
-    counterCart({line(u"1"_s, u"61"_s, u"Tomato Soup"_s, 2, 6.5)});
+    counterCart({deliLine(u"1"_s, u"61"_s, u"Tomato Soup"_s, 2, 6.5)});
     CartPanel* panel = openLoadedDesktop();
     QVERIFY(panel);
 
@@ -759,7 +745,7 @@ void TestCartScreens::tablePicker()
     signIn(u"waiter.bob"_s);
     FakeCart cart;
     cart.dateModified = u"2024-05-01 18:30:00"_s;
-    cart.lines = {line(u"0"_s, u"61"_s, u"Tomato Soup"_s, 1, 6.5)};
+    cart.lines = {deliLine(u"0"_s, u"61"_s, u"Tomato Soup"_s, 1, 6.5)};
     cart.createdBy = u"23"_s;
     CartPanel* panel = openDesktop();
     QVERIFY(panel);
@@ -824,7 +810,7 @@ void TestCartScreens::pointsRoundTrip()
     ann.emailAddress = u"ann@example.com"_s;
     ann.points = 40;
     m_server->merchant().customers = {ann};
-    counterCart({line(u"1"_s, u"61"_s, u"Tomato Soup"_s, 2, 6.5)});
+    counterCart({deliLine(u"1"_s, u"61"_s, u"Tomato Soup"_s, 2, 6.5)});
     CartPanel* panel = openDesktop();
     QVERIFY(panel);
     CustomerDetailsModel chosen;
@@ -877,7 +863,7 @@ QTEST_MAIN(TestCartScreens)
 void TestCartScreens::resetClearAndNoticesOpenTheWindowsDialogs()
 {
     signIn(u"cashier.amy"_s);
-    counterCart({line(u"1"_s, u"61"_s, u"Tomato Soup"_s, 2, 6.5)});
+    counterCart({deliLine(u"1"_s, u"61"_s, u"Tomato Soup"_s, 2, 6.5)});
     installCartHelper();
     CartPanel* panel = openLoadedDesktop();
     QVERIFY(panel);
@@ -886,7 +872,8 @@ void TestCartScreens::resetClearAndNoticesOpenTheWindowsDialogs()
     visible<QPushButton>(panel, u"resetButton"_s).first()->click();
     QWidget* reset = shownDialog(*m_window, u"resetConfirmationPopup"_s);
     QVERIFY(reset);
-    QVERIFY(reset->findChild<QLabel*>(u"dialogText"_s)->text().startsWith(u"Are you sure you want to reset the cart?"_s));
+    QVERIFY(
+        reset->findChild<QLabel*>(u"dialogText"_s)->text().startsWith(u"Are you sure you want to reset the cart?"_s));
     QPushButton* no = reset->findChild<QPushButton*>(u"dialogNo"_s);
     QVERIFY(no);
     no->click();
@@ -906,7 +893,8 @@ void TestCartScreens::resetClearAndNoticesOpenTheWindowsDialogs()
     QVERIFY(m_server->requestsTo(u"/clearCart"_s).isEmpty());
 
     // A notice the cart screens raise is the window's dialog, not a bar.
-    cartjoin::customTextPopup(*m_window, u"Your total is negative. Please either buy something more or remove the voucher."_s);
+    cartjoin::customTextPopup(
+        *m_window, u"Your total is negative. Please either buy something more or remove the voucher."_s);
     QWidget* notice = shownDialog(*m_window, u"customTextPopup"_s);
     QVERIFY(notice);
     QCOMPARE(notice->findChild<QLabel*>(u"dialogText"_s)->text(),

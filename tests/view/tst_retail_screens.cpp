@@ -16,6 +16,7 @@
 #include "support/fake_printer.h"
 #include "support/requests_settled.h"
 #include "support/screen_finders.h"
+#include "support/server_carts.h"
 #include "support/terminal_screens.h"
 #include "view/cart/cart_item_widget.h"
 #include "view/cart/cart_panel.h"
@@ -48,21 +49,6 @@ using namespace std::chrono_literals;
 namespace {
 
 const QString cashierDevice = u"till-1_17"_s;
-
-FakeCartLine line(const QString& row, const QString& itemId, const QString& name, qint64 qty, double price)
-{
-    FakeCartLine l;
-    l.rowId = row;
-    l.itemId = itemId;
-    l.categoryId = u"6"_s;
-    l.categoryName = u"Deli"_s;
-    l.name = name;
-    l.discount = u"0"_s;
-    l.qty = qty;
-    l.normalPrice = price;
-    l.discountedPrice = price;
-    return l;
-}
 
 QStringList keysOf(const DecodedPairs& pairs)
 {
@@ -313,11 +299,11 @@ void TestRetailScreens::retailLinesStepUpdateAndDelete()
     // The server changes only the lines of items on its menu.
     m_server->merchant().items.append(
         FakeItem {.id = u"611"_s, .categoryId = u"6"_s, .name = u"Fish &amp; Chips"_s, .price = u"7.50"_s});
-    FakeCartLine fish = line(u"1"_s, u"611"_s, u"Fish &amp; Chips"_s, 1, 7.5);
+    FakeCartLine fish = deliLine(u"1"_s, u"611"_s, u"Fish &amp; Chips"_s, 1, 7.5);
     fish.sizeWords = u"Large"_s;
     fish.cookingRef = u"Crispy"_s;
     fish.notes = u"No salt"_s;
-    FakeCartLine cheese = line(u"2"_s, u"601"_s, u"Marinated Olives"_s, 2, 18.0);
+    FakeCartLine cheese = deliLine(u"2"_s, u"601"_s, u"Marinated Olives"_s, 2, 18.0);
     cheese.variablePrice = u"0.75"_s;
     counterCart({fish, cheese});
     RetailHomepage* home = openLoadedRetailHome();
@@ -385,7 +371,7 @@ void TestRetailScreens::bottomBarTotalsAndVoucher()
     QCOMPARE(visible<QWidget>(totals, u"taxRow"_s).size(), 0);
     QCOMPARE(visible<QPushButton>(controls).size(), 0);
 
-    counterCart({line(u"1"_s, u"611"_s, u"Fish Pie"_s, 2, 6.5)});
+    counterCart({deliLine(u"1"_s, u"611"_s, u"Fish Pie"_s, 2, 6.5)});
     awaitTask(m_order->loadCart(*m_window));
     QTRY_COMPARE(visible<QWidget>(controls, u"voucherField"_s).size(), 1);
     QCOMPARE(totals->findChild<QLabel*>(u"totalAmount"_s)->text(), u"$13.00"_s);
@@ -493,9 +479,9 @@ void TestRetailScreens::cashiersWholeRetailSaleWithACustomer()
 
 void TestRetailScreens::notificationsKeepTheRetailHomesFocusAndLists()
 {
-    FakeCartLine cheese = line(u"1"_s, u"601"_s, u"Marinated Olives"_s, 1, 18.0);
+    FakeCartLine cheese = deliLine(u"1"_s, u"601"_s, u"Marinated Olives"_s, 1, 18.0);
     cheese.variablePrice = u"1"_s;
-    counterCart({cheese, line(u"2"_s, u"611"_s, u"Fish Pie"_s, 1, 6.5)});
+    counterCart({cheese, deliLine(u"2"_s, u"611"_s, u"Fish Pie"_s, 1, 6.5)});
     RetailHomepage* home = openLoadedRetailHome();
     QVERIFY(home);
 
@@ -534,7 +520,7 @@ void TestRetailScreens::notificationsKeepTheRetailHomesFocusAndLists()
 
 void TestRetailScreens::notificationsKeepThePanelsFocusAndLists()
 {
-    FakeCartLine cheese = line(u"1"_s, u"601"_s, u"Marinated Olives"_s, 1, 18.0);
+    FakeCartLine cheese = deliLine(u"1"_s, u"601"_s, u"Marinated Olives"_s, 1, 18.0);
     cheese.variablePrice = u"1"_s;
     counterCart({cheese});
     m_window->resize(1280, 800);
@@ -618,12 +604,12 @@ void TestRetailScreens::pictures_data()
 void TestRetailScreens::pictures()
 {
     QFETCH(QSize, size);
-    FakeCartLine fish = line(u"1"_s, u"611"_s, u"Fish &amp; Chips"_s, 2, 7.5);
+    FakeCartLine fish = deliLine(u"1"_s, u"611"_s, u"Fish &amp; Chips"_s, 2, 7.5);
     fish.sizeWords = u"Large"_s;
     fish.notes = u"No salt"_s;
-    FakeCartLine cheese = line(u"2"_s, u"601"_s, u"Marinated Olives"_s, 1, 18.0);
+    FakeCartLine cheese = deliLine(u"2"_s, u"601"_s, u"Marinated Olives"_s, 1, 18.0);
     cheese.variablePrice = u"0.75"_s;
-    counterCart({fish, cheese, line(u"3"_s, u"402"_s, u"Espresso"_s, 1, 2.2)});
+    counterCart({fish, cheese, deliLine(u"3"_s, u"402"_s, u"Espresso"_s, 1, 2.2)});
     RetailHomepage* home = openLoadedRetailHome(size);
     QVERIFY(home);
     // What a cashier sees: the mode, the lines, the total and the way to the menu.
