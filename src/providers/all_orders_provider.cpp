@@ -22,18 +22,14 @@ Q_LOGGING_CATEGORY(allOrdersLog, "quendry.providers.orders")
 
 namespace {
 
+using requestfields::failureReason;
+
 const QString noOrdersText = u"No orders placed today yet."_s;
 const QString listFailedText
     = u"Something went wrong while getting all orders for today. Please check internet connectivity & try again."_s;
 const QString detailsFailedText
     = u"Something went wrong while fetching order details. Please check internet connectivity & try again."_s;
 
-QString failureReason(const std::exception& error)
-{
-    if (const auto* read = dynamic_cast<const JsonReadError*>(&error))
-        return read->message();
-    return QString::fromUtf8(error.what());
-}
 
 // The fields both loads start with, "id" (when given) after the user's id.
 ParamPairs queryFor(const UserDetailsModel& user, const std::optional<QString>& id = std::nullopt)

@@ -6,6 +6,7 @@
 #include "net/api_client.h"
 #include "net/reply_envelope.h"
 #include "providers/audio_feedback.h"
+#include "providers/request_fields.h"
 #include "providers/connectivity_provider.h"
 #include "providers/started_task.h"
 #include "providers/ui_ref.h"
@@ -20,7 +21,7 @@ Q_LOGGING_CATEGORY(catalogueLog, "quendry.catalogue")
 
 namespace {
 
-const QString codeVersion = u"2.3"_s;
+using requestfields::codeVersion;
 
 struct CatalogueError : std::runtime_error
 {

@@ -23,6 +23,7 @@ Q_LOGGING_CATEGORY(customersLog, "quendry.providers.customers")
 namespace {
 
 using requestfields::codeVersion;
+using requestfields::failureReason;
 
 const QString merchantInfoFailed
     = u"Something went wrong while fetching the merchant info. Please check internet connectivity & try again."_s;
@@ -53,12 +54,6 @@ QList<CustomerDetailsModel> customersOf(const ReplyEnvelope& reply)
     return reader.recordList<CustomerDetailsModel>("customers");
 }
 
-QString failureReason(const std::exception& error)
-{
-    if (const auto* read = dynamic_cast<const JsonReadError*>(&error))
-        return read->message();
-    return QString::fromUtf8(error.what());
-}
 
 } // namespace
 

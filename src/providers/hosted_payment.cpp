@@ -25,7 +25,7 @@ const QString declinedDesktopText = u"Card declined. Try again."_s;
 const QString declinedPhoneText = u"Card declined. Please try again."_s;
 const QString cancelledText = u"Payment cancelled. Please try again."_s;
 
-const QColor green = QColor::fromRgba(Ui::messageBarGreen);
+using barcolors::green;
 
 QString totalWithTax(const OrderProvider& orders)
 {

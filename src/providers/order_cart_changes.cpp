@@ -28,11 +28,10 @@
 using namespace Qt::StringLiterals;
 using namespace orderstep;
 using requestfields::codeVersion;
+using requestfields::failureReason;
 
 namespace {
 
-const QString addFailed
-    = u"Something went wrong while adding item to cart. Please check internet connectivity & try again."_s;
 const QString updated = u"Successfully updated the cart."_s;
 const QString countFailed
     = u"Something went wrong while updating cart item count. Please check internet connectivity & try again."_s;
@@ -47,17 +46,13 @@ const QString clearRefused
     = u"Something went wrong while clearing the cart. Please check internet connectivity & try again"_s;
 const QString clearFailed = clearRefused + u'.';
 
-const QColor green = QColor::fromRgba(Ui::messageBarGreen);
+using barcolors::green;
 
 QString typeOf(const UserDetailsModel& user)
 {
     return user.type.toLower();
 }
 
-QString failureReason(const std::exception& error)
-{
-    return QString::fromUtf8(error.what());
-}
 
 } // namespace
 

@@ -16,6 +16,7 @@
 #include "providers/customer_info_provider.h"
 #include "providers/started_task.h"
 #include "providers/hosted_payment.h"
+#include "providers/order_steps.h"
 #include "providers/table_provider.h"
 #include "providers/ui.h"
 #include "providers/ui_ref.h"
@@ -36,6 +37,8 @@ Q_LOGGING_CATEGORY(checkoutLog, "quendry.checkout")
 
 namespace {
 
+using orderstep::post;
+
 const QString optionsRefusedText
     = u"Something went wrong while getting payment options. Please check internet connectivity & try again"_s;
 const QString optionsFailedText
@@ -48,7 +51,7 @@ const QString stillUnknownText
     = u"The order could not be checked. Look for it in All orders before you confirm again."_s;
 const QString windcave = u"windcave"_s;
 
-const QColor green = QColor::fromRgba(Ui::messageBarGreen);
+using barcolors::green;
 
 class CheckoutError : public std::runtime_error
 {
@@ -72,14 +75,6 @@ ParamPairs userAndDeviceFields(const UserDetailsModel& user, const QString& devi
     query.append({u"device_id"_s, device});
     query.append({u"device_uiid"_s, device});
     return query;
-}
-
-QCoro::Task<ApiReply> post(QPointer<ApiClient> api, ApiRequest request)
-{
-    if (!api)
-        co_return ApiReply::failed(u"no server connection is set up"_s);
-    ApiReply reply = co_await api->send(std::move(request));
-    co_return reply;
 }
 
 // An optional member of details that must be text when present.

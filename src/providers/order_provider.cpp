@@ -36,8 +36,6 @@ using requestfields::codeVersion;
 const QString addedToCart = u"Added to cart"_s;
 const QString tableAlreadyActive = u"This Table is already active. You cannot add items"_s;
 const QString outOfStock = u"Out of stock"_s;
-const QString addFailed
-    = u"Something went wrong while adding item to cart. Please check internet connectivity & try again."_s;
 const QString addCaughtFailure = u"Something went wrong. Please check internet connectivity & try again."_s;
 const QString variableAddCaughtFailure = u"Something went wrong wile adding variable priced item to cart. Please "
                                          u"check internet connectivity & try again."_s;
@@ -52,7 +50,7 @@ const QString activeCartLoadFailed = u"Something went wrong while loading active
 const QString activeCartOfOtherDevice
     = u"It seems like this cart was created by different user or from a different device."_s;
 
-const QColor green = QColor::fromRgba(Ui::messageBarGreen);
+using barcolors::green;
 
 bool isEmptyCartText(const QString& msg)
 {

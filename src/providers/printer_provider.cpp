@@ -7,6 +7,7 @@
 #include "platform/platform_profile.h"
 #include "printing/kitchen_ticket_composer.h"
 #include "providers/audio_feedback.h"
+#include "providers/request_fields.h"
 #include "providers/ui.h"
 
 #include <QDateTime>
@@ -21,7 +22,7 @@ namespace {
 
 Q_LOGGING_CATEGORY(printerLog, "quendry.printer")
 
-const QString codeVersion = u"2.3"_s;
+using requestfields::codeVersion;
 
 // A step that runs on without anyone waiting for it; what escapes it is logged, not lost.
 void runDetached(QCoro::Task<void> task, const char* what)

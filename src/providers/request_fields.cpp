@@ -32,6 +32,11 @@ void appendDevice(ParamPairs& query, const UserDetailsModel& user)
     appendDevice(query, deviceIdentifier(), user);
 }
 
+QString failureReason(const std::exception& error)
+{
+    return QString::fromUtf8(error.what());
+}
+
 QCoro::Task<ReplyEnvelope> postForEnvelope(QPointer<ApiClient> api, QString endpoint, ParamPairs query)
 {
     if (!api)

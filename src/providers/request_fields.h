@@ -33,6 +33,9 @@ QString device(const QString& deviceId, const UserDetailsModel& user);
 void appendDevice(ParamPairs& query, const QString& deviceId, const UserDetailsModel& user);
 void appendDevice(ParamPairs& query, const UserDetailsModel& user);
 
+// The text a failure is logged with.
+QString failureReason(const std::exception& error);
+
 // A request that got no reply, or one with another status than 200.
 class RequestFailed : public std::runtime_error
 {

@@ -122,3 +122,8 @@ protected:
     virtual BarHandle doShowMsg(const QString& message, const QColor& bgColor, std::chrono::milliseconds time) = 0;
     virtual void doShowTitledMsg(const QString& title, const QString& message) = 0;
 };
+
+namespace barcolors {
+// The bar an operation reports its success with.
+inline const QColor green = QColor::fromRgba(Ui::messageBarGreen);
+} // namespace barcolors

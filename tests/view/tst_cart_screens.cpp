@@ -552,7 +552,11 @@ void TestCartScreens::customerChosenClearedAndAdded()
     const DecodedPairs query = m_server->requestsTo(u"/loadCart"_s).first().query;
     QVERIFY(query.contains(std::pair(u"client_id"_s, u"501"_s)));
     dropdown = visible<CustomerDropdown>(panel).value(0);
-    QTRY_COMPARE(visible<CustomerDropdown>(panel).value(0)->field()->text(), u"Ann Lee (ann+x@example.com)"_s);
+    const auto chosenShown = [&] {
+        const CustomerDropdown* selector = visible<CustomerDropdown>(panel).value(0);
+        return selector ? selector->field()->text() : QString();
+    };
+    QTRY_COMPARE(chosenShown(), u"Ann Lee (ann+x@example.com)"_s);
     // The cashier with a customer sees the available points; with none available, no entry.
     QCOMPARE(visible<QWidget>(panel, u"availablePoints"_s).size(), 1);
     QCOMPARE(visible<QWidget>(panel, u"pointsField"_s).size(), 0);

@@ -336,7 +336,17 @@ void TestRetailScreens::retailLinesStepUpdateAndDelete()
     QCOMPARE(step.formValue(u"qty"_s), u"2"_s);
     QCOMPARE(step.formValue(u"item_id"_s), u"611"_s);
     QVERIFY(requestsSettled(*m_api));
-    QTRY_COMPARE(lines(home).value(1)->findChild<TextLabel*>(u"lineQuantity"_s)->text(), u"2"_s);
+    // A reload replaces the line views: between two looks a line (or its quantity) can be missing.
+    const auto quantityShown = [&](int index) {
+        const RetailCartItem* line = lines(home).value(index);
+        const TextLabel* quantity = line ? line->findChild<TextLabel*>(u"lineQuantity"_s) : nullptr;
+        return quantity ? quantity->text() : QString();
+    };
+    const auto quantityTyped = [&](int index) {
+        const RetailCartItem* line = lines(home).value(index);
+        return line ? line->localQuantityController.text() : QString();
+    };
+    QTRY_COMPARE(quantityShown(1), u"2"_s);
 
     // Update of the weighed line sends the typed quantity.
     m_server->clearRequests();
@@ -346,7 +356,7 @@ void TestRetailScreens::retailLinesStepUpdateAndDelete()
     QTRY_COMPARE(m_server->requestsTo(u"/addToCart"_s).size(), 1);
     QCOMPARE(m_server->requestsTo(u"/addToCart"_s).first().formValue(u"variable_price"_s), u"2.25"_s);
     QVERIFY(requestsSettled(*m_api));
-    QTRY_COMPARE(lines(home).first()->localQuantityController.text(), u"2.25"_s);
+    QTRY_COMPARE(quantityTyped(0), u"2.25"_s);
 
     // Delete removes the line on the server and from the list.
     m_server->clearRequests();
