@@ -30,7 +30,6 @@ const QString listFailedText
 const QString detailsFailedText
     = u"Something went wrong while fetching order details. Please check internet connectivity & try again."_s;
 
-
 // The fields both loads start with, "id" (when given) after the user's id.
 ParamPairs queryFor(const UserDetailsModel& user, const std::optional<QString>& id = std::nullopt)
 {

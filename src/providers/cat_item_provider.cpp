@@ -6,8 +6,8 @@
 #include "net/api_client.h"
 #include "net/reply_envelope.h"
 #include "providers/audio_feedback.h"
-#include "providers/request_fields.h"
 #include "providers/connectivity_provider.h"
+#include "providers/request_fields.h"
 #include "providers/started_task.h"
 #include "providers/ui_ref.h"
 

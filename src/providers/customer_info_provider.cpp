@@ -54,7 +54,6 @@ QList<CustomerDetailsModel> customersOf(const ReplyEnvelope& reply)
     return reader.recordList<CustomerDetailsModel>("customers");
 }
 
-
 } // namespace
 
 void CustomerInfoProvider::attach(ApiClient* api)

@@ -53,7 +53,6 @@ QString typeOf(const UserDetailsModel& user)
     return user.type.toLower();
 }
 
-
 } // namespace
 
 // Retail adds --------------------------------------------------------------------------------

@@ -18,8 +18,8 @@ Q_DECLARE_LOGGING_CATEGORY(orderLog)
 
 namespace orderstep {
 
-inline const QString addFailed = QStringLiteral(
-    "Something went wrong while adding item to cart. Please check internet connectivity & try again.");
+inline const QString addFailed
+    = QStringLiteral("Something went wrong while adding item to cart. Please check internet connectivity & try again.");
 
 // A failure of an operation's own making (no price of the chosen size, say), handled like a
 // reply that cannot be read.
