@@ -15,6 +15,13 @@ target_compile_definitions(quendry_common INTERFACE
     QT_NO_NARROWING_CONVERSIONS_IN_CONNECT
     QT_DISABLE_DEPRECATED_BEFORE=0x060400)
 
+# No hot and cold halves of a function. GCC 12 can leave a zero-length unwind entry for an empty cold
+# half at the very address where another function's cold half starts; the unwinder's table then
+# finds that entry for a throw from the real one, and the exception ends in std::terminate.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(quendry_common INTERFACE -fno-reorder-blocks-and-partition)
+endif()
+
 if(QUENDRY_WERROR)
     target_compile_options(quendry_common INTERFACE -Werror)
     target_compile_definitions(quendry_common INTERFACE _GLIBCXX_ASSERTIONS QT_FORCE_ASSERTS)

@@ -9,7 +9,16 @@
 # it: Gui, Widgets and Network. A donor links just those, and takes the QCoro folders without their
 # definitions. Qt Test stays out, as it defines the test's own folders for each target, and so does
 # Boost.JSON: its users and the others differ in the definitions its headers test.
-option(QUENDRY_PCH "Share precompiled headers across the project's targets" ON)
+#
+# Off by default with GCC: there loading the header (about 150 MB) cost as much as it saved. Measured on
+# GCC 12, an empty source took 5.4 s of processor time with the header and 0.3 s without, a test's
+# includes 18.8 s with it and 14.4 s without, a unity source of the providers 31.6 s and 30.1 s.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    set(quendry_pch_default OFF)
+else()
+    set(quendry_pch_default ON)
+endif()
+option(QUENDRY_PCH "Share precompiled headers across the project's targets" ${quendry_pch_default})
 
 set(quendry_pch_headers_core
     <algorithm> <functional> <memory> <optional> <utility> <vector>
