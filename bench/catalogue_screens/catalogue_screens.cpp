@@ -1,7 +1,7 @@
 // Screen benchmark: a menu of 2,000 and then of 20,000 items in 20 categories stored in a real box
-// store, the hospitality home made with real widgets offscreen at 1280 x 800. Times a category tap
-// until its grid is built and painted, and a search keystroke until its results are built and
-// painted, and prints each median beside its goal.
+// store, the hospitality home made with real widgets offscreen at 1280 x 800, with the photo grid and
+// then with the max home's list. Times a category tap until its items are built and painted, and a
+// search keystroke until its results are built and painted, and prints each median beside its goal.
 
 #include "view/catalogue/catalogue_screens.h"
 #include "data/local_database.h"
@@ -24,6 +24,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCoroTask>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QTemporaryDir>
@@ -87,7 +88,7 @@ QString firstCardName(ProductGrid* grid)
     return name ? name->text() : QString();
 }
 
-void run(int itemCount, double keyGoal, double tapGoal)
+void run(int itemCount, bool maxHome, double keyGoal, double tapGoal)
 {
     const int perCategory = itemCount / categories;
     QTemporaryDir dir;
@@ -109,6 +110,8 @@ void run(int itemCount, double keyGoal, double tapGoal)
         (void)LocalDatabase::saveItems(category.cat_id, items);
     }
     (void)LocalDatabase::saveCategories(stored);
+    QCoro::waitFor(LocalDatabase::saveIsOnMaxHomePage(maxHome));
+    const QString form = maxHome ? u"max home list"_s : u"grid"_s;
 
     {
         ConnectivityProvider connectivity;
@@ -146,7 +149,7 @@ void run(int itemCount, double keyGoal, double tapGoal)
             window.repaint();
             return double(timer.nsecsElapsed()) / 1e6;
         };
-        // A category's grid is shown once its first item's card is.
+        // A category's items are shown once its first item's card is.
         auto firstOf = [&](int category) { return u"Item %1 Margherita"_s.arg((category - 1) * perCategory); };
 
         QList<double> taps;
@@ -161,7 +164,8 @@ void run(int itemCount, double keyGoal, double tapGoal)
                     }));
             }
         }
-        report(u"%1 items: category tap to its %2-item grid shown"_s.arg(itemCount).arg(perCategory), taps, tapGoal);
+        report(u"%1 items, %2: category tap to its %3 items shown"_s.arg(itemCount).arg(form).arg(perCategory), taps,
+            tapGoal);
 
         QList<double> keys;
         QLineEdit* field = products->searchBar()->lineEdit();
@@ -177,7 +181,7 @@ void run(int itemCount, double keyGoal, double tapGoal)
                     [&] { QTest::keyClick(field, ch.toLatin1()); }, [&] { return search.searchText == expected; }));
             }
         }
-        report(u"%1 items: search keystroke to its results shown"_s.arg(itemCount), keys, keyGoal);
+        report(u"%1 items, %2: search keystroke to its results shown"_s.arg(itemCount).arg(form), keys, keyGoal);
         std::printf(
             "  (results for \"%s\": %lld matches)\n", qPrintable(typed), qlonglong(search.searchedItems.size()));
     }
@@ -192,7 +196,10 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     // The goals: a keystroke's results within a frame at 2,000 items and within 50 ms at 20,000;
     // a category's grid within 50 ms at both sizes.
-    run(2000, 16, 50);
-    run(20000, 50, 50);
+    run(2000, false, 16, 50);
+    run(20000, false, 50, 50);
+    // The max home's one-tap list, its rows measured rather than of one height, against the same goals.
+    run(2000, true, 16, 50);
+    run(20000, true, 50, 50);
     return 0;
 }

@@ -36,6 +36,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QFontMetricsF>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -44,6 +45,8 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
+
+#include <cmath>
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
@@ -576,12 +579,17 @@ void TestCatalogueScreens::aLongMenuShowsTheRightItemsAtEveryPosition()
     QFETCH(bool, maxHome);
     QFETCH(int, width);
     constexpr int count = 61;
+    // The last name takes two lines, so the list's last row is higher than the others.
+    auto nameOfItem = [](int n) {
+        return n == count ? u"Zest Loaf %1, baked slowly overnight with orange and honey"_s.arg(n)
+                          : u"Zest Loaf %1"_s.arg(n);
+    };
     FakeMerchant& merchant = m_server->merchant();
     merchant.categories.append({u"7"_s, u"Bakery"_s});
     for (int n = 1; n <= count; ++n)
         merchant.items.append({.id = QString::number(700 + n),
             .categoryId = u"7"_s,
-            .name = u"Zest Loaf %1"_s.arg(n),
+            .name = nameOfItem(n),
             .price = u"3.00"_s,
             .photoColor = u"#c08040"_s});
     awaitTask(LocalDatabase::saveIsOnMaxHomePage(maxHome));
@@ -601,8 +609,11 @@ void TestCatalogueScreens::aLongMenuShowsTheRightItemsAtEveryPosition()
     const int columns = maxHome ? 1 : width < 650 ? 2 : 3;
     const QSize gap = maxHome ? QSize(0, 0) : width < 650 ? QSize(15, 25) : QSize(28, 28);
     const int rows = (count + columns - 1) / columns;
+    const qreal lineStep
+        = QFontMetricsF(grid->products().first()->findChild<TextLabel*>(u"productName"_s)->font()).lineSpacing();
+    const int extra = maxHome ? int(std::ceil(2 * lineStep)) - int(std::ceil(lineStep)) : 0;
     QTRY_COMPARE(bar->maximum() + scroll->viewport()->height(),
-        rows * (grid->products().first()->height() + gap.height()) - gap.height());
+        rows * (grid->products().first()->height() + gap.height()) - gap.height() + extra);
     const QSize cell = grid->products().first()->size();
     // The item drawn at a point of the viewport, and the one that belongs there.
     auto shownAt = [&](QPoint point) -> QWidget* {
@@ -610,12 +621,6 @@ void TestCatalogueScreens::aLongMenuShowsTheRightItemsAtEveryPosition()
             if (grid->products().contains(w))
                 return w;
         return nullptr;
-    };
-    auto expectedAt = [&](QPoint point) {
-        const QPoint at = point + QPoint(0, bar->value());
-        const int row = at.y() / (cell.height() + gap.height());
-        const int column = at.x() / (cell.width() + gap.width());
-        return u"Zest Loaf %1"_s.arg(row * columns + column + 1);
     };
     auto nameOf = [](QWidget* product) { return product->findChild<TextLabel*>(u"productName"_s)->text(); };
     auto checkView = [&] {
@@ -627,14 +632,16 @@ void TestCatalogueScreens::aLongMenuShowsTheRightItemsAtEveryPosition()
                 const QPoint at = point + QPoint(0, bar->value());
                 if (at.y() % (cell.height() + gap.height()) >= cell.height())
                     continue; // between two rows
-                const int index = at.y() / (cell.height() + gap.height()) * columns + column;
+                int index = at.y() / (cell.height() + gap.height()) * columns + column;
+                if (maxHome && at.y() >= (count - 1) * cell.height())
+                    index = at.y() < count * cell.height() + extra ? count - 1 : count;
                 QWidget* product = shownAt(point);
                 if (index >= count) {
                     QVERIFY2(!product, qPrintable(u"a card past the last item at y %1"_s.arg(at.y())));
                     continue;
                 }
                 QVERIFY2(product, qPrintable(u"nothing drawn at y %1"_s.arg(at.y())));
-                QCOMPARE(nameOf(product), expectedAt(point));
+                QCOMPARE(nameOf(product), nameOfItem(index + 1));
                 QCOMPARE(grid->indexOf(product), index);
                 ++checked;
             }
@@ -673,7 +680,8 @@ void TestCatalogueScreens::aLongMenuShowsTheRightItemsAtEveryPosition()
         (count - 1) / columns * (cell.height() + gap.height()) - bar->value() + 10);
     QWidget* product = shownAt(last);
     QVERIFY(product);
-    QCOMPARE(nameOf(product), u"Zest Loaf %1"_s.arg(count));
+    QCOMPARE(nameOf(product), nameOfItem(count));
+    QCOMPARE(product->height(), cell.height() + extra);
     m_server->clearRequests();
     QTest::mouseClick(product, Qt::LeftButton, {}, product->mapFrom(scroll->viewport(), last));
     QTRY_COMPARE(m_server->requestsTo(u"/loadItemDetails"_s).size(), 1);

@@ -57,6 +57,7 @@ public:
     MaxProductRow(const ItemModel& item, bool highlighted, QWidget* parent = nullptr);
 
     void setItem(const ItemModel& item, bool highlighted);
+    TextLabel* name() const { return m_name; }
 
 signals:
     void tapped();

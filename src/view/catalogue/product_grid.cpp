@@ -201,28 +201,41 @@ bool ProductGrid::isHighlighted(const ItemModel& item) const
 void ProductGrid::measureRows()
 {
     const int rowWidth = width();
-    if (rowWidth != m_measuredWidth) {
-        m_heightOfName.clear();
-        m_measuredWidth = rowWidth;
-    }
     if (!m_measure) {
         m_measure = new MaxProductRow(ItemModel(), false, this);
         m_measure->hide();
         m_measure->ensurePolished();
     }
+    if (rowWidth != m_measuredWidth) {
+        // A row is as high as its name's lines make it (one or two; the price takes one): the two
+        // heights and the name's width come from the row laid out at this width.
+        m_lineCounts.clear();
+        m_measuredWidth = rowWidth;
+        auto heightWithName = [this, rowWidth](const QString& name) {
+            ItemModel sample;
+            sample.item_name = name;
+            m_measure->setItem(sample, false);
+            // A row never shown is not told that its labels changed.
+            m_measure->layout()->invalidate();
+            return m_measure->heightForWidth(rowWidth);
+        };
+        m_twoLineHeight = heightWithName(u"A\nA"_s);
+        m_oneLineHeight = heightWithName(u"A"_s);
+        m_measure->setGeometry(0, 0, rowWidth, m_oneLineHeight);
+        m_measure->layout()->activate();
+        m_nameWidth = m_measure->name()->contentsRect().width();
+    }
+    TextLabel* name = m_measure->name();
     m_rowTops.resize(m_count + 1);
     m_rowTops[0] = 0;
     for (int i = 0; i < m_count; ++i) {
-        const ItemModel& item = itemAt(i);
-        const QString name = item.item_name.value_or(QString());
-        auto known = m_heightOfName.constFind(name);
-        if (known == m_heightOfName.cend()) {
-            m_measure->setItem(item, false);
-            // A row never shown is not told that its labels changed.
-            m_measure->layout()->invalidate();
-            known = m_heightOfName.insert(name, m_measure->heightForWidth(rowWidth));
+        const QString& text = itemAt(i).item_name.value_or(QString());
+        auto known = m_lineCounts.constFind(text);
+        if (known == m_lineCounts.cend()) {
+            name->setText(text);
+            known = m_lineCounts.insert(text, name->lineCountForWidth(m_nameWidth));
         }
-        m_rowTops[i + 1] = m_rowTops[i] + *known;
+        m_rowTops[i + 1] = m_rowTops[i] + (*known > 1 ? m_twoLineHeight : m_oneLineHeight);
     }
 }
 

@@ -88,10 +88,13 @@ private:
     int m_end = 0;
     int m_bandWidth = -1;
 
-    // The max list's rows differ in height (a name takes one or two lines): measured once per name
-    // and width by a row that is never shown.
+    // The max list's rows differ in height (a name takes one or two lines): the lines of each name
+    // are counted once per width by a row that is never shown.
     MaxProductRow* m_measure = nullptr;
-    QHash<QString, int> m_heightOfName;
+    QHash<QString, int> m_lineCounts;
     int m_measuredWidth = -1;
+    int m_nameWidth = 0;
+    int m_oneLineHeight = 0;
+    int m_twoLineHeight = 0;
     QList<int> m_rowTops;
 };
