@@ -209,7 +209,6 @@ void ProductGrid::measureRows()
     if (rowWidth != m_measuredWidth) {
         // A row is as high as its name's lines make it (one or two; the price takes one): the two
         // heights and the name's width come from the row laid out at this width.
-        m_lineCounts.clear();
         m_measuredWidth = rowWidth;
         auto heightWithName = [this, rowWidth](const QString& name) {
             ItemModel sample;
@@ -225,15 +224,19 @@ void ProductGrid::measureRows()
         m_measure->layout()->activate();
         m_nameWidth = m_measure->name()->contentsRect().width();
     }
+    // The counts are kept for the two widths the list takes, with its scroll bar and without.
+    if (!m_lineCounts.contains(m_nameWidth) && m_lineCounts.size() >= 2)
+        m_lineCounts.clear();
+    QHash<QString, int>& counts = m_lineCounts[m_nameWidth];
     TextLabel* name = m_measure->name();
     m_rowTops.resize(m_count + 1);
     m_rowTops[0] = 0;
     for (int i = 0; i < m_count; ++i) {
         const QString& text = itemAt(i).item_name.value_or(QString());
-        auto known = m_lineCounts.constFind(text);
-        if (known == m_lineCounts.cend()) {
+        auto known = counts.constFind(text);
+        if (known == counts.cend()) {
             name->setText(text);
-            known = m_lineCounts.insert(text, name->lineCountForWidth(m_nameWidth));
+            known = counts.insert(text, name->lineCountForWidth(m_nameWidth));
         }
         m_rowTops[i + 1] = m_rowTops[i] + (*known > 1 ? m_twoLineHeight : m_oneLineHeight);
     }

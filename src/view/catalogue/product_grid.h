@@ -91,7 +91,7 @@ private:
     // The max list's rows differ in height (a name takes one or two lines): the lines of each name
     // are counted once per width by a row that is never shown.
     MaxProductRow* m_measure = nullptr;
-    QHash<QString, int> m_lineCounts;
+    QHash<int, QHash<QString, int>> m_lineCounts;
     int m_measuredWidth = -1;
     int m_nameWidth = 0;
     int m_oneLineHeight = 0;
