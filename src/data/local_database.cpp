@@ -760,19 +760,22 @@ void LocalDatabase::deleteItems()
     startWrite("deleteItems", [] { itemBox().clear(); });
 }
 
-QCoro::Task<QList<ItemModel>> LocalDatabase::getFilteredItemsFromBox(QString query, bool isBarcode)
+QCoro::Task<ItemMatches> LocalDatabase::getFilteredItemsFromBox(QString query, bool isBarcode)
 {
     const QString lowered = query.toLower();
     const bool queryHasNul = lowered.contains(QChar(0));
     const QStringMatcher matcher(lowered);
     const std::vector<SearchableList>& lists = searchableItems(itemBox());
     QList<const ItemModel*> kept;
+    // The lists the kept records live in, held by the result.
+    QList<BoxValue> holders;
     // Whether the item at each place went into the result: a later item of the same id is
     // left out when an earlier one did.
     std::vector<char> taken(size_t(state().searchableCount), 0);
     qsizetype place = 0;
     // Category lists in the box's key order, items in stored order; the first of an id wins.
     for (const SearchableList& list : lists) {
+        bool held = false;
         for (const SearchableItem& entry : list.items) {
             const qsizetype here = place++;
             const bool matches = isBarcode ? entry.hasBarcode && entry.barcode.contains(lowered)
@@ -787,20 +790,20 @@ QCoro::Task<QList<ItemModel>> LocalDatabase::getFilteredItemsFromBox(QString que
                 continue;
             taken[size_t(here)] = 1;
             kept.append(entry.item);
+            if (!held) {
+                holders.append(list.list);
+                held = true;
+            }
         }
     }
-    QList<ItemModel> result;
-    result.reserve(kept.size());
-    for (const ItemModel* item : std::as_const(kept))
-        result.append(*item);
     if (isBarcode) {
         // The item whose barcode is exactly the one scanned comes first.
         const auto exact
-            = std::find_if(result.begin(), result.end(), [&](const ItemModel& item) { return item.barcode == query; });
-        if (exact != result.end())
-            std::rotate(result.begin(), exact, exact + 1);
+            = std::find_if(kept.begin(), kept.end(), [&](const ItemModel* item) { return item->barcode == query; });
+        if (exact != kept.end())
+            std::rotate(kept.begin(), exact, exact + 1);
     }
-    co_return result;
+    co_return ItemMatches(std::move(kept), std::move(holders));
 }
 
 ItemModel LocalDatabase::getSpecificItemsByIdFromBox(const QString& itemId)

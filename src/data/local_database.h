@@ -11,6 +11,7 @@
 // Getters answer copies of what is stored, so a change to an answered record reaches the box
 // only through a save. The merchant key and the user's pos_key are stored sealed.
 
+#include "data/item_matches.h"
 #include "model/account_records.h"
 #include "model/catalogue_records.h"
 #include "platform/sealer.h"
@@ -126,7 +127,8 @@ public:
     static QCoro::Task<int> getAllItemsLengthFromBox();
     static QCoro::Task<void> saveItems(QString categoryId, QList<ItemModel> items);
     static void deleteItems();
-    static QCoro::Task<QList<ItemModel>> getFilteredItemsFromBox(QString query, bool isBarcode);
+    // The stored records themselves, not copies.
+    static QCoro::Task<ItemMatches> getFilteredItemsFromBox(QString query, bool isBarcode);
     static ItemModel getSpecificItemsByIdFromBox(const QString& itemId);
     static QCoro::Task<ItemDetailsModel> getItemDetailsFromBox(QString itemId);
     static QCoro::Task<void> saveItemDetails(ItemDetailsModel details);

@@ -83,9 +83,9 @@ PriceLine maxPriceLine(const Price& price)
     return {decodeHtmlEntities(text), discounted ? Tone::Danger : Tone::Value};
 }
 
-bool showNoItems(const QList<ItemModel>& itemsList, const QList<ItemModel>& searchedItems)
+bool showNoItems(bool itemsEmpty, bool searchedEmpty)
 {
-    return itemsList.isEmpty() && searchedItems.isEmpty();
+    return itemsEmpty && searchedEmpty;
 }
 
 bool isVariable(const ItemDetailsModel& details)

@@ -46,7 +46,7 @@ Price cheapestPrice(const QList<Price>& prices);
 // the price has a discount price that is not 0.
 PriceLine maxPriceLine(const Price& price);
 // "No items" replaces the list only when neither the category nor the search has items.
-bool showNoItems(const QList<ItemModel>& itemsList, const QList<ItemModel>& searchedItems);
+bool showNoItems(bool itemsEmpty, bool searchedEmpty);
 
 // The product details. An item without prices, or whose first price is variable, is sold by quantity.
 bool isVariable(const ItemDetailsModel& details);

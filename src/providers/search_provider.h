@@ -4,6 +4,7 @@
 // home's search field, RetailSearchProvider for the retail home's scanner field, which searches
 // by barcode unless told to search the texts.
 
+#include "data/item_matches.h"
 #include "model/catalogue_records.h"
 #include "providers/text_controller.h"
 
@@ -22,8 +23,8 @@ public:
     // "" when not searching.
     QString searchText;
     bool isSearching = false;
-    // The last search's result; kept when searching stops.
-    QList<ItemModel> searchedItems;
+    // The last search's result, the stored records themselves; kept when searching stops.
+    ItemMatches searchedItems;
 
     void notifyListeners() { emit changed(); }
 
@@ -47,8 +48,8 @@ public:
     bool searchWithoutBarcode = false;
     // The text of the retail search field.
     TextController searchTextController;
-    // The last search's result; emptied when searching stops.
-    QList<ItemModel> searchedItems;
+    // The last search's result, the stored records themselves; emptied when searching stops.
+    ItemMatches searchedItems;
 
     void notifyListeners() { emit changed(); }
 

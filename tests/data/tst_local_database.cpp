@@ -67,7 +67,8 @@ UserDetailsModel cashier()
     return u;
 }
 
-QStringList ids(const QList<ItemModel>& items)
+// A list of records or a search's matches.
+template<typename Items> QStringList ids(const Items& items)
 {
     QStringList result;
     for (const ItemModel& i : items)

@@ -56,7 +56,8 @@ ItemModel searchable(const QString& id, const QString& name, const QString& barc
     return item;
 }
 
-QStringList idsOf(const QList<ItemModel>& items)
+// A list of records or a search's matches.
+template<typename Items> QStringList idsOf(const Items& items)
 {
     QStringList ids;
     for (const ItemModel& item : items)

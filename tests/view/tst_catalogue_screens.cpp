@@ -36,6 +36,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QFontMetricsF>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -44,6 +45,8 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
+
+#include <cmath>
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
@@ -90,6 +93,8 @@ private slots:
     void aProductTapResetsFocusAndQuantity_data();
     void aProductTapResetsFocusAndQuantity();
     void maxHomeLayout();
+    void aLongMenuShowsTheRightItemsAtEveryPosition_data();
+    void aLongMenuShowsTheRightItemsAtEveryPosition();
     void openingLoads_data();
     void openingLoads();
     void clickToAddListAddsAtOnce();
@@ -556,6 +561,132 @@ void TestCatalogueScreens::maxHomeLayout()
     shoot(u"home_max"_s);
     // The column and the list are fractions of the window.
     QCOMPARE(products->categories()->width(), 128);
+}
+
+void TestCatalogueScreens::aLongMenuShowsTheRightItemsAtEveryPosition_data()
+{
+    QTest::addColumn<bool>("maxHome");
+    QTest::addColumn<int>("width");
+    QTest::newRow("desktop grid") << false << 1280;
+    QTest::newRow("phone grid") << false << 400;
+    QTest::newRow("max home list") << true << 1280;
+}
+
+// A category far longer than the screen: wherever it is scrolled to, the item drawn at a point is the
+// one the grid's order puts there, its photo loads, and a tap on it opens that item.
+void TestCatalogueScreens::aLongMenuShowsTheRightItemsAtEveryPosition()
+{
+    QFETCH(bool, maxHome);
+    QFETCH(int, width);
+    constexpr int count = 61;
+    // The last name takes two lines, so the list's last row is higher than the others.
+    auto nameOfItem = [](int n) {
+        return n == count ? u"Zest Loaf %1, baked slowly overnight with orange and honey"_s.arg(n)
+                          : u"Zest Loaf %1"_s.arg(n);
+    };
+    FakeMerchant& merchant = m_server->merchant();
+    merchant.categories.append({u"7"_s, u"Bakery"_s});
+    for (int n = 1; n <= count; ++n)
+        merchant.items.append({.id = QString::number(700 + n),
+            .categoryId = u"7"_s,
+            .name = nameOfItem(n),
+            .price = u"3.00"_s,
+            .photoColor = u"#c08040"_s});
+    awaitTask(LocalDatabase::saveIsOnMaxHomePage(maxHome));
+    openHome({width, 800});
+    waitForMenu();
+    QTRY_VERIFY_WITH_TIMEOUT(!LocalDatabase::getItemsFromBoxWithoutAsync(u"7"_s).isEmpty(), 10000);
+    HomeProducts* products = home()->products();
+    ProductGrid* grid = products->grid();
+    tileNamed(products, u"categoryTile"_s, u"Bakery"_s)->click();
+    QTRY_COMPARE(grid->itemCount(), count);
+    QVERIFY(grid->products().size() < count);
+    auto* scroll = products->findChild<QScrollArea*>(u"productScroll"_s);
+    QScrollBar* bar = scroll->verticalScrollBar();
+
+    // Where each item goes: cells of one size in rows, or rows of one height in the list; the view
+    // scrolls over all of them.
+    const int columns = maxHome ? 1 : width < 650 ? 2 : 3;
+    const QSize gap = maxHome ? QSize(0, 0) : width < 650 ? QSize(15, 25) : QSize(28, 28);
+    const int rows = (count + columns - 1) / columns;
+    const qreal lineStep
+        = QFontMetricsF(grid->products().first()->findChild<TextLabel*>(u"productName"_s)->font()).lineSpacing();
+    const int extra = maxHome ? int(std::ceil(2 * lineStep)) - int(std::ceil(lineStep)) : 0;
+    QTRY_COMPARE(bar->maximum() + scroll->viewport()->height(),
+        rows * (grid->products().first()->height() + gap.height()) - gap.height() + extra);
+    const QSize cell = grid->products().first()->size();
+    // The item drawn at a point of the viewport, and the one that belongs there.
+    auto shownAt = [&](QPoint point) -> QWidget* {
+        for (QWidget* w = scroll->viewport()->childAt(point); w; w = w->parentWidget())
+            if (grid->products().contains(w))
+                return w;
+        return nullptr;
+    };
+    auto nameOf = [](QWidget* product) { return product->findChild<TextLabel*>(u"productName"_s)->text(); };
+    auto checkView = [&] {
+        const int viewHeight = scroll->viewport()->height();
+        int checked = 0;
+        for (int y = 5; y < viewHeight; y += 40) {
+            for (int column = 0; column < columns; ++column) {
+                const QPoint point(column * (cell.width() + gap.width()) + cell.width() / 2, y);
+                const QPoint at = point + QPoint(0, bar->value());
+                if (at.y() % (cell.height() + gap.height()) >= cell.height())
+                    continue; // between two rows
+                int index = at.y() / (cell.height() + gap.height()) * columns + column;
+                if (maxHome && at.y() >= (count - 1) * cell.height())
+                    index = at.y() < count * cell.height() + extra ? count - 1 : count;
+                QWidget* product = shownAt(point);
+                if (index >= count) {
+                    QVERIFY2(!product, qPrintable(u"a card past the last item at y %1"_s.arg(at.y())));
+                    continue;
+                }
+                QVERIFY2(product, qPrintable(u"nothing drawn at y %1"_s.arg(at.y())));
+                QCOMPARE(nameOf(product), nameOfItem(index + 1));
+                QCOMPARE(grid->indexOf(product), index);
+                ++checked;
+            }
+        }
+        QVERIFY(checked > 0);
+    };
+
+    for (const int position : {0, bar->maximum() / 2, bar->maximum()}) {
+        bar->setValue(position);
+        QCOMPARE(bar->value(), position);
+        checkView();
+    }
+    if (!maxHome) {
+        // The photos of the cards scrolled to arrive.
+        QTRY_VERIFY(std::ranges::all_of(visible<ProductPhoto>(scroll->viewport()),
+            [](ProductPhoto* photo) { return photo->state() == ProductPhoto::State::Shown; }));
+    }
+    shoot(u"long_menu_end_"_s + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'_'));
+
+    // A search typed while scrolled down shows its results from the top.
+    QLineEdit* field = products->searchBar()->lineEdit();
+    field->setFocus();
+    QSignalSpy rebuilt(grid, &ProductGrid::rebuilt);
+    QTest::keyClicks(field, u"zest loaf"_s);
+    QTRY_VERIFY(!rebuilt.isEmpty());
+    QVERIFY(m_search->isSearching);
+    QCOMPARE(grid->itemCount(), count);
+    QCOMPARE(bar->value(), 0);
+    checkView();
+    products->searchBar()->clearButton()->click();
+    QTRY_VERIFY(!m_search->isSearching && rebuilt.size() > 1);
+
+    // A tap on the last item opens that item.
+    bar->setValue(bar->maximum());
+    const QPoint last((count - 1) % columns * (cell.width() + gap.width()) + 20,
+        (count - 1) / columns * (cell.height() + gap.height()) - bar->value() + 10);
+    QWidget* product = shownAt(last);
+    QVERIFY(product);
+    QCOMPARE(nameOf(product), nameOfItem(count));
+    QCOMPARE(product->height(), cell.height() + extra);
+    m_server->clearRequests();
+    QTest::mouseClick(product, Qt::LeftButton, {}, product->mapFrom(scroll->viewport(), last));
+    QTRY_COMPARE(m_server->requestsTo(u"/loadItemDetails"_s).size(), 1);
+    QCOMPARE(m_server->requestsTo(u"/loadItemDetails"_s).first().queryValue(u"item_id"_s), u"761"_s);
+    QVERIFY(requestsSettled(*m_api));
 }
 
 void TestCatalogueScreens::openingLoads_data()

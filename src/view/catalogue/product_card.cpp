@@ -43,8 +43,23 @@ TextLabel* priceLabel(const PriceLine& line, int pixelSize, Qt::Alignment align)
     return label;
 }
 
+void setPriceLine(TextLabel* label, const PriceLine& line, Qt::Alignment align)
+{
+    label->setText(line.text);
+    // Font and colour are set only when they change: each change restyles the label.
+    if (label->font().strikeOut() != (line.tone == Tone::Struck)) {
+        QFont font = label->font();
+        font.setStrikeOut(line.tone == Tone::Struck);
+        label->setFont(font);
+    }
+    if (label->palette().color(QPalette::WindowText) != toneColor(line.tone))
+        setTextColor(label, toneColor(line.tone));
+    label->setAlignment(align);
+}
+
 ProductCard::ProductCard(const ItemModel& item, bool phone, QWidget* parent)
     : QFrame(parent)
+    , m_phone(phone)
     , m_photo(new ProductPhoto(item.photo_url.value_or(QString()), phone ? 170 : 150, phone ? 0 : 8, this))
 {
     setObjectName(u"productCard"_s);
@@ -60,27 +75,46 @@ ProductCard::ProductCard(const ItemModel& item, bool phone, QWidget* parent)
     layout->addWidget(m_photo);
     layout->addSpacing(8);
 
-    auto* texts = new QVBoxLayout;
-    texts->setContentsMargins(10, 0, 10, 0);
-    texts->setSpacing(0);
+    m_texts = new QVBoxLayout;
+    m_texts->setContentsMargins(10, 0, 10, 0);
+    m_texts->setSpacing(0);
     // Item names are shown as stored, not decoded.
-    TextLabel* name = textOf(
-        item.item_name.value_or(QString()), phone ? 18 : 20, phone ? 500 : 600, QColor::fromRgba(cc.headingColor));
-    name->setObjectName(u"productName"_s);
-    name->setMaxLines(2);
-    name->setElided(true);
-    name->setAlignment(align);
-    texts->addWidget(name);
-    texts->addSpacing(phone ? 9 : 3);
+    m_name = textOf(QString(), phone ? 18 : 20, phone ? 500 : 600, QColor::fromRgba(cc.headingColor));
+    m_name->setObjectName(u"productName"_s);
+    m_name->setMaxLines(2);
+    m_name->setElided(true);
+    m_name->setAlignment(align);
+    m_texts->addWidget(m_name);
+    m_texts->addSpacing(phone ? 9 : 3);
+    m_texts->addStretch(1);
+    layout->addLayout(m_texts, 1);
+    setItem(item);
+}
+
+void ProductCard::setItem(const ItemModel& item)
+{
+    m_photo->setUrl(item.photo_url.value_or(QString()));
+    m_name->setText(item.item_name.value_or(QString()));
+    const Qt::Alignment align = m_phone ? Qt::AlignLeft : Qt::AlignHCenter;
+    qsizetype shown = 0;
     for (const QList<PriceLine>& block : ProductTexts::cardPriceBlocks(item.prices.value_or(QList<Price>()))) {
         for (PriceLine line : block) {
-            if (phone)
+            if (m_phone)
                 line.text = line.text.trimmed();
-            texts->addWidget(priceLabel(line, 17, align));
+            if (shown < m_prices.size()) {
+                setPriceLine(m_prices[shown], line, align);
+                m_prices[shown]->show();
+            } else {
+                TextLabel* label = priceLabel(line, 17, align);
+                // Before the closing stretch.
+                m_texts->insertWidget(m_texts->count() - 1, label);
+                m_prices.append(label);
+            }
+            ++shown;
         }
     }
-    texts->addStretch(1);
-    layout->addLayout(texts, 1);
+    for (qsizetype i = shown; i < m_prices.size(); ++i)
+        m_prices[i]->hide();
 }
 
 void ProductCard::mouseReleaseEvent(QMouseEvent* event)
@@ -95,27 +129,42 @@ MaxProductRow::MaxProductRow(const ItemModel& item, bool highlighted, QWidget* p
 {
     setObjectName(u"maxProductRow"_s);
     setCursor(Qt::PointingHandCursor);
-    setStyleSheet(u"#maxProductRow { background: %1; border: 1px solid %2; }"_s.arg(
-        highlighted ? cssColor(cc.primaryColor) : u"white"_s, cssColor(cc.borderColor)));
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    TextLabel* name = textOf(item.item_name.value_or(QString()), 15, 600, QColor::fromRgba(cc.headingColor));
-    name->setObjectName(u"productName"_s);
-    name->setMaxLines(2);
-    name->setElided(true);
-    name->setContentsMargins(10, 5, 0, 5);
-    layout->addWidget(name, 1);
+    m_name = textOf(QString(), 15, 600, QColor::fromRgba(cc.headingColor));
+    m_name->setObjectName(u"productName"_s);
+    m_name->setMaxLines(2);
+    m_name->setElided(true);
+    m_name->setContentsMargins(10, 5, 0, 5);
+    layout->addWidget(m_name, 1);
 
+    m_price = priceLabel(PriceLine(), 12, Qt::AlignLeft | Qt::AlignVCenter);
+    m_price->setObjectName(u"productPrice"_s);
+    m_price->setContentsMargins(10, 5, 0, 5);
+    layout->addWidget(m_price, 1);
+    setItem(item, highlighted);
+}
+
+void MaxProductRow::setItem(const ItemModel& item, bool highlighted)
+{
+    setHighlighted(highlighted);
+    m_name->setText(item.item_name.value_or(QString()));
     const QList<Price> prices = item.prices.value_or(QList<Price>());
     PriceLine line;
     if (!prices.isEmpty())
         line = ProductTexts::maxPriceLine(ProductTexts::cheapestPrice(prices));
-    TextLabel* price = priceLabel(line, 12, Qt::AlignLeft | Qt::AlignVCenter);
-    price->setObjectName(u"productPrice"_s);
-    price->setContentsMargins(10, 5, 0, 5);
-    layout->addWidget(price, 1);
+    setPriceLine(m_price, line, Qt::AlignLeft | Qt::AlignVCenter);
+}
+
+void MaxProductRow::setHighlighted(bool highlighted)
+{
+    if (m_highlighted == highlighted)
+        return;
+    m_highlighted = highlighted;
+    setStyleSheet(u"#maxProductRow { background: %1; border: 1px solid %2; }"_s.arg(
+        highlighted ? cssColor(cc.primaryColor) : u"white"_s, cssColor(cc.borderColor)));
 }
 
 void MaxProductRow::mouseReleaseEvent(QMouseEvent* event)

@@ -1,19 +1,25 @@
 #pragma once
 
 // The tiles the menu lists its items with: the grid's card (desktop and phone forms) and the one-tap
-// list's row of two halves, name and "From" price. A tap anywhere on one emits tapped().
+// list's row of two halves, name and "From" price. A tap anywhere on one emits tapped(). A tile can be
+// given another item, so a list reuses its tiles as it scrolls.
 
 #include "model/catalogue_records.h"
 #include "providers/product_texts.h"
 
 #include <QFrame>
 
+#include <optional>
+
 class ProductPhoto;
+class QVBoxLayout;
 class TextLabel;
 
 // One line of a price, one line high and cut with an ellipsis: struck, red or in the value or
 // primary colour by its tone.
 TextLabel* priceLabel(const ProductTexts::PriceLine& line, int pixelSize, Qt::Alignment align);
+// Makes label show line as priceLabel() would.
+void setPriceLine(TextLabel* label, const ProductTexts::PriceLine& line, Qt::Alignment align);
 
 class ProductCard : public QFrame
 {
@@ -25,6 +31,7 @@ public:
 
     ProductCard(const ItemModel& item, bool phone, QWidget* parent = nullptr);
 
+    void setItem(const ItemModel& item);
     ProductPhoto* photo() const { return m_photo; }
 
 signals:
@@ -34,7 +41,12 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    const bool m_phone;
     ProductPhoto* m_photo;
+    TextLabel* m_name;
+    QVBoxLayout* m_texts;
+    // One per price line shown; those past the item's lines are hidden until another item needs them.
+    QList<TextLabel*> m_prices;
 };
 
 class MaxProductRow : public QFrame
@@ -44,9 +56,19 @@ class MaxProductRow : public QFrame
 public:
     MaxProductRow(const ItemModel& item, bool highlighted, QWidget* parent = nullptr);
 
+    void setItem(const ItemModel& item, bool highlighted);
+    TextLabel* name() const { return m_name; }
+
 signals:
     void tapped();
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    void setHighlighted(bool highlighted);
+
+    std::optional<bool> m_highlighted;
+    TextLabel* m_name;
+    TextLabel* m_price;
 };

@@ -17,25 +17,60 @@
 #include "view/styles.h"
 #include "view/text_label.h"
 
+#include <QAbstractScrollArea>
 #include <QGridLayout>
+#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
+
+namespace {
+
+// Rows made beyond the view on either side, so that a card is ready before it scrolls in.
+constexpr int gridRowsBeyond = 1;
+constexpr int listRowsBeyond = 4;
+
+// The same items in the same order, as a reload of the same menu gives them: the view stays where it is.
+template<typename Items> bool sameItems(const Items& a, const Items& b)
+{
+    if (a.size() != b.size())
+        return false;
+    auto other = b.begin();
+    for (const ItemModel& item : a) {
+        if (item.item_id != other->item_id)
+            return false;
+        ++other;
+    }
+    return true;
+}
+
+} // namespace
 
 ProductGrid::ProductGrid(const CatalogueScreens& screens, Form form, QWidget* parent)
     : QWidget(parent)
     , m_screens(screens)
     , m_form(form)
     , m_outer(new QVBoxLayout(this))
+    , m_content(new QWidget)
+    , m_band(new QWidget(m_content))
 {
     setObjectName(u"productGrid"_s);
     m_outer->setContentsMargins(0, 0, 0, 0);
     m_outer->setSpacing(0);
+    m_outer->addWidget(m_content);
     m_outer->addStretch(1);
+    m_columns = m_form == Form::Grid ? 3 : 2;
     connect(&screens.catalogue, &CatItemProvider::changed, this, &ProductGrid::scheduleRebuild);
     connect(&screens.search, &SearchProvider::changed, this, &ProductGrid::scheduleRebuild);
     rebuildNow();
+}
+
+int ProductGrid::indexOf(const QWidget* product) const
+{
+    return m_indexOf.value(product, -1);
 }
 
 void ProductGrid::scheduleRebuild()
@@ -52,129 +87,317 @@ void ProductGrid::scheduleRebuild()
 void ProductGrid::rebuildNow()
 {
     m_rebuildPending = false;
-    // Each build fills a new page, so nothing of the last one (rows, stretches) is left over.
-    if (m_page) {
-        m_outer->removeWidget(m_page);
-        m_page->hide();
-        m_page->deleteLater();
+    if (m_staticPage) {
+        m_outer->removeWidget(m_staticPage);
+        m_staticPage->hide();
+        m_staticPage->deleteLater();
     }
-    m_page = new QWidget;
-    if (m_form == Form::MaxList) {
-        m_grid = nullptr;
-        m_list = new QVBoxLayout(m_page);
-        m_list->setContentsMargins(0, 0, 0, 0);
-        m_list->setSpacing(0);
-    } else {
-        m_list = nullptr;
-        m_grid = new QGridLayout(m_page);
-        m_grid->setContentsMargins(0, 0, 0, 0);
-        m_grid->setHorizontalSpacing(m_form == Form::Grid ? 28 : 15);
-        m_grid->setVerticalSpacing(m_form == Form::Grid ? 28 : 25);
-    }
-    m_outer->insertWidget(0, m_page);
-    m_products.clear();
     m_placeholders = 0;
 
     const CatItemProvider& catalogue = m_screens.catalogue;
     const SearchProvider& search = m_screens.search;
-    const QList<ItemModel>& shown = search.isSearching ? search.searchedItems : catalogue.itemsList;
-
-    if (m_form == Form::MaxList && ProductTexts::showNoItems(catalogue.itemsList, search.searchedItems)) {
-        TextLabel* none = textOf(u"No items"_s, 15, 600, QColor::fromRgba(cc.headingColor));
-        none->setObjectName(u"noItems"_s);
-        none->setAlignment(Qt::AlignCenter);
-        none->setMinimumHeight(300);
-        m_list->addWidget(none, 1);
-        m_page->show();
-        emit rebuilt();
-        return;
-    }
-
     const bool itemsEmpty = catalogue.itemsList.isEmpty();
+    const bool noItems
+        = m_form == Form::MaxList && ProductTexts::showNoItems(itemsEmpty, search.searchedItems.isEmpty());
     const int cells = ProductTexts::gridCellCount(itemsEmpty, catalogue.isItemListEmpty, search.isSearching,
         int(search.searchedItems.size()), int(catalogue.itemsList.size()));
     const bool placeholders = ProductTexts::cellIsPlaceholder(
         itemsEmpty, catalogue.isItemListEmpty, search.searchText, search.isSearching, search.searchedItems.isEmpty());
-    m_columns = m_form == Form::Grid ? 3 : 2;
-    m_cells = cells;
-    m_allPlaceholders = placeholders;
-    m_shown = shown;
-    m_next = 0;
-    ++m_generation;
-    if (m_grid)
-        for (int c = 0; c < m_columns; ++c)
-            m_grid->setColumnStretch(c, 1);
-    if (m_list)
-        m_list->addStretch(1);
-    // The first screenful at once, the rest a batch per turn of the event loop, so that a search
-    // over the whole menu shows its first results without waiting for thousands of cards.
-    addCells(firstBatch);
-    m_page->show();
-    emit rebuilt();
-    scheduleMore();
-}
 
-void ProductGrid::scheduleMore()
-{
-    if (m_next >= m_cells)
+    if (noItems || placeholders) {
+        m_pooled = false;
+        m_count = 0;
+        m_categoryItems.clear();
+        m_found.clear();
+        showItemsInView(true);
+        m_content->hide();
+        buildStaticPage(noItems, placeholders ? cells : 0);
+        emit rebuilt();
         return;
-    const quint64 generation = m_generation;
-    QTimer::singleShot(0, this, [this, generation] {
-        if (generation != m_generation)
-            return;
-        addCells(laterBatch);
-        scheduleMore();
-    });
-}
-
-void ProductGrid::addCells(int count)
-{
-    const CatItemProvider& catalogue = m_screens.catalogue;
-    const bool highlightable = !catalogue.selectedItemIdForColor.isEmpty();
-    const int end = std::min(m_cells, m_next + count);
-    for (int i = m_next; i < end; ++i) {
-        QWidget* cell = nullptr;
-        if (m_allPlaceholders || i >= m_shown.size()) {
-            if (m_form == Form::MaxList) {
-                auto* bar = new QWidget;
-                auto* row = new QHBoxLayout(bar);
-                row->setContentsMargins(10, 12, 10, 12);
-                row->addWidget(new ShimmerBlock(150, 8, 4));
-                row->addStretch(1);
-                cell = bar;
-            } else {
-                cell
-                    = new ShimmerBlock(0, m_form == Form::Grid ? ProductCard::desktopHeight : ProductCard::phoneHeight);
-            }
-            ++m_placeholders;
-        } else {
-            const ItemModel item = m_shown[i];
-            if (m_form == Form::MaxList) {
-                // An item without an id is never taken for the idle highlight "".
-                const bool highlighted
-                    = highlightable && item.item_id.value_or(QString()) == catalogue.selectedItemIdForColor;
-                auto* row = new MaxProductRow(item, highlighted);
-                connect(row, &MaxProductRow::tapped, this, [this, item, i] { tapped(item, i); });
-                cell = row;
-            } else {
-                auto* card = new ProductCard(item, m_form == Form::PhoneGrid);
-                connect(card, &ProductCard::tapped, this, [this, item, i] { tapped(item, i); });
-                cell = card;
-            }
-            m_products.append(cell);
-        }
-        if (m_grid)
-            m_grid->addWidget(cell, i / m_columns, i % m_columns);
-        else
-            m_list->insertWidget(m_list->count() - 1, cell);
-        if (m_page->isVisible())
-            cell->show();
     }
-    m_next = end;
+
+    const bool fromSearch = search.isSearching;
+    const bool same = m_pooled && fromSearch == m_fromSearch
+        && (fromSearch ? sameItems(search.searchedItems, m_found) : sameItems(catalogue.itemsList, m_categoryItems));
+    m_pooled = true;
+    m_fromSearch = fromSearch;
+    if (fromSearch) {
+        m_found = search.searchedItems;
+        m_categoryItems.clear();
+    } else {
+        m_categoryItems = catalogue.itemsList;
+        m_found.clear();
+    }
+    m_count = std::min(cells, int(fromSearch ? m_found.size() : m_categoryItems.size()));
+    if (m_form == Form::MaxList)
+        measureRows();
+    m_content->setFixedHeight(contentHeight());
+    m_content->show();
+    if (!same) {
+        // Other items start at the top, whatever the last ones were scrolled to.
+        m_rebuilding = true;
+        if (auto* area = qobject_cast<QAbstractScrollArea*>(parentWidget() ? parentWidget()->parentWidget() : nullptr))
+            area->verticalScrollBar()->setValue(0);
+        m_rebuilding = false;
+    }
+    showItemsInView(true);
+    emit rebuilt();
 }
 
-void ProductGrid::tapped(const ItemModel& item, int index)
+void ProductGrid::buildStaticPage(bool noItems, int placeholders)
 {
+    m_staticPage = new QWidget;
+    if (noItems) {
+        auto* list = new QVBoxLayout(m_staticPage);
+        list->setContentsMargins(0, 0, 0, 0);
+        list->setSpacing(0);
+        TextLabel* none = textOf(u"No items"_s, 15, 600, QColor::fromRgba(cc.headingColor));
+        none->setObjectName(u"noItems"_s);
+        none->setAlignment(Qt::AlignCenter);
+        none->setMinimumHeight(300);
+        list->addWidget(none, 1);
+    } else if (m_form == Form::MaxList) {
+        auto* list = new QVBoxLayout(m_staticPage);
+        list->setContentsMargins(0, 0, 0, 0);
+        list->setSpacing(0);
+        for (int i = 0; i < placeholders; ++i) {
+            auto* bar = new QWidget;
+            auto* row = new QHBoxLayout(bar);
+            row->setContentsMargins(10, 12, 10, 12);
+            row->addWidget(new ShimmerBlock(150, 8, 4));
+            row->addStretch(1);
+            list->addWidget(bar);
+        }
+        list->addStretch(1);
+    } else {
+        auto* grid = new QGridLayout(m_staticPage);
+        grid->setContentsMargins(0, 0, 0, 0);
+        grid->setHorizontalSpacing(m_form == Form::Grid ? 28 : 15);
+        grid->setVerticalSpacing(m_form == Form::Grid ? 28 : 25);
+        for (int c = 0; c < m_columns; ++c)
+            grid->setColumnStretch(c, 1);
+        for (int i = 0; i < placeholders; ++i)
+            grid->addWidget(
+                new ShimmerBlock(0, m_form == Form::Grid ? ProductCard::desktopHeight : ProductCard::phoneHeight),
+                i / m_columns, i % m_columns);
+    }
+    m_placeholders = placeholders;
+    m_outer->insertWidget(0, m_staticPage);
+    m_staticPage->show();
+}
+
+const ItemModel& ProductGrid::itemAt(int index) const
+{
+    return m_fromSearch ? m_found[index] : m_categoryItems[index];
+}
+
+bool ProductGrid::isHighlighted(const ItemModel& item) const
+{
+    // An item without an id is never taken for the idle highlight "".
+    const QString& selected = m_screens.catalogue.selectedItemIdForColor;
+    return !selected.isEmpty() && item.item_id.value_or(QString()) == selected;
+}
+
+void ProductGrid::measureRows()
+{
+    const int rowWidth = width();
+    if (!m_measure) {
+        m_measure = new MaxProductRow(ItemModel(), false, this);
+        m_measure->hide();
+        m_measure->ensurePolished();
+    }
+    if (rowWidth != m_measuredWidth) {
+        // A row is as high as its name's lines make it (one or two; the price takes one): the two
+        // heights and the name's width come from the row laid out at this width.
+        m_measuredWidth = rowWidth;
+        auto heightWithName = [this, rowWidth](const QString& name) {
+            ItemModel sample;
+            sample.item_name = name;
+            m_measure->setItem(sample, false);
+            // A row never shown is not told that its labels changed.
+            m_measure->layout()->invalidate();
+            return m_measure->heightForWidth(rowWidth);
+        };
+        m_twoLineHeight = heightWithName(u"A\nA"_s);
+        m_oneLineHeight = heightWithName(u"A"_s);
+        m_measure->setGeometry(0, 0, rowWidth, m_oneLineHeight);
+        m_measure->layout()->activate();
+        m_nameWidth = m_measure->name()->contentsRect().width();
+    }
+    // The counts are kept for the two widths the list takes, with its scroll bar and without.
+    if (!m_lineCounts.contains(m_nameWidth) && m_lineCounts.size() >= 2)
+        m_lineCounts.clear();
+    QHash<QString, int>& counts = m_lineCounts[m_nameWidth];
+    TextLabel* name = m_measure->name();
+    m_rowTops.resize(m_count + 1);
+    m_rowTops[0] = 0;
+    for (int i = 0; i < m_count; ++i) {
+        const QString& text = itemAt(i).item_name.value_or(QString());
+        auto known = counts.constFind(text);
+        if (known == counts.cend()) {
+            name->setText(text);
+            known = counts.insert(text, name->lineCountForWidth(m_nameWidth));
+        }
+        m_rowTops[i + 1] = m_rowTops[i] + (*known > 1 ? m_twoLineHeight : m_oneLineHeight);
+    }
+}
+
+int ProductGrid::contentHeight() const
+{
+    if (m_count == 0)
+        return 0;
+    if (m_form == Form::MaxList)
+        return m_rowTops.value(m_count);
+    const int rows = (m_count + m_columns - 1) / m_columns;
+    const int cardHeight = m_form == Form::Grid ? ProductCard::desktopHeight : ProductCard::phoneHeight;
+    const int spacing = m_form == Form::Grid ? 28 : 25;
+    return rows * cardHeight + (rows - 1) * spacing;
+}
+
+void ProductGrid::moveEvent(QMoveEvent* event)
+{
+    QWidget::moveEvent(event);
+    // The scroll area moves the grid to scroll it.
+    if (!m_rebuilding)
+        showItemsInView(false);
+}
+
+void ProductGrid::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (m_form == Form::MaxList && m_count > 0 && width() != m_measuredWidth) {
+        // Names wrap anew at another width.
+        measureRows();
+        m_content->setFixedHeight(contentHeight());
+    }
+    showItemsInView(false);
+}
+
+void ProductGrid::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    showItemsInView(false);
+}
+
+void ProductGrid::showItemsInView(bool force)
+{
+    const int bandWidth = width();
+    // The part in view: the scroll area's viewport shows the grid from -pos() on.
+    const int top = std::max(0, parentWidget() ? -pos().y() : 0);
+    const int bottom = top + (parentWidget() ? parentWidget()->height() : height());
+    const int cardHeight = m_form == Form::Grid ? ProductCard::desktopHeight : ProductCard::phoneHeight;
+    const int spacing = m_form == Form::Grid ? 28 : 25;
+    int first = 0;
+    int end = 0;
+    int firstRow = 0;
+    if (m_count > 0 && m_form == Form::MaxList) {
+        const auto rowAt = [this](int y) {
+            return int(std::upper_bound(m_rowTops.cbegin(), m_rowTops.cend(), y) - m_rowTops.cbegin()) - 1;
+        };
+        first = std::clamp(rowAt(top) - listRowsBeyond, 0, m_count - 1);
+        end = std::clamp(rowAt(bottom) + 1 + listRowsBeyond, first + 1, m_count);
+    } else if (m_count > 0) {
+        const int step = cardHeight + spacing;
+        const int rows = (m_count + m_columns - 1) / m_columns;
+        firstRow = std::clamp(top / step - gridRowsBeyond, 0, rows - 1);
+        const int lastRow = std::clamp(bottom / step + gridRowsBeyond, firstRow, rows - 1);
+        first = firstRow * m_columns;
+        end = std::min(m_count, (lastRow + 1) * m_columns);
+    }
+    if (!force && first == m_first && end == m_end && bandWidth == m_bandWidth)
+        return;
+
+    // Cards that left the window go back to the pool; those that stay keep their item.
+    for (auto it = m_bound.begin(); it != m_bound.end();) {
+        if (it.key() < first || it.key() >= end) {
+            it.value()->hide();
+            m_indexOf.remove(it.value());
+            m_free.append(it.value());
+            it = m_bound.erase(it);
+        } else {
+            if (force)
+                bind(it.value(), it.key());
+            ++it;
+        }
+    }
+    for (int i = first; i < end; ++i) {
+        if (!m_bound.contains(i)) {
+            QWidget* cell = takeCell();
+            bind(cell, i);
+            m_bound.insert(i, cell);
+        }
+    }
+    m_first = first;
+    m_end = end;
+    m_bandWidth = bandWidth;
+
+    // The band is laid out as the whole grid or list would be, for the rows it holds.
+    delete m_band->layout();
+    int bandTop = 0;
+    int bandHeight = 0;
+    if (m_form == Form::MaxList) {
+        auto* list = new QVBoxLayout(m_band);
+        list->setSizeConstraint(QLayout::SetNoConstraint);
+        list->setContentsMargins(0, 0, 0, 0);
+        list->setSpacing(0);
+        for (QWidget* cell : std::as_const(m_bound))
+            list->addWidget(cell);
+        list->addStretch(1);
+        if (end > first) {
+            bandTop = m_rowTops[first];
+            bandHeight = m_rowTops[end] - m_rowTops[first];
+        }
+    } else {
+        auto* grid = new QGridLayout(m_band);
+        grid->setSizeConstraint(QLayout::SetNoConstraint);
+        grid->setContentsMargins(0, 0, 0, 0);
+        grid->setHorizontalSpacing(m_form == Form::Grid ? 28 : 15);
+        grid->setVerticalSpacing(spacing);
+        for (int c = 0; c < m_columns; ++c)
+            grid->setColumnStretch(c, 1);
+        for (auto it = m_bound.cbegin(); it != m_bound.cend(); ++it)
+            grid->addWidget(it.value(), it.key() / m_columns - firstRow, it.key() % m_columns);
+        if (end > first) {
+            const int rows = (end - 1) / m_columns - firstRow + 1;
+            bandTop = firstRow * (cardHeight + spacing);
+            bandHeight = rows * cardHeight + (rows - 1) * spacing;
+        }
+    }
+    m_band->setGeometry(0, bandTop, bandWidth, bandHeight);
+    for (QWidget* cell : std::as_const(m_bound))
+        cell->show();
+    m_band->layout()->activate();
+}
+
+QWidget* ProductGrid::takeCell()
+{
+    if (!m_free.isEmpty())
+        return m_free.takeLast();
+    if (m_form == Form::MaxList) {
+        auto* row = new MaxProductRow(ItemModel(), false, m_band);
+        connect(row, &MaxProductRow::tapped, this, [this, row] { tapped(indexOf(row)); });
+        return row;
+    }
+    auto* card = new ProductCard(ItemModel(), m_form == Form::PhoneGrid, m_band);
+    connect(card, &ProductCard::tapped, this, [this, card] { tapped(indexOf(card)); });
+    return card;
+}
+
+void ProductGrid::bind(QWidget* cell, int index)
+{
+    const ItemModel& item = itemAt(index);
+    if (m_form == Form::MaxList)
+        static_cast<MaxProductRow*>(cell)->setItem(item, isHighlighted(item));
+    else
+        static_cast<ProductCard*>(cell)->setItem(item);
+    m_indexOf.insert(cell, index);
+}
+
+void ProductGrid::tapped(int index)
+{
+    if (index < 0 || index >= m_count)
+        return;
+    const ItemModel item = itemAt(index);
     if (LocalDatabase::getIsMaxHomeMode()) {
         // "Click to Add": the item goes into the cart at once, or its details open when it has options.
         clearPrimaryFocus();

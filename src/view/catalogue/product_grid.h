@@ -2,15 +2,20 @@
 
 // The products of the selected category, or the search's results: the grid of cards (three columns,
 // two on the phone page) or the max home's list of rows. It follows the catalogue and the search,
-// rebuilding once per turn of the event loop however many notifications came.
+// rebuilding once per turn of the event loop however many notifications came. Cards are made only
+// for the items in and near view, and given other items as the view scrolls: a menu of thousands
+// costs no more to show than a screenful.
 
+#include "data/item_matches.h"
 #include "model/catalogue_records.h"
 
+#include <QHash>
 #include <QList>
+#include <QMap>
 #include <QPointer>
 #include <QWidget>
 
-class QGridLayout;
+class MaxProductRow;
 class QVBoxLayout;
 struct CatalogueScreens;
 
@@ -23,8 +28,12 @@ public:
 
     ProductGrid(const CatalogueScreens& screens, Form form, QWidget* parent = nullptr);
 
-    // Cards or rows made so far, placeholders not counted; a long list is completed over a few turns.
-    QList<QWidget*> products() const { return m_products; }
+    // The cards or rows of the items in and near view, in the items' order; placeholders not counted.
+    QList<QWidget*> products() const { return m_bound.values(); }
+    // The place among the shown items of a card from products(); -1 for any other widget.
+    int indexOf(const QWidget* product) const;
+    // How many items the grid or list shows, in view or not.
+    int itemCount() const { return m_count; }
     int placeholderCount() const { return m_placeholders; }
     // Rebuilds at once instead of at the next turn.
     void rebuildNow();
@@ -32,29 +41,60 @@ public:
 signals:
     void rebuilt();
 
-private:
-    static constexpr int firstBatch = 24;
-    static constexpr int laterBatch = 48;
+protected:
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
+private:
     void scheduleRebuild();
-    void scheduleMore();
-    void addCells(int count);
-    void tapped(const ItemModel& item, int index);
+    // The placeholders or "No items", made whole as they are few.
+    void buildStaticPage(bool noItems, int placeholders);
+    const ItemModel& itemAt(int index) const;
+    bool isHighlighted(const ItemModel& item) const;
+    // The list's row heights and tops at the current width.
+    void measureRows();
+    int contentHeight() const;
+    // Binds cards to the items in and near view and places them; force rebinds those kept too.
+    void showItemsInView(bool force);
+    QWidget* takeCell();
+    void bind(QWidget* cell, int index);
+    void tapped(int index);
 
     const CatalogueScreens& m_screens;
     Form m_form;
     QVBoxLayout* m_outer;
-    QPointer<QWidget> m_page;
-    QGridLayout* m_grid = nullptr;
-    QVBoxLayout* m_list = nullptr;
-    QList<QWidget*> m_products;
+    QPointer<QWidget> m_staticPage;
     int m_placeholders = 0;
     bool m_rebuildPending = false;
-    // The build under way: its cells, the items it shows and the next cell to make.
+
+    // What the cards show: the category's items or the search's matches; not pooled while the
+    // placeholders or "No items" show.
+    bool m_pooled = false;
+    bool m_rebuilding = false;
+    bool m_fromSearch = false;
+    QList<ItemModel> m_categoryItems;
+    ItemMatches m_found;
+    int m_count = 0;
     int m_columns = 3;
-    int m_cells = 0;
-    bool m_allPlaceholders = false;
-    QList<ItemModel> m_shown;
-    int m_next = 0;
-    quint64 m_generation = 0;
+
+    // The full height of the cards; the band inside it holds the cards in and near view.
+    QWidget* m_content;
+    QWidget* m_band;
+    QMap<int, QWidget*> m_bound;
+    QHash<const QWidget*, int> m_indexOf;
+    QList<QWidget*> m_free;
+    int m_first = 0;
+    int m_end = 0;
+    int m_bandWidth = -1;
+
+    // The max list's rows differ in height (a name takes one or two lines): the lines of each name
+    // are counted once per width by a row that is never shown.
+    MaxProductRow* m_measure = nullptr;
+    QHash<int, QHash<QString, int>> m_lineCounts;
+    int m_measuredWidth = -1;
+    int m_nameWidth = 0;
+    int m_oneLineHeight = 0;
+    int m_twoLineHeight = 0;
+    QList<int> m_rowTops;
 };

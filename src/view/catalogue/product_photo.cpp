@@ -17,7 +17,21 @@ ProductPhoto::ProductPhoto(const QString& url, int height, int radius, QWidget* 
     if (height > 0)
         setFixedHeight(height);
     setSizePolicy(QSizePolicy::Expanding, height > 0 ? QSizePolicy::Fixed : QSizePolicy::Preferred);
-    connect(ImageLoader::load(url, this), &ImageLoader::finished, this, [this](const QImage& image) {
+    setUrl(url);
+}
+
+void ProductPhoto::setUrl(const QString& url)
+{
+    if (m_loader && url == m_url)
+        return;
+    delete m_loader;
+    m_url = url;
+    m_image = QImage();
+    m_state = State::Loading;
+    update();
+    ImageLoader* loader = ImageLoader::load(url, this);
+    m_loader = loader;
+    connect(loader, &ImageLoader::finished, this, [this](const QImage& image) {
         m_image = image;
         m_state = image.isNull() ? State::Failed : State::Shown;
         updateGeometry();
@@ -54,8 +68,8 @@ void ProductPhoto::paintEvent(QPaintEvent*)
     painter.setClipPath(clip);
     if (m_state == State::Shown) {
         const QSize scaled = m_image.size().scaled(size(), Qt::KeepAspectRatioByExpanding);
-        const QRect target((width() - scaled.width()) / 2, (height() - scaled.height()) / 2, scaled.width(),
-            scaled.height());
+        const QRect target(
+            (width() - scaled.width()) / 2, (height() - scaled.height()) / 2, scaled.width(), scaled.height());
         painter.drawImage(target, m_image);
         return;
     }

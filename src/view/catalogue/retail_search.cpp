@@ -224,7 +224,7 @@ QCoro::Task<void> RetailSearchPane::submitBarcode(QPointer<RetailSearchPane> sel
     // The code as submitted is looked up again, so neither the results of an earlier keystroke nor blanks
     // around the code decide what goes into the cart.
     const QString typed = text.trimmed();
-    const QList<ItemModel> found = co_await LocalDatabase::getFilteredItemsFromBox(typed, true);
+    const ItemMatches found = co_await LocalDatabase::getFilteredItemsFromBox(typed, true);
     if (!self)
         co_return;
     const QString lowered = typed.toLower();
