@@ -25,6 +25,7 @@
 
 #include <QCoroTask>
 
+#include <cstdio>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -69,6 +70,32 @@ QCoro::Task<void> startApp(Running& running)
     showWithinScreen(running.app->window(), {1280, 800});
 }
 
+// For the start-up benchmark (bench/start_up), with QUENDRY_EXIT_AT_FIRST_CARD_PAINT set: one line
+// on standard error once the first product card has been painted, then the terminal exits.
+class FirstCardPaintMark : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && watched->inherits("ProductCard")) {
+            qApp->removeEventFilter(this);
+            // Queued, so that the mark comes once the paint has reached the window.
+            QMetaObject::invokeMethod(
+                qApp,
+                [] {
+                    std::fputs("first product card painted\n", stderr);
+                    std::fflush(stderr);
+                    QCoreApplication::exit(0);
+                },
+                Qt::QueuedConnection);
+        }
+        return false;
+    }
+};
+
 } // namespace
 
 QWidget* showStartUpError(const QString& text)
@@ -89,6 +116,9 @@ int runTerminal(const QStringList& args)
 
     if (const std::optional<TitleBarStart> titleBar = logArgumentsAndTestTitleBar(args))
         return runWebViewTitleBar(*titleBar);
+
+    if (qEnvironmentVariableIsSet("QUENDRY_EXIT_AT_FIRST_CARD_PAINT"))
+        qApp->installEventFilter(new FirstCardPaintMark(qApp));
 
     Running running;
     const std::optional<QString> folder = applicationSupportFolder();

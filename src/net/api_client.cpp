@@ -3,7 +3,9 @@
 #include "net/current_base_url.h"
 #include "net/log_redaction.h"
 #include "net/net_log.h"
+#include "net/system_ca_certificates.h"
 
+#include <QCoroFuture>
 #include <QCoroNetworkReply>
 #include <QFile>
 #include <QRegularExpression>
@@ -11,6 +13,7 @@
 
 #include <cstring>
 #include <memory>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -74,31 +77,47 @@ bool isTransportError(QNetworkReply::NetworkError error)
 
 ApiClient::ApiClient(QObject* parent)
     : QObject(parent)
+    , m_sslCertFile(QFile::decodeName(qgetenv("SSL_CERT_FILE")))
 {
-    const QByteArray certFile = qgetenv("SSL_CERT_FILE");
-    if (!certFile.isEmpty()) {
-        const QString path = QFile::decodeName(certFile);
-        const QList<QSslCertificate> certificates = caCertificatesFromFile(path);
-        if (certificates.isEmpty())
-            qCDebug(netLog) << "SSL_CERT_FILE names no readable certificate:" << path;
-        else
-            addCaCertificates(certificates);
-    }
 }
 
 void ApiClient::addCaCertificates(const QList<QSslCertificate>& certificates)
 {
-    // Setting any CA list turns off Qt's loading of the system roots on demand, so the
-    // list always starts from the system's.
+    readSslCertFile();
     m_extraCaCertificates += certificates;
+    m_sslConfiguration.reset();
+    // Open connections keep the configuration they were made with.
+    m_manager.clearConnectionCache();
+}
+
+void ApiClient::readSslCertFile()
+{
+    if (m_sslCertFile.isEmpty())
+        return;
+    const QString path = std::exchange(m_sslCertFile, QString());
+    const QList<QSslCertificate> certificates = caCertificatesFromFile(path);
+    if (certificates.isEmpty())
+        qCDebug(netLog) << "SSL_CERT_FILE names no readable certificate:" << path;
+    m_extraCaCertificates = certificates + m_extraCaCertificates;
+}
+
+QCoro::Task<void> ApiClient::prepareTrust()
+{
+    if ((m_sslCertFile.isEmpty() && m_extraCaCertificates.isEmpty()) || m_sslConfiguration)
+        co_return;
+    // Read from disk once per process: they do not change while the terminal runs. Their read
+    // also readies the TLS library, which the first certificate read on this thread would wait for.
+    const QList<QSslCertificate> systemCaCertificates = co_await SystemCaCertificates::read();
+    readSslCertFile();
+    // Another request may have built it meanwhile; a certificate added meanwhile reset it.
+    if (m_extraCaCertificates.isEmpty() || m_sslConfiguration)
+        co_return;
+    // Setting any CA list turns off Qt's loading of the system roots on demand, so the list
+    // always starts from the system's.
     QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
-    // Read from disk once per process: they do not change while the terminal runs.
-    static const QList<QSslCertificate> systemCaCertificates = QSslConfiguration::systemCaCertificates();
     configuration.setCaCertificates(systemCaCertificates + m_extraCaCertificates);
     configuration.setPeerVerifyMode(QSslSocket::VerifyPeer);
     m_sslConfiguration = configuration;
-    // Open connections keep the configuration they were made with.
-    m_manager.clearConnectionCache();
 }
 
 QNetworkRequest ApiClient::networkRequest(const QUrl& url, const ApiRequest& request) const
@@ -136,9 +155,10 @@ QCoro::Task<ApiReply> ApiClient::send(ApiRequest request, QString baseUrl)
         co_return ApiReply::failed(failure);
     }
 
-    const QNetworkRequest networkRequest = this->networkRequest(url, request);
     ++m_requestsInFlight;
     const InFlight inFlight {m_requestsInFlight};
+    co_await prepareTrust();
+    const QNetworkRequest networkRequest = this->networkRequest(url, request);
     std::unique_ptr<QNetworkReply, DeleteLater> reply;
     if (request.method == ApiRequest::Method::Get) {
         reply.reset(m_manager.get(networkRequest));

@@ -44,7 +44,8 @@ public:
     // never silent that long when it works, and a modal loading popup must not stay for good.
     static constexpr std::chrono::milliseconds defaultTransferTimeout {60000};
 
-    // Reads SSL_CERT_FILE once: the certificates it names are trusted besides the system's.
+    // Takes SSL_CERT_FILE as it is now: the certificates it names are trusted besides the
+    // system's. They, and the system's, are read at the first request, not before.
     explicit ApiClient(QObject* parent = nullptr);
 
     // Trusts these CA certificates as well as the system's and SSL_CERT_FILE's.
@@ -57,7 +58,8 @@ public:
     // The same to a given authority.
     QCoro::Task<ApiReply> send(ApiRequest request, QString baseUrl);
 
-    // The request as it goes out; the url must be valid.
+    // The request as it goes out, with the authorities known when the last request was sent;
+    // the url must be valid.
     QNetworkRequest networkRequest(const QUrl& url, const ApiRequest& request) const;
 
     // Requests on their way and not yet answered. A step started without waiting holds its
@@ -65,7 +67,14 @@ public:
     int requestsInFlight() const { return m_requestsInFlight; }
 
 private:
+    // Builds the configuration requests go out with, once the system's authorities are read
+    // (on a pool thread, so that nothing waits for them but requests).
+    QCoro::Task<void> prepareTrust();
+    void readSslCertFile();
+
     QNetworkAccessManager m_manager;
+    QString m_sslCertFile; // SSL_CERT_FILE's path until its certificates are read
+    // Null while no authority is added: Qt's default then loads the system roots on demand.
     std::optional<QSslConfiguration> m_sslConfiguration;
     QList<QSslCertificate> m_extraCaCertificates;
     std::chrono::milliseconds m_transferTimeout = defaultTransferTimeout;

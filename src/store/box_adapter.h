@@ -211,6 +211,24 @@ public:
     // index seen before replaces the earlier one.
     QMap<int, BoxValue> readFields();
     BoxValue readValue();
+    // For adapters that decode a value straight into their record rather than through
+    // readValue, with the same checks in the same order: one level of nesting, taken before
+    // the type byte of a complete value is read...
+    BoxDepthGuard valueLevel() { return BoxDepthGuard(m_depth); }
+    // ...the rest of a text (type 4), of an integer (type 1) and the element count of a list
+    // (type 10), each after its type byte...
+    QString readTextBody() { return readUtf8(readUInt32()); }
+    qint64 readIntegerBody();
+    quint32 readListCount()
+    {
+        const quint32 count = readUInt32();
+        need(count);
+        return count;
+    }
+    // ...the type byte coming next, without reading it (-1 at the end)...
+    int peekByte() const { return m_pos < m_end ? static_cast<quint8>(*m_pos) : -1; }
+    // ...and the adapters records are read with.
+    const BoxAdapterRegistry& adapters() const { return m_adapters; }
 
     // For the store.
     quint32 readUInt32()
@@ -261,7 +279,6 @@ private:
             failNotEnoughBytes();
     }
     [[noreturn]] static void failNotEnoughBytes();
-    qint64 readIntegerBody();
     QString readUtf8(qsizetype size);
     void readValueBody(quint8 typeByte, BoxValue::Storage& value);
     bool checkValueBody(quint8 typeByte);

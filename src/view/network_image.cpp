@@ -1,6 +1,7 @@
 #include "view/network_image.h"
 
 #include "net/api_client.h"
+#include "net/system_ca_certificates.h"
 
 #include <QBuffer>
 #include <QCache>
@@ -8,6 +9,7 @@
 #include <QDebug>
 #include <QDir>
 #include <QFile>
+#include <QFutureWatcher>
 #include <QImageReader>
 #include <QNetworkAccessManager>
 #include <QNetworkDiskCache>
@@ -16,6 +18,7 @@
 #include <QStandardPaths>
 
 #include <optional>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -25,35 +28,42 @@ namespace {
 constexpr qint64 maxPixels = 4096LL * 4096LL;
 
 // The authorities images are fetched with beyond the system's: those SSL_CERT_FILE names and those
-// a caller adds. The configuration is built once per change: reading the system's roots for every
-// photo of a grid costs far more than the photo.
+// a caller adds, read at the first fetch. The configuration is built once per change: reading the
+// system's roots for every photo of a grid costs far more than the photo.
 struct ImageTrust
 {
+    QString certFile; // SSL_CERT_FILE's path until its certificates are read
     QList<QSslCertificate> extra;
     std::optional<QSslConfiguration> configuration;
 };
 
 ImageTrust& imageTrust()
 {
-    static ImageTrust trust = [] {
-        const QByteArray certFile = qgetenv("SSL_CERT_FILE");
-        return ImageTrust {
-            certFile.isEmpty() ? QList<QSslCertificate>() : caCertificatesFromFile(QFile::decodeName(certFile)),
-            std::nullopt};
-    }();
+    static ImageTrust trust {QFile::decodeName(qgetenv("SSL_CERT_FILE")), {}, std::nullopt};
     return trust;
 }
 
-// Null while no authority was added: requests then use Qt's default, system roots loaded on demand.
+// Whether a fetch can go out now: no authority is added (Qt's default then loads the system roots on
+// demand), or the system's have been read (on a pool thread, which a fetch waits for).
+bool imageTrustReady()
+{
+    const ImageTrust& trust = imageTrust();
+    return (trust.certFile.isEmpty() && trust.extra.isEmpty()) || trust.configuration
+        || SystemCaCertificates::read().isFinished();
+}
+
+// Null while no authority is added. Only once imageTrustReady().
 const QSslConfiguration* imageSslConfiguration()
 {
     ImageTrust& trust = imageTrust();
+    if (!trust.certFile.isEmpty())
+        trust.extra = caCertificatesFromFile(std::exchange(trust.certFile, QString())) + trust.extra;
     if (trust.extra.isEmpty())
         return nullptr;
     if (!trust.configuration) {
         // Setting a CA list turns off the system roots loaded on demand, so it starts from them.
         QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
-        ssl.setCaCertificates(QSslConfiguration::systemCaCertificates() + trust.extra);
+        ssl.setCaCertificates(SystemCaCertificates::read().result() + trust.extra);
         trust.configuration = ssl;
     }
     return &*trust.configuration;
@@ -133,21 +143,35 @@ ImageLoader* ImageLoader::load(const QString& url, QObject* owner)
             loader, [loader, image] { emit loader->finished(image); }, Qt::QueuedConnection);
         return loader;
     }
-    QNetworkRequest request(address);
+    loader->m_url = url;
+    if (imageTrustReady()) {
+        loader->fetch();
+    } else {
+        auto* watcher = new QFutureWatcher<QList<QSslCertificate>>(loader);
+        connect(watcher, &QFutureWatcherBase::finished, loader, [loader, watcher] {
+            watcher->deleteLater();
+            loader->fetch();
+        });
+        watcher->setFuture(SystemCaCertificates::read());
+    }
+    return loader;
+}
+
+void ImageLoader::fetch()
+{
+    QNetworkRequest request {QUrl(m_url)};
     // HTTP/1.1 as for the API: a merchant server may offer HTTP/2 and then not speak it.
     request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
     if (const QSslConfiguration* ssl = imageSslConfiguration())
         request.setSslConfiguration(*ssl);
-    loader->m_url = url;
-    loader->m_reply = imageNetwork().get(request);
-    connect(loader->m_reply, &QNetworkReply::downloadProgress, loader, [loader](qint64 received, qint64 total) {
+    m_reply = imageNetwork().get(request);
+    connect(m_reply, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64 total) {
         if (received > maxDownloadBytes || total > maxDownloadBytes) {
             qDebug() << "image too large; kept the placeholder";
-            loader->m_reply->abort();
+            m_reply->abort();
         }
     });
-    connect(loader->m_reply, &QNetworkReply::finished, loader, &ImageLoader::onFinished);
-    return loader;
+    connect(m_reply, &QNetworkReply::finished, this, &ImageLoader::onFinished);
 }
 
 void ImageLoader::onFinished()
@@ -173,6 +197,7 @@ void ImageLoader::onFinished()
     if (image.isNull())
         qDebug() << "image not decoded:" << reader.errorString();
     else
-        decoded().insert(m_url, new QImage(image), int(std::min<qint64>(qint64(image.width()) * image.height(), INT_MAX)));
+        decoded().insert(
+            m_url, new QImage(image), int(std::min<qint64>(qint64(image.width()) * image.height(), INT_MAX)));
     emit finished(image);
 }

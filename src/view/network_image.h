@@ -34,6 +34,7 @@ signals:
 
 private:
     explicit ImageLoader(QObject* owner);
+    void fetch();
     void onFinished();
 
     QPointer<QNetworkReply> m_reply;

@@ -239,6 +239,8 @@ private slots:
     void strictRead_data();
     void strictRead();
     void readRules();
+    void readsAsTheFieldMapDid_data();
+    void readsAsTheFieldMapDid();
     void undecodableRecordFailsTheOpen();
 
     void everyRecordSurvivesAReopen();
@@ -551,6 +553,66 @@ void TestBoxAdapters::readRules()
         QCOMPARE(read->value, type);
     }
     QCOMPARE(myPrinterTypeText(MyPrinterType::usb), u"MyPrinterType.usb"_s);
+}
+
+void TestBoxAdapters::readsAsTheFieldMapDid_data()
+{
+    // Records are read field by field as the pairs come; what they read, and the error that a body
+    // they refuse fails with, is what reading every pair into a map first gave.
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<BoxValue>("expected"); // null when the read fails
+    QTest::addColumn<QString>("error");
+
+    ItemModel emptyPrices;
+    emptyPrices.prices = QList<Price>();
+    QTest::newRow("item: empty price list, not absent")
+        << encode(recordValue(emptyPrices)) << recordValue(emptyPrices) << QString();
+    QTest::newRow("item: null prices read as absent")
+        << encode(recordValue(ItemModel())) << recordValue(ItemModel()) << QString();
+    ItemModel full = item();
+    full.prices = QList<Price> {price("9.50", 1.5), price("12", std::nullopt), Price()};
+    QTest::newRow("item: three prices, one empty") << encode(recordValue(full)) << recordValue(full) << QString();
+    ItemModel onlyId;
+    onlyId.item_id = u"7"_s;
+    QTest::newRow("item: a later pair replaces a mismatched one")
+        << body(ItemModel::TypeId, {{0, qint64 {12}}, {0, u"7"_s}}) << recordValue(onlyId) << QString();
+    QTest::newRow("item: an index it does not have is read past")
+        << body(ItemModel::TypeId, {{40, BoxValue::List {u"x"_s}}, {0, u"7"_s}}) << recordValue(onlyId) << QString();
+    QTest::newRow("item: a mismatch after a good pair fails")
+        << body(ItemModel::TypeId, {{0, u"7"_s}, {0, qint64 {12}}}) << BoxValue()
+        << u"Cannot read ItemModel: field 0 (item_id) holds an integer, not a text."_s;
+    QTest::newRow("price: the first failing field by index is named")
+        << body(Price::TypeId, {{6, 3.0}, {3, qint64 {2}}}) << BoxValue()
+        << u"Cannot read Price: field 3 (discount_price) holds an integer, not a double."_s;
+    QTest::newRow("category: a required text missing") << body(CategoryModel::TypeId,
+        texts(9)) << BoxValue() << u"Cannot read CategoryModel: field 9 (item_count) holds nothing, not a text."_s;
+    QTest::newRow("item: a price list holding a text names the text")
+        << body(ItemModel::TypeId, {{10, BoxValue::List {recordValue(Price()), u"9"_s}}}) << BoxValue()
+        << u"Cannot read ItemModel: field 10 (prices) holds a text, not a list of records."_s;
+    QTest::newRow("item: a price it refuses fails with the price's error")
+        << hex("21 01 0A 0A 01000000") + body(Price::TypeId, {{6, 3.0}}) << BoxValue()
+        << u"Cannot read Price: field 6 (size_id) holds a double, not an integer."_s;
+    QByteArray cut = body(ItemModel::TypeId, {{0, qint64 {12}}, {1, u"long text"_s}});
+    cut.chop(3);
+    QTest::newRow("item: a body cut short fails as cut, past an earlier mismatch")
+        << cut << BoxValue() << u"Not enough bytes available."_s;
+}
+
+void TestBoxAdapters::readsAsTheFieldMapDid()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(BoxValue, expected);
+    QFETCH(QString, error);
+    try {
+        BoxReader reader(m_codec->adapters(), bytes.constData(), bytes.size());
+        const BoxValue value = reader.readValue();
+        QVERIFY2(error.isEmpty(), qPrintable(u"read, not failed with: "_s + error));
+        QCOMPARE(reader.remaining(), 0);
+        // Every field is written, so equal bytes are equal records.
+        QCOMPARE(encode(value).toHex(' '), encode(expected).toHex(' '));
+    } catch (const BoxError& e) {
+        QCOMPARE(e.message(), error);
+    }
 }
 
 void TestBoxAdapters::undecodableRecordFailsTheOpen()

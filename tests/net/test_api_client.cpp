@@ -79,6 +79,7 @@ private slots:
     void refusesAnUntrustedCertificate();
     void refusesACertificateOfAnotherAuthority();
     void honoursSslCertFile();
+    void sslCertFileKeptBesideAddedAuthorities();
     void logsNoSecret();
     void requestCarriesTimeOutAndContentType();
     void failureTextsHoldNoUrl_data();
@@ -292,6 +293,29 @@ void TestApiClient::honoursSslCertFile()
     ApiClient withoutCa;
     qunsetenv("SSL_CERT_FILE");
     QVERIFY(awaitTask(withoutCa.send(loginRequest(u"k"_s, u"u"_s, u"p"_s), server.baseUrl())).transportFailed);
+}
+
+void TestApiClient::sslCertFileKeptBesideAddedAuthorities()
+{
+    // The server's authority only through SSL_CERT_FILE, read at the first request: one added
+    // before it comes on top, not in its place.
+    FakeMerchantServer server;
+    qputenv("SSL_CERT_FILE", QFile::encodeName(TestCertificates::shared().caPath()));
+    ApiClient client;
+    qunsetenv("SSL_CERT_FILE");
+    const TestCertificates otherAuthority;
+    client.addCaCertificates({otherAuthority.caCertificate()});
+
+    // Two first requests at once, both waiting for the system's authorities.
+    QCoro::Task<ApiReply> first = client.send(loginRequest(u"k"_s, u"u"_s, u"p"_s), server.baseUrl());
+    QCoro::Task<ApiReply> second = client.send(loginRequest(u"k"_s, u"u"_s, u"p"_s), server.baseUrl());
+    QCOMPARE(client.requestsInFlight(), 2);
+    for (QCoro::Task<ApiReply>* task : {&first, &second}) {
+        const ApiReply reply = awaitTask(std::move(*task));
+        QVERIFY2(!reply.transportFailed, qPrintable(reply.failure));
+        QCOMPARE(reply.status, 200);
+    }
+    QCOMPARE(server.requests().size(), 2);
 }
 
 void TestApiClient::logsNoSecret()

@@ -14,10 +14,12 @@
 #include <QList>
 #include <QString>
 
+#include <algorithm>
 #include <bitset>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -65,6 +67,11 @@ template<typename R> struct Field
     Shape shape;
     // When set, writes the field's complete value straight, as write's value would be written.
     std::function<void(BoxWriter&, const R&)> writeTo;
+    // When set, takes the field's complete value straight from the reader into the record when
+    // it is of the kind the field keeps (or null for an optional field) and answers true;
+    // answers false, having read nothing, for any other value, which then goes through read.
+    // It throws Mismatch only once the whole value has been read.
+    std::function<bool(BoxReader&, R&)> readFrom {};
 };
 
 // Checks the stored value at the reader (its type byte next) as the field's read would take
@@ -156,6 +163,89 @@ template<typename E> QList<E> expectRecordList(const BoxValue* value)
     return records;
 }
 
+template<typename E> class RecordReader;
+
+// Straight reads of the common kinds, a text, an integer, a double and a bool: the type byte each is
+// stored under, and the rest of such a value.
+struct StraightText
+{
+    static constexpr int typeByte = 4;
+    static QString take(BoxReader& reader) { return reader.readTextBody(); }
+};
+struct StraightInteger
+{
+    static constexpr int typeByte = 1;
+    static qint64 take(BoxReader& reader) { return reader.readIntegerBody(); }
+};
+struct StraightReal
+{
+    static constexpr int typeByte = 2;
+    static double take(BoxReader& reader) { return reader.readDouble(); }
+};
+struct StraightBool
+{
+    static constexpr int typeByte = 3;
+    static bool take(BoxReader& reader) { return reader.readByte() != 0; }
+};
+
+// Reads the value into member when its type byte is Kind's (or null, for an optional member).
+template<typename Kind, typename R, typename T> auto straightReader(T R::*member)
+{
+    return [member](BoxReader& reader, R& r) {
+        const int type = reader.peekByte();
+        constexpr bool optional = !std::is_same_v<T, decltype(Kind::take(reader))>;
+        if (type != Kind::typeByte && !(optional && type == 0))
+            return false;
+        const BoxDepthGuard level = reader.valueLevel();
+        reader.readByte();
+        if constexpr (optional) {
+            if (type == 0) {
+                r.*member = std::nullopt;
+                return true;
+            }
+        }
+        r.*member = Kind::take(reader);
+        return true;
+    };
+}
+
+// Reads a list of E records straight into records, as expectRecordList would take the list that
+// readValue decodes: each element a record of E, else a Mismatch naming the first that is not,
+// thrown once the whole list has been read. Answers false, having read nothing, for a value
+// that is not a list.
+template<typename E> bool readRecordListStraight(BoxReader& reader, QList<E>& records)
+{
+    if (reader.peekByte() != 10)
+        return false;
+    const BoxDepthGuard level = reader.valueLevel();
+    reader.readByte();
+    const quint32 count = reader.readListCount();
+    const RecordReader<E> elements(reader.adapters());
+    QList<E> read;
+    // A record takes two bytes at least: a count that the bytes left cannot hold allocates no more.
+    read.reserve(std::min(qsizetype(count), reader.remaining() / 2));
+    std::optional<QString> found;
+    BoxValue other;
+    for (quint32 i = 0; i < count; ++i) {
+        if (!found && elements.isNext(reader)) {
+            elements.read(reader, read.emplace_back());
+            continue;
+        }
+        // Read as readValue reads an element, to fail where it would fail.
+        reader.readValueInto(other);
+        if (found)
+            continue;
+        if (const auto record = other.record<E>())
+            read.append(*record);
+        else
+            found = kindName(other);
+    }
+    if (found)
+        throw Mismatch {*found};
+    records = std::move(read);
+    return true;
+}
+
 // Optional kinds: an absent value writes null, and null or a missing index reads as absent.
 template<typename R, typename T, typename ToBox, typename FromBox>
 Field<R> optionalField(
@@ -177,7 +267,7 @@ template<typename R> Field<R> text(const char* name, QString R::*member)
 {
     return {name, [member](const R& r) { return BoxValue(r.*member); },
         [member](R& r, const BoxValue* value) { r.*member = expect<QString>(value); }, "a text", {Shape::Kind::Text},
-        {}};
+        {}, straightReader<StraightText>(member)};
 }
 
 // A secret the terminal never keeps: always written as "", read as what is stored.
@@ -185,35 +275,43 @@ template<typename R> Field<R> secretText(const char* name, QString R::*member)
 {
     return {name, [](const R&) { return BoxValue(QString()); },
         [member](R& r, const BoxValue* value) { r.*member = expect<QString>(value); }, "a text", {Shape::Kind::Text},
-        {}};
+        {}, straightReader<StraightText>(member)};
 }
 
 template<typename R> Field<R> optionalText(const char* name, std::optional<QString> R::*member)
 {
-    return optionalField(
+    Field<R> field = optionalField(
         name, member, "a text", {Shape::Kind::Text}, [](const QString& s) { return BoxValue(s); },
         [](const BoxValue* v) { return expect<QString>(v); });
+    field.readFrom = straightReader<StraightText>(member);
+    return field;
 }
 
 template<typename R> Field<R> optionalInteger(const char* name, std::optional<qint64> R::*member)
 {
-    return optionalField(
+    Field<R> field = optionalField(
         name, member, "an integer", {Shape::Kind::Integer}, [](qint64 i) { return BoxValue(i); },
         [](const BoxValue* v) { return expect<qint64>(v); });
+    field.readFrom = straightReader<StraightInteger>(member);
+    return field;
 }
 
 template<typename R> Field<R> optionalReal(const char* name, std::optional<double> R::*member)
 {
-    return optionalField(
+    Field<R> field = optionalField(
         name, member, "a double", {Shape::Kind::Real}, [](double d) { return BoxValue(d); },
         [](const BoxValue* v) { return expect<double>(v); });
+    field.readFrom = straightReader<StraightReal>(member);
+    return field;
 }
 
 template<typename R> Field<R> optionalBool(const char* name, std::optional<bool> R::*member)
 {
-    return optionalField(
+    Field<R> field = optionalField(
         name, member, "a bool", {Shape::Kind::Bool}, [](bool b) { return BoxValue(b); },
         [](const BoxValue* v) { return expect<bool>(v); });
+    field.readFrom = straightReader<StraightBool>(member);
+    return field;
 }
 
 template<typename R> Field<R> optionalMap(const char* name, std::optional<BoxValue::Map> R::*member)
@@ -271,6 +369,19 @@ template<typename R, typename E> Field<R> optionalRecordList(const char* name, s
         else
             writer.writeValue(BoxValue());
     };
+    field.readFrom = [member](BoxReader& reader, R& r) {
+        if (reader.peekByte() == 0) {
+            const BoxDepthGuard level = reader.valueLevel();
+            reader.readByte();
+            r.*member = std::nullopt;
+            return true;
+        }
+        QList<E> records;
+        if (!readRecordListStraight(reader, records))
+            return false;
+        r.*member = std::move(records);
+        return true;
+    };
     return field;
 }
 
@@ -280,7 +391,8 @@ template<typename R, typename E> Field<R> recordList(const char* name, QList<E> 
     return {name, [member](const R& r) { return recordListValue(r.*member); },
         [member](R& r, const BoxValue* value) { r.*member = expectRecordList<E>(value); }, "a list of records",
         {Shape::Kind::RecordList, false, E::TypeId},
-        [member](BoxWriter& writer, const R& r) { writer.writeRecordList(r.*member); }};
+        [member](BoxWriter& writer, const R& r) { writer.writeRecordList(r.*member); },
+        [member](BoxReader& reader, R& r) { return readRecordListStraight(reader, r.*member); }};
 }
 
 // Required: the printer type's own one-byte record.
@@ -320,22 +432,56 @@ public:
 
     std::shared_ptr<BoxRecord> read(BoxReader& reader) const final
     {
-        const QMap<int, BoxValue> values = reader.readFields();
         auto record = std::make_shared<R>();
-        for (size_t index = 0; index < m_fields.size(); ++index) {
-            const auto found = values.constFind(int(index));
-            const BoxValue* value = found == values.cend() ? nullptr : &found.value();
+        readInto(reader, *record);
+        return record;
+    }
+
+    // Reads one body into a default record, field by field as the pairs come, without the
+    // map readFields builds: the same record and the same errors as taking readFields' map.
+    // A later pair of an index replaces an earlier one, so a field's mismatch counts only
+    // when no later pair of its index reads; every pair is read before any mismatch throws,
+    // and the first field in index order that fails (or is missing and required) names it.
+    void readInto(BoxReader& reader, R& record) const
+    {
+        const int count = reader.readByte();
+        std::bitset<256> present;
+        std::bitset<256> failed;
+        std::vector<std::pair<size_t, QString>> mismatches; // only on the way to an error
+        BoxValue value;
+        for (int i = 0; i < count; ++i) {
+            const auto index = size_t(reader.readByte());
+            if (index >= m_fields.size()) {
+                reader.readValueInto(value);
+                continue;
+            }
+            const boxfield::Field<R>& field = m_fields[index];
+            present.set(index);
             try {
-                m_fields[index].read(*record, value);
+                if (!field.readFrom || !field.readFrom(reader, record)) {
+                    reader.readValueInto(value);
+                    field.read(record, &value);
+                }
+                failed.reset(index);
             } catch (const boxfield::Mismatch& m) {
-                throw BoxError(
-                    QStringLiteral("Cannot read %1: field %2 (%3) holds %4, not %5.")
-                        .arg(QLatin1String(R::TypeName))
-                        .arg(index)
-                        .arg(QLatin1String(m_fields[index].name), m.found, QLatin1String(m_fields[index].expected)));
+                failed.set(index);
+                mismatches.emplace_back(index, m.found);
             }
         }
-        return record;
+        for (size_t index = 0; index < m_fields.size(); ++index) {
+            if (failed[index]) {
+                const auto last = std::find_if(mismatches.rbegin(), mismatches.rend(),
+                    [index](const auto& mismatch) { return mismatch.first == index; });
+                failField(index, last->second);
+            }
+            if (!present[index]) {
+                try {
+                    m_fields[index].read(record, nullptr);
+                } catch (const boxfield::Mismatch& m) {
+                    failField(index, m.found);
+                }
+            }
+        }
     }
 
     bool check(BoxReader& reader) const final
@@ -366,5 +512,41 @@ protected:
     }
 
 private:
+    [[noreturn]] void failField(size_t index, const QString& found) const
+    {
+        throw BoxError(QStringLiteral("Cannot read %1: field %2 (%3) holds %4, not %5.")
+                           .arg(QLatin1String(R::TypeName))
+                           .arg(index)
+                           .arg(QLatin1String(m_fields[index].name), found, QLatin1String(m_fields[index].expected)));
+    }
+
     std::vector<boxfield::Field<R>> m_fields;
 };
+
+namespace boxfield {
+
+// Reads the elements of a list of E records, straight when E's registered adapter is a field
+// list (as every record adapter of the terminal is), through readValue otherwise.
+template<typename E> class RecordReader
+{
+public:
+    explicit RecordReader(const BoxAdapterRegistry& adapters)
+        : m_adapter(dynamic_cast<const FieldListAdapter<E>*>(adapters.adapter(E::TypeId)))
+    {
+    }
+
+    // Whether the next value is a record of E that can be read straight.
+    bool isNext(const BoxReader& reader) const { return m_adapter && reader.peekByte() == E::TypeId + 32; }
+    // Reads that record into record, a default one.
+    void read(BoxReader& reader, E& record) const
+    {
+        const BoxDepthGuard level = reader.valueLevel();
+        reader.readByte();
+        m_adapter->readInto(reader, record);
+    }
+
+private:
+    const FieldListAdapter<E>* m_adapter;
+};
+
+} // namespace boxfield
