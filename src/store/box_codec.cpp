@@ -4,8 +4,6 @@
 #include <QVarLengthArray>
 #include <QtEndian>
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -112,11 +110,6 @@ QString BoxKey::formatError() const
     if (text().toUtf8().size() > 255)
         return u"String key is longer than 255 bytes of UTF-8."_s;
     return {};
-}
-
-quint32 boxCrc32(const char* data, qsizetype size)
-{
-    return static_cast<quint32>(crc32_z(0, reinterpret_cast<const Bytef*>(data), static_cast<size_t>(size)));
 }
 
 void BoxAdapterRegistry::registerAdapter(std::shared_ptr<const BoxAdapter> adapter)

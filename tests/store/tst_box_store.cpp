@@ -15,6 +15,8 @@
 #include <QTest>
 #include <QtEndian>
 
+#include <zlib.h>
+
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -341,6 +343,28 @@ private slots:
         QCOMPARE(readFile(path(u"printer.box"_s)).mid(28),
             hex("13 00 00 00 | 01 09 70 61 70 65 72 53 69 7A 65 | 0E C8 40 12"));
         QCOMPARE(box->count(), 0);
+    }
+
+    void crcAtEveryLengthAndAlignment()
+    {
+        // Frames are checked 16 bytes at a time where the processor allows; every length and
+        // start must give zlib's CRC-32, the one the files carry.
+        QCOMPARE(boxCrc32("123456789", 9), 0xCBF43926u);
+        QByteArray bytes(5000, Qt::Uninitialized);
+        QRandomGenerator random(7);
+        for (char& byte : bytes)
+            byte = static_cast<char>(random.generate());
+        const auto zlibCrc = [&](qsizetype start, qsizetype size) {
+            return static_cast<quint32>(
+                crc32_z(0, reinterpret_cast<const Bytef*>(bytes.constData() + start), static_cast<size_t>(size)));
+        };
+        for (qsizetype start = 0; start < 16; ++start) {
+            for (qsizetype size = 0; size <= 700; ++size) {
+                if (boxCrc32(bytes.constData() + start, size) != zlibCrc(start, size))
+                    QFAIL(qPrintable(u"CRC differs at start %1, size %2"_s.arg(start).arg(size)));
+            }
+        }
+        QCOMPARE(boxCrc32(bytes.constData() + 3, 4990), zlibCrc(3, 4990));
     }
 
     void valueKindsRoundTrip_data()
