@@ -2,6 +2,8 @@
 
 #include <zlib.h>
 
+#include <array>
+
 #if defined(__GNUC__) && defined(__x86_64__)
 #include <immintrin.h>
 #define QUENDRY_BOX_CRC_CLMUL 1
@@ -68,6 +70,26 @@ QUENDRY_CLMUL_TARGET quint32 foldCrc32(quint32 register_, const char* data, qsiz
     return static_cast<quint32>(_mm_extract_epi32(_mm_xor_si128(x1, t), 1));
 }
 
+// The last few bytes after the folded ones, a byte at a time: cheaper than a call into zlib
+// for at most 15 bytes.
+constexpr std::array<quint32, 256> byteTable = [] {
+    std::array<quint32, 256> table {};
+    for (quint32 i = 0; i < 256; ++i) {
+        quint32 c = i;
+        for (int bit = 0; bit < 8; ++bit)
+            c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+        table[i] = c;
+    }
+    return table;
+}();
+
+quint32 crcBytes(quint32 register_, const char* data, qsizetype size)
+{
+    for (qsizetype i = 0; i < size; ++i)
+        register_ = byteTable[(register_ ^ static_cast<unsigned char>(data[i])) & 0xFF] ^ (register_ >> 8);
+    return register_;
+}
+
 bool canFold()
 {
     static const bool can = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1");
@@ -83,8 +105,7 @@ quint32 boxCrc32(const char* data, qsizetype size)
 #ifdef QUENDRY_BOX_CRC_CLMUL
     if (size >= 64 && canFold()) {
         const qsizetype folded = size & ~qsizetype {15};
-        const quint32 crc = ~foldCrc32(~quint32 {0}, data, folded);
-        return zlibCrc32(crc, data + folded, size - folded);
+        return ~crcBytes(foldCrc32(~quint32 {0}, data, folded), data + folded, size - folded);
     }
 #endif
     return zlibCrc32(0, data, size);
