@@ -158,8 +158,8 @@ int main(int argc, char** argv)
     report("parse with Boost.JSON into ItemModel records", median(records));
     report("  of which Boost.JSON parse alone", median(envelope));
     report("QJsonDocument::fromJson of the same text", median(document));
-    std::printf("  records parse against QJsonDocument: %.2fx as fast (goal >= 2.00x)\n",
-        median(document) / median(records));
+    std::printf(
+        "  records parse against QJsonDocument: %.2fx as fast (goal >= 2.00x)\n", median(document) / median(records));
 
     BoxStore store(folder);
     registerBoxAdapters(store);

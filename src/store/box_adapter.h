@@ -196,18 +196,27 @@ public:
     // A whole frame: length, key, value (none for a deletion) and CRC.
     void writeFrame(const BoxKey& key, const BoxValue* value);
 
-    const QByteArray& bytes() const { return m_bytes; }
-    void clear() { m_bytes.resize(0); }
+    const QByteArray& bytes() const
+    {
+        m_bytes.resize(m_size);
+        // The caller may keep a copy that shares the bytes: the next write detaches first.
+        m_room = 0;
+        return m_bytes;
+    }
+    void clear() { m_size = 0; }
 
 private:
     // n more bytes at the end, to be written through the pointer: QByteArray's own appends
     // cost several times more than the bytes they append.
     char* extend(qsizetype n)
     {
-        const qsizetype at = m_bytes.size();
-        m_bytes.resize(at + n);
-        return m_bytes.data() + at;
+        if (n > m_room - m_size) [[unlikely]]
+            makeRoom(n);
+        char* at = m_data + m_size;
+        m_size += n;
+        return at;
     }
+    void makeRoom(qsizetype n);
     void writeUtf8(const QString& text);
     // Appends the text's bytes after `before` bytes at out (written by the caller) when the
     // text is all ASCII; appends nothing and answers false if not.
@@ -215,7 +224,12 @@ private:
     void writeRecordBody(const BoxRecord& record);
 
     const BoxAdapterRegistry& m_adapters;
-    QByteArray m_bytes;
+    // Written through m_data up to m_size; m_bytes is only cut to that size when asked for.
+    mutable QByteArray m_bytes;
+    char* m_data = nullptr;
+    qsizetype m_size = 0;
+    // The bytes that may be written through m_data.
+    mutable qsizetype m_room = 0;
     int m_depth = 0;
 };
 

@@ -138,6 +138,15 @@ void BoxAdapterRegistry::registerAdapter(std::shared_ptr<const BoxAdapter> adapt
 
 // ---- writer
 
+void BoxWriter::makeRoom(qsizetype n)
+{
+    // Within the capacity the array has, else grown by Qt's own steps; data() detaches a
+    // copy that bytes() handed out.
+    m_bytes.resize(std::max(m_size + n, m_bytes.capacity()));
+    m_data = m_bytes.data();
+    m_room = m_bytes.size();
+}
+
 void BoxWriter::writeUInt32(quint32 value)
 {
     qToLittleEndian(value, extend(4));
@@ -150,9 +159,9 @@ void BoxWriter::writeDouble(double value)
 
 bool BoxWriter::appendIfAscii(const QString& text, qsizetype before, char** out)
 {
-    // Narrowed on the way in, sixteen units at a time where SSE2 is at hand, and taken back
-    // should a unit turn out not to be ASCII. constData, not utf16: utf16 copies a text that
-    // lives in read-only data (a literal).
+    // Narrowed on the way in, sixteen and then eight units at a time where SSE2 is at hand,
+    // and taken back should a unit turn out not to be ASCII. constData, not utf16: utf16
+    // copies a text that lives in read-only data (a literal).
     const qsizetype size = text.size();
     const char16_t* units = reinterpret_cast<const char16_t*>(text.constData());
     char* at = extend(before + size);
@@ -167,6 +176,12 @@ bool BoxWriter::appendIfAscii(const QString& text, qsizetype before, char** out)
         wide = _mm_or_si128(wide, _mm_or_si128(a, b));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(narrow + i), _mm_packus_epi16(a, b));
     }
+    if (i + 8 <= size) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i));
+        wide = _mm_or_si128(wide, a);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(narrow + i), _mm_packus_epi16(a, a));
+        i += 8;
+    }
     const __m128i nonAscii = _mm_and_si128(wide, _mm_set1_epi16(static_cast<short>(0xFF80)));
     if (_mm_movemask_epi8(_mm_cmpeq_epi16(nonAscii, _mm_setzero_si128())) != 0xFFFF)
         high = 0x80;
@@ -176,7 +191,7 @@ bool BoxWriter::appendIfAscii(const QString& text, qsizetype before, char** out)
         narrow[i] = static_cast<char>(units[i]);
     }
     if (high >= 0x80) {
-        m_bytes.resize(m_bytes.size() - before - size);
+        m_size -= before + size;
         return false;
     }
     *out = at;
@@ -196,7 +211,7 @@ void BoxWriter::writeUtf8(const QString& text)
         throw BoxError(loneSurrogateError());
     const QByteArray utf8 = text.toUtf8();
     writeUInt32(static_cast<quint32>(utf8.size()));
-    m_bytes.append(utf8);
+    std::memcpy(extend(utf8.size()), utf8.constData(), static_cast<size_t>(utf8.size()));
 }
 
 void BoxWriter::writeKey(const BoxKey& key)
@@ -221,7 +236,7 @@ void BoxWriter::writeKey(const BoxKey& key)
     const QByteArray utf8 = key.text().toUtf8();
     writeByte(1);
     writeByte(static_cast<quint8>(utf8.size()));
-    m_bytes.append(utf8);
+    std::memcpy(extend(utf8.size()), utf8.constData(), static_cast<size_t>(utf8.size()));
 }
 
 void BoxWriter::writeFieldCount(int count)
@@ -304,7 +319,7 @@ void BoxWriter::writeValue(const BoxValue& value)
         const auto& bytes = value.get<QByteArray>();
         writeByte(5);
         writeUInt32(static_cast<quint32>(bytes.size()));
-        m_bytes.append(bytes);
+        std::memcpy(extend(bytes.size()), bytes.constData(), static_cast<size_t>(bytes.size()));
         return;
     }
     case Kind::IntegerList: {
@@ -382,16 +397,16 @@ void BoxWriter::writeValue(const BoxValue& value)
 
 void BoxWriter::writeFrame(const BoxKey& key, const BoxValue* value)
 {
-    const qsizetype start = m_bytes.size();
+    const qsizetype start = m_size;
     writeUInt32(0);
     writeKey(key);
     if (value)
         writeValue(*value);
-    const qint64 length = m_bytes.size() - start + 4;
+    const qint64 length = m_size - start + 4;
     if (length > std::numeric_limits<quint32>::max())
         throw BoxError(u"Value too large for one frame."_s);
-    qToLittleEndian(static_cast<quint32>(length), m_bytes.data() + start);
-    writeUInt32(boxCrc32(m_bytes.constData() + start, length - 4));
+    qToLittleEndian(static_cast<quint32>(length), m_data + start);
+    writeUInt32(boxCrc32(m_data + start, length - 4));
 }
 
 // ---- reader

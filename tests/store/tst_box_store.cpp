@@ -389,14 +389,15 @@ private slots:
         row("false", false, 3, false);
         row("empty string", u""_s, 4, u""_s);
         row("string with non-ASCII", u"Crème brûlée 🍮"_s, 4, u"Crème brûlée 🍮"_s);
-        // ASCII texts are narrowed sixteen units at a time: one unit that is not ASCII in
-        // such a stretch or in the units after it.
+        // ASCII texts are narrowed sixteen and eight units at a time: one unit that is not
+        // ASCII in such a stretch or in the units after it.
         row("long ASCII string", u"Grilled chicken burger with chips"_s, 4, u"Grilled chicken burger with chips"_s);
         row("long string, non-ASCII early", u"Grilled chïcken burger with chips"_s, 4,
             u"Grilled chïcken burger with chips"_s);
         row("long string, non-ASCII last", u"Grilled chicken burger with chipé"_s, 4,
             u"Grilled chicken burger with chipé"_s);
-        row("string, a unit above 0xFF", u"0123456789abcdeĀ"_s, 4, u"0123456789abcdeĀ"_s);
+        row("string, a unit above 0xFF", u"0123456789abcde\u0100"_s, 4, u"0123456789abcde\u0100"_s);
+        row("string of eight units, one not ASCII", u"abcdefg\u00e9"_s, 4, u"abcdefg\u00e9"_s);
         row("byte list", QByteArray("\x00\x01\xff", 3), 5, QByteArray("\x00\x01\xff", 3));
         row("integer list", QList<qint64> {1, -2, 3}, 6, QList<qint64> {1, -2, 3});
         row("double list", QList<double> {0.5, -1.25}, 7, QList<double> {0.5, -1.25});
