@@ -140,11 +140,12 @@ void BoxAdapterRegistry::registerAdapter(std::shared_ptr<const BoxAdapter> adapt
 
 void BoxWriter::makeRoom(qsizetype n)
 {
-    // Within the capacity the array has, else grown by Qt's own steps; data() detaches a
-    // copy that bytes() handed out.
-    m_bytes.resize(std::max(m_size + n, m_bytes.capacity()));
+    // Half as much again each time, so that a long value costs few steps; within the
+    // array's capacity a step is no copy. data() detaches from a copy that bytes() handed out.
+    const qsizetype room = std::max({m_size + n, m_room + m_room / 2, qsizetype {256}});
+    m_bytes.resize(room);
     m_data = m_bytes.data();
-    m_room = m_bytes.size();
+    m_room = room;
 }
 
 void BoxWriter::writeUInt32(quint32 value)
