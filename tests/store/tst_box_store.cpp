@@ -367,6 +367,27 @@ private slots:
         QCOMPARE(boxCrc32(bytes.constData() + 3, 4990), zlibCrc(3, 4990));
     }
 
+    void writerCopiesStayAsTheyWere()
+    {
+        // The writer hands out its buffer: a copy the caller keeps must not change while the
+        // writer goes on writing, nor may keeping copies grow the buffer without bound.
+        BoxAdapterRegistry adapters;
+        BoxWriter writer(adapters);
+        QList<QByteArray> kept;
+        QList<BoxValue> values;
+        for (int i = 0; i < 2000; ++i) {
+            values.append(BoxValue(BoxValue::List {i, QString(i % 300, QChar(u'a' + i % 26))}));
+            writer.clear();
+            writer.writeValue(values.last());
+            kept.append(writer.bytes());
+        }
+        for (qsizetype i = 0; i < kept.size(); ++i) {
+            BoxReader reader(adapters, kept[i].constData(), kept[i].size());
+            QCOMPARE(reader.readValue(), values[i]);
+            QCOMPARE(reader.remaining(), 0);
+        }
+    }
+
     void valueKindsRoundTrip_data()
     {
         QTest::addColumn<BoxValue>("value");
