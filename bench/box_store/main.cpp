@@ -35,7 +35,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int rounds = 7;
+constexpr int rounds = 11;
 
 // About 300 bytes encoded: the shape of a catalogue item decoded from JSON.
 BoxValue mapValue(int i)
@@ -154,21 +154,34 @@ struct Timing
     double cpuMs;
 };
 
-// setup runs before each run, untimed.
-Timing measure(const std::function<void()>& setup, const std::function<Kept()>& run)
+// One side of a comparison: setup runs before each run, untimed.
+struct Task
 {
-    std::vector<double> wall;
-    std::vector<double> cpu;
+    std::function<void()> setup;
+    std::function<Kept()> run;
+};
+
+// Runs the tasks in turn, one round of each after the other, `rounds` times: a change in
+// the machine's load then falls on every side alike, not on whichever ran at that moment.
+std::vector<Timing> measure(const std::vector<Task>& tasks)
+{
+    std::vector<std::vector<double>> wall(tasks.size());
+    std::vector<std::vector<double>> cpu(tasks.size());
     for (int r = 0; r < rounds; ++r) {
-        setup();
-        QElapsedTimer timer;
-        timer.start();
-        const double cpuStart = cpuMs();
-        Kept kept = run();
-        cpu.push_back(cpuMs() - cpuStart);
-        wall.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+        for (size_t t = 0; t < tasks.size(); ++t) {
+            tasks[t].setup();
+            QElapsedTimer timer;
+            timer.start();
+            const double cpuStart = cpuMs();
+            Kept kept = tasks[t].run();
+            cpu[t].push_back(cpuMs() - cpuStart);
+            wall[t].push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+        }
     }
-    return {median(wall), median(cpu)};
+    std::vector<Timing> timings;
+    for (size_t t = 0; t < tasks.size(); ++t)
+        timings.push_back({median(wall[t]), median(cpu[t])});
+    return timings;
 }
 
 // The ratio is box time over the other's, so below 1 the box is faster.
@@ -299,60 +312,73 @@ bool run(const QString& folder, Case& c)
     const int count = static_cast<int>(c.keys.size());
 
     // (b) puts, from an empty box / table each round.
-    const Timing boxPut = measure([&] { QFile::remove(boxPath); },
-        [&] {
-            auto store = makeStore(folder);
-            auto box = store->openBox(c.boxName);
-            for (size_t i = 0; i < c.keys.size(); ++i)
-                box->put(c.keys[i], c.values[i]);
-            return store;
-        });
-    const Timing normalPut = measure([&] { removeSqlite(normalPath); },
-        [&] {
-            sqlitePuts(normalPath, Locking::Normal, c);
-            return Kept();
-        });
-    const Timing exclusivePut = measure([&] { removeSqlite(exclusivePath); },
-        [&] {
-            sqlitePuts(exclusivePath, Locking::Exclusive, c);
-            return Kept();
-        });
+    const std::vector<Timing> puts = measure({
+        {[&] { QFile::remove(boxPath); },
+            [&] {
+                auto store = makeStore(folder);
+                auto box = store->openBox(c.boxName);
+                for (size_t i = 0; i < c.keys.size(); ++i)
+                    box->put(c.keys[i], c.values[i]);
+                return store;
+            }},
+        {[&] { removeSqlite(normalPath); },
+            [&] {
+                sqlitePuts(normalPath, Locking::Normal, c);
+                return Kept();
+            }},
+        {[&] { removeSqlite(exclusivePath); },
+            [&] {
+                sqlitePuts(exclusivePath, Locking::Exclusive, c);
+                return Kept();
+            }},
+    });
+    const Timing boxPut = puts[0];
+    const Timing normalPut = puts[1];
+    const Timing exclusivePut = puts[2];
 
     // (a) open and read back what (b) left.
     int opened = 0;
-    const Timing boxOpen = measure([] {},
-        [&] {
-            auto store = makeStore(folder);
-            opened = store->openBox(c.boxName)->count();
-            return store;
-        });
     int valuesRead = 0;
-    const Timing boxOpenAndRead = measure([] {},
-        [&] {
-            auto store = makeStore(folder);
-            valuesRead = static_cast<int>(store->openBox(c.boxName)->values().size());
-            return store;
-        });
     qsizetype normalRead = 0;
-    const Timing normalReadBack = measure([] {},
-        [&] {
-            auto rows = sqliteReadAll(normalPath, Locking::Normal, c.keys.size());
-            normalRead = rows->size();
-            return rows;
-        });
     qsizetype exclusiveRead = 0;
-    const Timing exclusiveReadBack = measure([] {},
-        [&] {
-            auto rows = sqliteReadAll(exclusivePath, Locking::Exclusive, c.keys.size());
-            exclusiveRead = rows->size();
-            return rows;
-        });
     int frames = 0;
-    const Timing floor = measure([] {},
-        [&] {
-            frames = readAndCheckCrcs(boxPath);
-            return Kept();
-        });
+    const auto none = [] {};
+    const std::vector<Timing> reads = measure({
+        {none,
+            [&] {
+                auto store = makeStore(folder);
+                opened = store->openBox(c.boxName)->count();
+                return store;
+            }},
+        {none,
+            [&] {
+                auto store = makeStore(folder);
+                valuesRead = static_cast<int>(store->openBox(c.boxName)->values().size());
+                return store;
+            }},
+        {none,
+            [&] {
+                auto rows = sqliteReadAll(normalPath, Locking::Normal, c.keys.size());
+                normalRead = rows->size();
+                return rows;
+            }},
+        {none,
+            [&] {
+                auto rows = sqliteReadAll(exclusivePath, Locking::Exclusive, c.keys.size());
+                exclusiveRead = rows->size();
+                return rows;
+            }},
+        {none,
+            [&] {
+                frames = readAndCheckCrcs(boxPath);
+                return Kept();
+            }},
+    });
+    const Timing boxOpen = reads[0];
+    const Timing boxOpenAndRead = reads[1];
+    const Timing normalReadBack = reads[2];
+    const Timing exclusiveReadBack = reads[3];
+    const Timing floor = reads[4];
     if (opened != count || valuesRead != count || normalRead != count || exclusiveRead != count || frames != count) {
         std::fprintf(stderr, "%s: wrong counts: box %d/%d, sqlite %lld/%lld, frames %d\n", c.title, opened, valuesRead,
             static_cast<long long>(normalRead), static_cast<long long>(exclusiveRead), frames);

@@ -1,11 +1,13 @@
 // Catalogue benchmark: a generated item download reply of 2,000 items with prices and add-on
-// groups is parsed into records (and, for comparison, by QJsonDocument), stored in a real box
-// store, and searched by text and by barcode. Then the same with 10,000 stored items.
+// groups is parsed into records as the item download reads it (and, for comparison, by
+// QJsonDocument), stored in a real box store, and searched by text and by barcode. Then the
+// same with 10,000 stored items.
 // Prints per-operation figures; the folder for the boxes is the first argument or a temporary one.
 
 #include "data/local_database.h"
 #include "model/adapters/box_adapters.h"
 #include "model/json.h"
+#include "net/reply_envelope.h"
 #include "store/box_store.h"
 
 #include <QCoreApplication>
@@ -14,10 +16,11 @@
 #include <QTemporaryDir>
 
 #include <boost/json/array.hpp>
-#include <boost/json/monotonic_resource.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -73,16 +76,11 @@ QByteArray replyJson(int items, int firstItem, int category)
     return j + "]}}";
 }
 
-// As ReplyEnvelope parses a reply: into one arena, released whole.
-boost::json::value parseReply(const QByteArray& reply)
-{
-    return parseJson(reply, boost::json::make_shared_resource<boost::json::monotonic_resource>());
-}
-
+// As the item download reads a reply: its envelope, then the records under details.data.
 QList<ItemModel> readItems(const QByteArray& reply)
 {
-    const boost::json::value root = parseReply(reply);
-    const boost::json::array& data = root.as_object().at("details").as_object().at("data").as_array();
+    const ReplyEnvelope envelope = ReplyEnvelope::fromBody(reply);
+    const boost::json::array& data = envelope.details()->as_object().at("data").as_array();
     QList<ItemModel> items;
     items.reserve(qsizetype(data.size()));
     for (const boost::json::value& element : data)
@@ -97,6 +95,12 @@ double millisecondsPer(int runs, const std::function<void()>& work)
     for (int i = 0; i < runs; ++i)
         work();
     return double(timer.nsecsElapsed()) / 1e6 / runs;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
 }
 
 void report(const char* what, double ms)
@@ -140,13 +144,22 @@ int main(int argc, char** argv)
     const QByteArray reply = replyJson(2000, 0, 1);
     std::printf("reply of 2,000 items: %lld bytes\n", qlonglong(reply.size()));
 
+    // The three parses take turns, 21 rounds, and each figure is its median: a change in the
+    // machine's load then falls on all three alike.
     QList<ItemModel> items;
-    const double records = millisecondsPer(20, [&] { items = readItems(reply); });
-    report("parse with Boost.JSON into ItemModel records", records);
-    report("  of which Boost.JSON parse alone", millisecondsPer(20, [&] { parseReply(reply); }));
-    const double document = millisecondsPer(20, [&] { QJsonDocument::fromJson(reply); });
-    report("QJsonDocument::fromJson of the same text", document);
-    std::printf("  records parse against QJsonDocument: %.2fx as fast (goal >= 2.00x)\n", document / records);
+    std::vector<double> records;
+    std::vector<double> envelope;
+    std::vector<double> document;
+    for (int round = 0; round < 21; ++round) {
+        records.push_back(millisecondsPer(1, [&] { items = readItems(reply); }));
+        envelope.push_back(millisecondsPer(1, [&] { ReplyEnvelope::fromBody(reply); }));
+        document.push_back(millisecondsPer(1, [&] { QJsonDocument::fromJson(reply); }));
+    }
+    report("parse with Boost.JSON into ItemModel records", median(records));
+    report("  of which Boost.JSON parse alone", median(envelope));
+    report("QJsonDocument::fromJson of the same text", median(document));
+    std::printf(
+        "  records parse against QJsonDocument: %.2fx as fast (goal >= 2.00x)\n", median(document) / median(records));
 
     BoxStore store(folder);
     registerBoxAdapters(store);

@@ -9,6 +9,7 @@
 #include <boost/json/value_stack.hpp>
 
 #include <charconv>
+#include <cstring>
 #include <limits>
 #include <string>
 
@@ -275,7 +276,21 @@ QString jsonKindName(const boost::json::value& value)
 
 QString toQString(const boost::json::string& text)
 {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    // Most of a reply's texts are ASCII, which widen more cheaply than they decode.
+    const char* data = text.data();
+    const auto size = static_cast<qsizetype>(text.size());
+    quint64 high = 0;
+    qsizetype i = 0;
+    for (; i + 8 <= size; i += 8) {
+        quint64 word = 0;
+        std::memcpy(&word, data + i, 8);
+        high |= word;
+    }
+    for (; i < size; ++i)
+        high |= static_cast<unsigned char>(data[i]);
+    if ((high & 0x8080808080808080ull) == 0)
+        return QString::fromLatin1(data, size);
+    return QString::fromUtf8(data, size);
 }
 
 boost::json::string toJsonString(const QString& text)

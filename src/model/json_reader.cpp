@@ -30,7 +30,21 @@ const boost::json::object& JsonObjectReader::asObject(const boost::json::value& 
 
 const boost::json::value* JsonObjectReader::find(std::string_view key) const
 {
-    return m_object.if_contains(boost::json::string_view(key.data(), key.size()));
+    // An object's keys are unique (the parser keeps the last of repeated ones), so the key
+    // found at the expected place is the one a search would find.
+    const boost::json::string_view wanted(key.data(), key.size());
+    if (m_next < m_object.size()) {
+        const boost::json::key_value_pair& next = m_object.begin()[m_next];
+        if (next.key() == wanted) {
+            ++m_next;
+            return &next.value();
+        }
+    }
+    const auto found = m_object.find(wanted);
+    if (found == m_object.end())
+        return nullptr;
+    m_next = static_cast<std::size_t>(found - m_object.begin()) + 1;
+    return &found->value();
 }
 
 bool JsonObjectReader::isAbsent(std::string_view key) const

@@ -133,6 +133,9 @@ private:
 
     const boost::json::object& m_object;
     const char* m_recordName;
+    // Where the key after the last one found sits: records ask for their keys in the order
+    // the server writes them, so most lookups hit here without a search.
+    mutable std::size_t m_next = 0;
 };
 
 // The text form of one value, as JsonObjectReader::textForm gives it for a present key.

@@ -2,8 +2,6 @@
 
 #include "model/json_reader.h"
 
-#include <boost/json/monotonic_resource.hpp>
-
 namespace {
 
 constexpr char replyName[] = "The reply";
@@ -13,10 +11,13 @@ constexpr char replyName[] = "The reply";
 ReplyEnvelope ReplyEnvelope::fromBody(const QByteArray& body)
 {
     // A reply is read into records and then dropped whole: its values come from one arena
-    // that goes in one release, not a free per value (most of a large reply's cost).
-    boost::json::value value = parseJson(body, boost::json::make_shared_resource<boost::json::monotonic_resource>());
+    // that goes in one release, not a free per value (most of a large reply's cost). The
+    // values hold the arena by a plain pointer, which tells Boost that they need no
+    // destruction one by one either (a shared arena would have each value walked).
+    auto arena = std::make_shared<boost::json::monotonic_resource>();
+    boost::json::value value = parseJson(body, boost::json::storage_ptr(arena.get()));
     JsonObjectReader::asObject(value, replyName);
-    return ReplyEnvelope(std::move(value.get_object()));
+    return ReplyEnvelope(std::move(arena), std::move(value.get_object()));
 }
 
 qint64 ReplyEnvelope::code() const

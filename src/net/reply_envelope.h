@@ -10,8 +10,11 @@
 #include <QByteArray>
 #include <QString>
 
+#include <boost/json/monotonic_resource.hpp>
 #include <boost/json/object.hpp>
 #include <boost/json/value.hpp>
+
+#include <memory>
 
 class ReplyEnvelope
 {
@@ -33,10 +36,13 @@ public:
     const boost::json::value* details() const { return m_object.if_contains("details"); }
 
 private:
-    explicit ReplyEnvelope(boost::json::object object)
-        : m_object(std::move(object))
+    ReplyEnvelope(std::shared_ptr<boost::json::monotonic_resource> arena, boost::json::object object)
+        : m_arena(std::move(arena))
+        , m_object(std::move(object))
     {
     }
 
+    // The reply's values all come from this arena, which goes after them (declared first).
+    std::shared_ptr<boost::json::monotonic_resource> m_arena;
     boost::json::object m_object;
 };

@@ -7,6 +7,7 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -95,6 +96,7 @@ void Box::decode(qint64 size)
     {
         BoxKey key;
         Entry entry;
+        qint64 start = 0;
         bool removal = false;
     };
     std::vector<Frame> frames;
@@ -113,7 +115,7 @@ void Box::decode(qint64 size)
         // A frame whose checksum holds but whose contents do not decode fails the open and
         // leaves the file as it is.
         BoxReader reader(m_adapters, frame + 4, length - 8, m_texts.get());
-        Frame& read = frames.emplace_back(Frame {reader.readKey(), {}, false});
+        Frame& read = frames.emplace_back(Frame {reader.readKey(), {}, p, false});
         if (reader.remaining() == 0) {
             read.removal = true;
         } else {
@@ -141,20 +143,84 @@ void Box::decode(qint64 size)
 
     // Each key's frames in file order: a put replaces what came before it and a removal
     // removes it; each frame that replaces or removes a live value leaves one dead frame.
-    std::vector<quint32> order(frames.size());
-    for (size_t i = 0; i < order.size(); ++i)
-        order[i] = static_cast<quint32>(i);
-    const auto byKey = [&frames](quint32 a, quint32 b) { return frames[a].key < frames[b].key; };
+    // While every key is an integer or ASCII (whose bytes order as its UTF-16 units do),
+    // frames are ordered by their key's bytes in the file, the first sixteen of them held
+    // as two numbers: most comparisons end there, without reaching the texts.
+    struct Order
+    {
+        quint64 high;
+        quint64 low;
+        const char* bytes; // of a text key
+        quint32 frame;
+        quint8 size; // of a text key
+        bool text;
+    };
+    std::vector<Order> order(frames.size());
+    bool allAscii = true;
+    for (size_t i = 0; i < order.size(); ++i) {
+        const BoxKey& key = frames[i].key;
+        Order& o = order[i];
+        o.frame = static_cast<quint32>(i);
+        o.text = !key.isInteger();
+        o.bytes = nullptr;
+        o.size = 0;
+        o.high = 0;
+        o.low = 0;
+        if (!o.text) {
+            o.low = static_cast<quint64>(key.integer());
+            continue;
+        }
+        // A text key's frame starts with its length, the key type, the key's size and bytes.
+        const char* frame = data + frames[i].start;
+        o.size = static_cast<quint8>(frame[5]);
+        o.bytes = frame + 6;
+        allAscii = allAscii && boxIsAscii(o.bytes, o.size);
+        char prefix[16] = {};
+        std::memcpy(prefix, o.bytes, std::min<size_t>(o.size, 16));
+        o.high = qFromBigEndian<quint64>(prefix);
+        o.low = qFromBigEndian<quint64>(prefix + 8);
+    }
+    const auto sameKey = [&frames](const Order& a, const Order& b) {
+        if (a.text != b.text || a.high != b.high || a.low != b.low)
+            return false;
+        return !a.text || frames[a.frame].key == frames[b.frame].key;
+    };
+    // Same key, then file order.
+    const auto byBytes = [](const Order& a, const Order& b) {
+        if (a.text != b.text)
+            return b.text;
+        if (a.high != b.high)
+            return a.high < b.high;
+        if (a.low != b.low)
+            return a.low < b.low;
+        const int common = std::min(a.size, b.size);
+        if (common > 16) {
+            if (const int c = std::memcmp(a.bytes + 16, b.bytes + 16, static_cast<size_t>(common - 16)); c != 0)
+                return c < 0;
+        }
+        if (a.size != b.size)
+            return a.size < b.size;
+        return a.frame < b.frame;
+    };
+    const auto byKeys = [&frames](const Order& a, const Order& b) {
+        if (const auto c = frames[a.frame].key <=> frames[b.frame].key; c != 0)
+            return c < 0;
+        return a.frame < b.frame;
+    };
     // Keys written in ascending order (ids, most often) need no sort.
-    if (!std::is_sorted(order.begin(), order.end(), byKey))
-        std::stable_sort(order.begin(), order.end(), byKey);
+    if (allAscii) {
+        if (!std::is_sorted(order.begin(), order.end(), byBytes))
+            std::sort(order.begin(), order.end(), byBytes);
+    } else if (!std::is_sorted(order.begin(), order.end(), byKeys)) {
+        std::sort(order.begin(), order.end(), byKeys);
+    }
     for (size_t i = 0; i < order.size();) {
         size_t end = i + 1;
-        while (end < order.size() && frames[order[end]].key == frames[order[i]].key)
+        while (end < order.size() && sameKey(order[end], order[i]))
             ++end;
         const Frame* live = nullptr;
         for (size_t j = i; j < end; ++j) {
-            const Frame& frame = frames[order[j]];
+            const Frame& frame = frames[order[j].frame];
             if (live)
                 ++m_deadFrames;
             live = frame.removal ? nullptr : &frame;

@@ -19,9 +19,34 @@
 #include <array>
 #include <cstring>
 #include <memory>
+#include <optional>
+#include <vector>
 
 class BoxWriter;
 class BoxReader;
+
+// What one field of a record body takes, for bodies laid out as a field count and (index,
+// complete value) pairs: a box checks such a body at open in one pass of its own, with no
+// call into the adapter per field or per record.
+struct BoxFieldShape
+{
+    enum class Kind : quint8 {
+        Unchecked, // a body holding this field is decoded at open
+        Text,
+        Integer,
+        Real,
+        Bool,
+        TextKeyMap,
+        List,
+        DateTime, // with or without a zone
+        Record,
+        RecordList, // a list whose every element is a record of recordTypeByte
+    };
+    Kind kind = Kind::Unchecked;
+    // Null and a missing index are taken (read as absent).
+    bool optional = false;
+    quint8 recordTypeByte = 0; // type id + 32 of the record (of every element, for a list)
+};
 
 class BoxAdapter
 {
@@ -38,6 +63,11 @@ public:
     // once. A box holds a value whose record bodies all check as undecoded until it is
     // first asked for. The reader is left anywhere on false.
     virtual bool check(BoxReader&) const { return false; }
+    // For a body of a field count and (index, complete value) pairs whose read takes exactly
+    // what these shapes describe (one per index; an index beyond them takes any value, a
+    // later pair of an index replaces an earlier one): the box then checks bodies by these
+    // instead of calling check. Null when the body is laid out otherwise.
+    virtual const std::vector<BoxFieldShape>* fieldShapes() const { return nullptr; }
 };
 
 // Adapters by type id. Owned by BoxStore; writers and readers look records up in it.
@@ -52,9 +82,24 @@ public:
     {
         return typeId >= 0 && typeId <= maxTypeId ? m_adapters[static_cast<size_t>(typeId)].get() : nullptr;
     }
+    // The adapter's fieldShapes(), taken once at registration.
+    struct FieldList
+    {
+        std::vector<BoxFieldShape> shapes;
+        // Bit i set: field i is not optional (for the first 64 fields; the rest are looked up).
+        quint64 required = 0;
+    };
+    const FieldList* fieldList(int typeId) const
+    {
+        if (typeId < 0 || typeId > maxTypeId)
+            return nullptr;
+        const auto& list = m_fieldLists[static_cast<size_t>(typeId)];
+        return list ? &*list : nullptr;
+    }
 
 private:
     std::array<std::shared_ptr<const BoxAdapter>, maxTypeId + 1> m_adapters;
+    std::array<std::optional<FieldList>, maxTypeId + 1> m_fieldLists;
 };
 
 // Values nested deeper than this (lists, maps and records inside each other) are refused
@@ -123,7 +168,7 @@ public:
     }
 
     // For adapters.
-    void writeByte(quint8 byte) { m_bytes.append(static_cast<char>(byte)); }
+    void writeByte(quint8 byte) { *extend(1) = static_cast<char>(byte); }
     void writeFieldCount(int count);
     // The index byte, then the value as a complete value (its own type byte and body).
     void writeField(int index, const BoxValue& value);
@@ -151,17 +196,40 @@ public:
     // A whole frame: length, key, value (none for a deletion) and CRC.
     void writeFrame(const BoxKey& key, const BoxValue* value);
 
-    const QByteArray& bytes() const { return m_bytes; }
-    void clear() { m_bytes.resize(0); }
+    const QByteArray& bytes() const
+    {
+        m_bytes.resize(m_size);
+        // The caller may keep a copy that shares the bytes: the next write detaches first.
+        m_room = 0;
+        return m_bytes;
+    }
+    void clear() { m_size = 0; }
 
 private:
+    // n more bytes at the end, to be written through the pointer: QByteArray's own appends
+    // cost several times more than the bytes they append.
+    char* extend(qsizetype n)
+    {
+        if (n > m_room - m_size) [[unlikely]]
+            makeRoom(n);
+        char* at = m_data + m_size;
+        m_size += n;
+        return at;
+    }
+    void makeRoom(qsizetype n);
     void writeUtf8(const QString& text);
-    // Appends the text's bytes when it is all ASCII; appends nothing and answers false if not.
-    bool appendIfAscii(const QString& text);
+    // Appends the text's bytes after `before` bytes at out (written by the caller) when the
+    // text is all ASCII; appends nothing and answers false if not.
+    bool appendIfAscii(const QString& text, qsizetype before, char** out);
     void writeRecordBody(const BoxRecord& record);
 
     const BoxAdapterRegistry& m_adapters;
-    QByteArray m_bytes;
+    // Written through m_data up to m_size; m_bytes is only cut to that size when asked for.
+    mutable QByteArray m_bytes;
+    char* m_data = nullptr;
+    qsizetype m_size = 0;
+    // The bytes that may be written through m_data.
+    mutable qsizetype m_room = 0;
     int m_depth = 0;
 };
 
@@ -266,9 +334,12 @@ public:
     // ...the rest of a list (type 10) whose every element is a record of this type byte
     // (false at the first that is not)...
     bool checkRecordList(quint8 recordTypeByte);
-    // ...and the rest of a map (type 11) whose every key is a text (false at the first that
-    // is not).
+    // ...the rest of a map (type 11) whose every key is a text (false at the first that
+    // is not)...
     bool checkTextKeyMap();
+    // ...and a record body of fields, each pair checked against its field's shape: false at
+    // the first that does not fit, or when a field that is not optional is missing.
+    bool checkFields(const BoxAdapterRegistry::FieldList& fields);
     const char* position() const { return m_pos; }
     qsizetype remaining() const { return m_end - m_pos; }
 

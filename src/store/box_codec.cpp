@@ -4,13 +4,16 @@
 #include <QVarLengthArray>
 #include <QtEndian>
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <bit>
+#include <bitset>
 #include <cmath>
 #include <cstring>
 #include <limits>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 using namespace Qt::StringLiterals;
 
@@ -114,11 +117,6 @@ QString BoxKey::formatError() const
     return {};
 }
 
-quint32 boxCrc32(const char* data, qsizetype size)
-{
-    return static_cast<quint32>(crc32_z(0, reinterpret_cast<const Bytef*>(data), static_cast<size_t>(size)));
-}
-
 void BoxAdapterRegistry::registerAdapter(std::shared_ptr<const BoxAdapter> adapter)
 {
     const int id = adapter->typeId();
@@ -127,37 +125,77 @@ void BoxAdapterRegistry::registerAdapter(std::shared_ptr<const BoxAdapter> adapt
     auto& slot = m_adapters[static_cast<size_t>(id)];
     if (slot)
         throw BoxError(u"There is already a TypeAdapter for typeId %1."_s.arg(id));
+    if (const std::vector<BoxFieldShape>* shapes = adapter->fieldShapes()) {
+        FieldList list {*shapes, 0};
+        for (size_t index = 0; index < shapes->size() && index < 64; ++index) {
+            if (!(*shapes)[index].optional)
+                list.required |= quint64 {1} << index;
+        }
+        m_fieldLists[static_cast<size_t>(id)] = std::move(list);
+    }
     slot = std::move(adapter);
 }
 
 // ---- writer
 
+void BoxWriter::makeRoom(qsizetype n)
+{
+    // Half as much again each time, so that a long value costs few steps; within the
+    // array's capacity a step is no copy. data() detaches from a copy that bytes() handed out.
+    const qsizetype room = std::max({m_size + n, m_room + m_room / 2, qsizetype {256}});
+    m_bytes.resize(room);
+    m_data = m_bytes.data();
+    m_room = room;
+}
+
 void BoxWriter::writeUInt32(quint32 value)
 {
-    const quint32 le = qToLittleEndian(value);
-    m_bytes.append(reinterpret_cast<const char*>(&le), 4);
+    qToLittleEndian(value, extend(4));
 }
 
 void BoxWriter::writeDouble(double value)
 {
-    const quint64 le = qToLittleEndian(std::bit_cast<quint64>(value));
-    m_bytes.append(reinterpret_cast<const char*>(&le), 8);
+    qToLittleEndian(std::bit_cast<quint64>(value), extend(8));
 }
 
-bool BoxWriter::appendIfAscii(const QString& text)
+bool BoxWriter::appendIfAscii(const QString& text, qsizetype before, char** out)
 {
+    // Narrowed on the way in, sixteen and then eight units at a time where SSE2 is at hand,
+    // and taken back should a unit turn out not to be ASCII. constData, not utf16: utf16
+    // copies a text that lives in read-only data (a literal).
     const qsizetype size = text.size();
-    const ushort* units = text.utf16();
-    ushort high = 0;
-    for (qsizetype i = 0; i < size; ++i)
+    const char16_t* units = reinterpret_cast<const char16_t*>(text.constData());
+    char* at = extend(before + size);
+    char* narrow = at + before;
+    qsizetype i = 0;
+    char16_t high = 0;
+#ifdef __SSE2__
+    __m128i wide = _mm_setzero_si128();
+    for (; i + 16 <= size; i += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i + 8));
+        wide = _mm_or_si128(wide, _mm_or_si128(a, b));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(narrow + i), _mm_packus_epi16(a, b));
+    }
+    if (i + 8 <= size) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i));
+        wide = _mm_or_si128(wide, a);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(narrow + i), _mm_packus_epi16(a, a));
+        i += 8;
+    }
+    const __m128i nonAscii = _mm_and_si128(wide, _mm_set1_epi16(static_cast<short>(0xFF80)));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi16(nonAscii, _mm_setzero_si128())) != 0xFFFF)
+        high = 0x80;
+#endif
+    for (; i < size; ++i) {
         high |= units[i];
-    if (high >= 0x80)
+        narrow[i] = static_cast<char>(units[i]);
+    }
+    if (high >= 0x80) {
+        m_size -= before + size;
         return false;
-    const qsizetype start = m_bytes.size();
-    m_bytes.resize(start + size);
-    char* out = m_bytes.data() + start;
-    for (qsizetype i = 0; i < size; ++i)
-        out[i] = static_cast<char>(units[i]);
+    }
+    *out = at;
     return true;
 }
 
@@ -165,40 +203,41 @@ void BoxWriter::writeUtf8(const QString& text)
 {
     // Most texts are ASCII: those are narrowed straight into the buffer, without a UTF-8
     // copy of their own (and cannot hold a surrogate).
-    const qsizetype start = m_bytes.size();
-    writeUInt32(static_cast<quint32>(text.size()));
-    if (appendIfAscii(text))
+    char* at = nullptr;
+    if (appendIfAscii(text, 4, &at)) {
+        qToLittleEndian(static_cast<quint32>(text.size()), at);
         return;
-    m_bytes.resize(start);
+    }
     if (hasLoneSurrogate(text))
         throw BoxError(loneSurrogateError());
     const QByteArray utf8 = text.toUtf8();
     writeUInt32(static_cast<quint32>(utf8.size()));
-    m_bytes.append(utf8);
+    std::memcpy(extend(utf8.size()), utf8.constData(), static_cast<size_t>(utf8.size()));
 }
 
 void BoxWriter::writeKey(const BoxKey& key)
 {
     // An ASCII key of at most 255 units is always storable: straight into the buffer.
     if (!key.isInteger() && key.text().size() <= 255) {
-        const qsizetype start = m_bytes.size();
-        writeByte(1);
-        writeByte(static_cast<quint8>(key.text().size()));
-        if (appendIfAscii(key.text()))
+        char* at = nullptr;
+        if (appendIfAscii(key.text(), 2, &at)) {
+            at[0] = 1;
+            at[1] = static_cast<char>(key.text().size());
             return;
-        m_bytes.resize(start);
+        }
     }
     if (const QString error = key.formatError(); !error.isEmpty())
         throw BoxError(error);
     if (key.isInteger()) {
-        writeByte(0);
-        writeUInt32(static_cast<quint32>(key.integer()));
+        char* at = extend(5);
+        at[0] = 0;
+        qToLittleEndian(static_cast<quint32>(key.integer()), at + 1);
         return;
     }
     const QByteArray utf8 = key.text().toUtf8();
     writeByte(1);
     writeByte(static_cast<quint8>(utf8.size()));
-    m_bytes.append(utf8);
+    std::memcpy(extend(utf8.size()), utf8.constData(), static_cast<size_t>(utf8.size()));
 }
 
 void BoxWriter::writeFieldCount(int count)
@@ -246,27 +285,42 @@ void BoxWriter::writeValue(const BoxValue& value)
     case Kind::Null:
         writeByte(0);
         return;
-    case Kind::Integer:
-        writeByte(1);
-        writeDouble(static_cast<double>(value.get<qint64>()));
+    case Kind::Integer: {
+        char* at = extend(9);
+        at[0] = 1;
+        qToLittleEndian(std::bit_cast<quint64>(static_cast<double>(value.get<qint64>())), at + 1);
         return;
-    case Kind::Double:
-        writeByte(2);
-        writeDouble(value.get<double>());
+    }
+    case Kind::Double: {
+        char* at = extend(9);
+        at[0] = 2;
+        qToLittleEndian(std::bit_cast<quint64>(value.get<double>()), at + 1);
         return;
-    case Kind::Bool:
-        writeByte(3);
-        writeByte(value.get<bool>() ? 1 : 0);
+    }
+    case Kind::Bool: {
+        char* at = extend(2);
+        at[0] = 3;
+        at[1] = value.get<bool>() ? 1 : 0;
         return;
-    case Kind::String:
+    }
+    case Kind::String: {
+        // The type byte goes with the text's size and bytes, in one step for an ASCII text.
+        const QString& text = value.get<QString>();
+        char* at = nullptr;
+        if (appendIfAscii(text, 5, &at)) {
+            at[0] = 4;
+            qToLittleEndian(static_cast<quint32>(text.size()), at + 1);
+            return;
+        }
         writeByte(4);
-        writeUtf8(value.get<QString>());
+        writeUtf8(text);
         return;
+    }
     case Kind::Bytes: {
         const auto& bytes = value.get<QByteArray>();
         writeByte(5);
         writeUInt32(static_cast<quint32>(bytes.size()));
-        m_bytes.append(bytes);
+        std::memcpy(extend(bytes.size()), bytes.constData(), static_cast<size_t>(bytes.size()));
         return;
     }
     case Kind::IntegerList: {
@@ -344,16 +398,16 @@ void BoxWriter::writeValue(const BoxValue& value)
 
 void BoxWriter::writeFrame(const BoxKey& key, const BoxValue* value)
 {
-    const qsizetype start = m_bytes.size();
+    const qsizetype start = m_size;
     writeUInt32(0);
     writeKey(key);
     if (value)
         writeValue(*value);
-    const qint64 length = m_bytes.size() - start + 4;
+    const qint64 length = m_size - start + 4;
     if (length > std::numeric_limits<quint32>::max())
         throw BoxError(u"Value too large for one frame."_s);
-    qToLittleEndian(static_cast<quint32>(length), m_bytes.data() + start);
-    writeUInt32(boxCrc32(m_bytes.constData() + start, length - 4));
+    qToLittleEndian(static_cast<quint32>(length), m_data + start);
+    writeUInt32(boxCrc32(m_data + start, length - 4));
 }
 
 // ---- reader
@@ -455,7 +509,14 @@ BoxKey BoxReader::readKey()
     case 0:
         return BoxKey(readUInt32());
     case 1: {
+        // Not through the text cache: a box's keys differ from each other.
         const quint8 size = readByte();
+        need(size);
+        if (boxIsAscii(m_pos, size)) {
+            const char* text = m_pos;
+            m_pos += size;
+            return BoxKey(QString::fromLatin1(text, size));
+        }
         return BoxKey(readUtf8(size));
     }
     default:
@@ -818,8 +879,102 @@ bool BoxReader::checkValueBody(quint8 typeByte)
         break;
     }
     if (typeByte >= 32) {
+        if (const BoxAdapterRegistry::FieldList* fields = m_adapters.fieldList(typeByte - 32))
+            return checkFields(*fields);
         if (const BoxAdapter* adapter = m_adapters.adapter(typeByte - 32))
             return adapter->check(*this);
     }
     throw BoxError(unknownTypeId(typeByte));
+}
+
+bool BoxReader::checkFields(const BoxAdapterRegistry::FieldList& fields)
+{
+    const std::vector<BoxFieldShape>& shapes = fields.shapes;
+    // The fields are a level below the record: at the deepest level the decoder is left to
+    // tell whether the body reads.
+    if (m_depth >= maxBoxValueDepth)
+        return false;
+    using Kind = BoxFieldShape::Kind;
+    const int count = readByte();
+    // Fields seen: the first 64 in a word, the rest (rare) in a set.
+    quint64 seen = 0;
+    std::bitset<256> seenBeyond;
+    for (int i = 0; i < count; ++i) {
+        need(2);
+        const auto index = static_cast<quint8>(m_pos[0]);
+        const auto type = static_cast<quint8>(m_pos[1]);
+        m_pos += 2;
+        if (index < 64)
+            seen |= quint64 {1} << index;
+        else
+            seenBeyond.set(index);
+        if (index >= shapes.size()) {
+            if (!checkValueOfType(type))
+                return false;
+            continue;
+        }
+        const BoxFieldShape& shape = shapes[index];
+        if (type == 0) {
+            if (!shape.optional)
+                return false;
+            continue;
+        }
+        switch (shape.kind) {
+        case Kind::Unchecked:
+            return false;
+        case Kind::Text: {
+            if (type != 4)
+                return false;
+            const quint32 size = readUInt32();
+            need(size);
+            if (!boxIsAscii(m_pos, size)) [[unlikely]]
+                checkUtf8(size);
+            else
+                m_pos += size;
+            break;
+        }
+        case Kind::Integer:
+            if (type != 1)
+                return false;
+            readIntegerBody();
+            break;
+        case Kind::Real:
+            if (type != 2)
+                return false;
+            skip(8);
+            break;
+        case Kind::Bool:
+            if (type != 3)
+                return false;
+            skip(1);
+            break;
+        case Kind::TextKeyMap:
+            if (type != 11 || !checkTextKeyMap())
+                return false;
+            break;
+        case Kind::List:
+            if (type != 10 || !checkValueOfType(type))
+                return false;
+            break;
+        case Kind::DateTime:
+            if ((type != 16 && type != 18) || !checkValueOfType(type))
+                return false;
+            break;
+        case Kind::Record:
+            if (type != shape.recordTypeByte || !checkValueOfType(type))
+                return false;
+            break;
+        case Kind::RecordList:
+            if (type != 10 || !checkRecordList(shape.recordTypeByte))
+                return false;
+            break;
+        }
+    }
+    if ((seen & fields.required) != fields.required)
+        return false;
+    for (size_t index = 64; index < shapes.size(); ++index) {
+        if (!seenBeyond[index] && !shapes[index].optional)
+            return false;
+    }
+    return true;
 }

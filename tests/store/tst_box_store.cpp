@@ -15,6 +15,8 @@
 #include <QTest>
 #include <QtEndian>
 
+#include <zlib.h>
+
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -343,6 +345,49 @@ private slots:
         QCOMPARE(box->count(), 0);
     }
 
+    void crcAtEveryLengthAndAlignment()
+    {
+        // Frames are checked 16 bytes at a time where the processor allows; every length and
+        // start must give zlib's CRC-32, the one the files carry.
+        QCOMPARE(boxCrc32("123456789", 9), 0xCBF43926u);
+        QByteArray bytes(5000, Qt::Uninitialized);
+        QRandomGenerator random(7);
+        for (char& byte : bytes)
+            byte = static_cast<char>(random.generate());
+        const auto zlibCrc = [&](qsizetype start, qsizetype size) {
+            return static_cast<quint32>(
+                crc32_z(0, reinterpret_cast<const Bytef*>(bytes.constData() + start), static_cast<size_t>(size)));
+        };
+        for (qsizetype start = 0; start < 16; ++start) {
+            for (qsizetype size = 0; size <= 700; ++size) {
+                if (boxCrc32(bytes.constData() + start, size) != zlibCrc(start, size))
+                    QFAIL(qPrintable(u"CRC differs at start %1, size %2"_s.arg(start).arg(size)));
+            }
+        }
+        QCOMPARE(boxCrc32(bytes.constData() + 3, 4990), zlibCrc(3, 4990));
+    }
+
+    void writerCopiesStayAsTheyWere()
+    {
+        // The writer hands out its buffer: a copy the caller keeps must not change while the
+        // writer goes on writing, nor may keeping copies grow the buffer without bound.
+        BoxAdapterRegistry adapters;
+        BoxWriter writer(adapters);
+        QList<QByteArray> kept;
+        QList<BoxValue> values;
+        for (int i = 0; i < 2000; ++i) {
+            values.append(BoxValue(BoxValue::List {i, QString(i % 300, QChar(u'a' + i % 26))}));
+            writer.clear();
+            writer.writeValue(values.last());
+            kept.append(writer.bytes());
+        }
+        for (qsizetype i = 0; i < kept.size(); ++i) {
+            BoxReader reader(adapters, kept[i].constData(), kept[i].size());
+            QCOMPARE(reader.readValue(), values[i]);
+            QCOMPARE(reader.remaining(), 0);
+        }
+    }
+
     void valueKindsRoundTrip_data()
     {
         QTest::addColumn<BoxValue>("value");
@@ -365,6 +410,15 @@ private slots:
         row("false", false, 3, false);
         row("empty string", u""_s, 4, u""_s);
         row("string with non-ASCII", u"Crème brûlée 🍮"_s, 4, u"Crème brûlée 🍮"_s);
+        // ASCII texts are narrowed sixteen and eight units at a time: one unit that is not
+        // ASCII in such a stretch or in the units after it.
+        row("long ASCII string", u"Grilled chicken burger with chips"_s, 4, u"Grilled chicken burger with chips"_s);
+        row("long string, non-ASCII early", u"Grilled chïcken burger with chips"_s, 4,
+            u"Grilled chïcken burger with chips"_s);
+        row("long string, non-ASCII last", u"Grilled chicken burger with chipé"_s, 4,
+            u"Grilled chicken burger with chipé"_s);
+        row("string, a unit above 0xFF", u"0123456789abcde\u0100"_s, 4, u"0123456789abcde\u0100"_s);
+        row("string of eight units, one not ASCII", u"abcdefg\u00e9"_s, 4, u"abcdefg\u00e9"_s);
         row("byte list", QByteArray("\x00\x01\xff", 3), 5, QByteArray("\x00\x01\xff", 3));
         row("integer list", QList<qint64> {1, -2, 3}, 6, QList<qint64> {1, -2, 3});
         row("double list", QList<double> {0.5, -1.25}, 7, QList<double> {0.5, -1.25});

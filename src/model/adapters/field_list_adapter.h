@@ -39,18 +39,8 @@ QString kindName(const BoxValue& value);
 // be read at open.
 struct Shape
 {
-    enum class Kind {
-        Unchecked,
-        Text,
-        Integer,
-        Real,
-        Bool,
-        TextKeyMap,
-        List,
-        DateTime, // with or without a zone
-        Record,
-        RecordList, // a list whose every element is a record of typeId
-    };
+    // RecordList: a list whose every element is a record of typeId.
+    using Kind = BoxFieldShape::Kind;
     Kind kind = Kind::Unchecked;
     // Null and a missing index are taken (read as absent).
     bool optional = false;
@@ -505,10 +495,17 @@ public:
         return true;
     }
 
+    // The box checks bodies by these at open, as check does, without a call per field.
+    const std::vector<BoxFieldShape>* fieldShapes() const final { return &m_shapes; }
+
 protected:
     explicit FieldListAdapter(std::vector<boxfield::Field<R>> fields)
         : m_fields(std::move(fields))
     {
+        for (const boxfield::Field<R>& field : m_fields) {
+            const boxfield::Shape& shape = field.shape;
+            m_shapes.push_back({shape.kind, shape.optional, static_cast<quint8>(shape.typeId + 32)});
+        }
     }
 
 private:
@@ -521,6 +518,7 @@ private:
     }
 
     std::vector<boxfield::Field<R>> m_fields;
+    std::vector<BoxFieldShape> m_shapes;
 };
 
 namespace boxfield {
