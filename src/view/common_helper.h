@@ -2,6 +2,7 @@
 
 #include "view/constant_colors.h"
 
+#include <QFont>
 #include <QString>
 
 #include <functional>
