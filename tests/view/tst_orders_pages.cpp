@@ -458,8 +458,9 @@ void TestOrdersPages::failedDetailsLoadOpensNothing()
     QVERIFY(list);
     m_server->addFault(u"/getOrderDetails"_s, FakeFault::withStatus(500));
     QTest::mouseClick(list->findChild<QToolButton*>(u"openOrder"_s), Qt::LeftButton);
-    QTRY_COMPARE(barTexts(*m_window).value(0),
-        u"Something went wrong while fetching order details. Please check internet connectivity & try again."_s);
+    // The sale's own bar may still be showing above it.
+    QTRY_VERIFY(barTexts(*m_window).contains(
+        u"Something went wrong while fetching order details. Please check internet connectivity & try again."_s));
     QTRY_COMPARE(m_window->popupCount(), 0);
     QTest::qWait(100);
     QCOMPARE(m_window->currentPage(), list);
