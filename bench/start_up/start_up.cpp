@@ -2,9 +2,9 @@
 // boxes, from process start to its first product card painted, against a bare Qt Widgets window
 // (start_up_bare_window) to its first paint. Both run as processes, offscreen on a 1920 x 1080
 // screen, one after the other in the same run; each prints one line to its standard error at the
-// mark (the terminal through QUENDRY_EXIT_AT_FIRST_CARD_PAINT) and exits. Also compares their
-// resident memory at the mark, read from /proc while the process is on its way out: its peak so
-// far (VmHWM) and its resident size then (VmRSS).
+// mark (the terminal through QUENDRY_EXIT_AT_FIRST_CARD_PAINT) and exits at the end of its standard
+// input. Also compares their resident memory at the mark, read from /proc before that input is
+// closed: its peak so far (VmHWM) and its resident size then (VmRSS).
 //
 //   build/bench/start_up/start_up [FOLDER [TERMINAL]]
 //
@@ -212,12 +212,21 @@ struct Run
 
 std::optional<Run> runToMark(const char* executable)
 {
+    // The child's standard error brings its mark; its standard input stays open until its memory
+    // has been read, since it waits for the end of its input before it exits.
     int pipeFds[2];
+    int holdFds[2];
     if (pipe2(pipeFds, O_CLOEXEC) != 0)
         return std::nullopt;
+    if (pipe2(holdFds, O_CLOEXEC) != 0) {
+        close(pipeFds[0]);
+        close(pipeFds[1]);
+        return std::nullopt;
+    }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDERR_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, holdFds[0], STDIN_FILENO);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     char* argv[] = {const_cast<char*>(executable), nullptr};
     pid_t pid = 0;
@@ -225,8 +234,10 @@ std::optional<Run> runToMark(const char* executable)
     const int spawned = posix_spawn(&pid, executable, &actions, nullptr, argv, environ);
     posix_spawn_file_actions_destroy(&actions);
     close(pipeFds[1]);
+    close(holdFds[0]);
     if (spawned != 0) {
         close(pipeFds[0]);
+        close(holdFds[1]);
         std::fprintf(stderr, "cannot start %s: %s\n", executable, std::strerror(spawned));
         return std::nullopt;
     }
@@ -250,9 +261,13 @@ std::optional<Run> runToMark(const char* executable)
             // Not wait4's peak: a child started by posix_spawn counts its parent's until the exec.
             run.peakKb = statusKb(pid, "VmHWM");
             run.rssKb = statusKb(pid, "VmRSS");
+            close(holdFds[1]);
+            holdFds[1] = -1;
         }
     }
     close(pipeFds[0]);
+    if (holdFds[1] >= 0)
+        close(holdFds[1]);
     int status = 0;
     rusage usage {};
     wait4(pid, &status, 0, &usage);
