@@ -29,8 +29,7 @@ protected:
                 std::fputs("first product card painted\n", stderr);
                 std::fflush(stderr);
                 // The bench reads the memory of the process before it lets it go: at the end of its input.
-                while (std::fgetc(stdin) != EOF) {
-                }
+                while (std::fgetc(stdin) != EOF) { }
                 QCoreApplication::exit(0);
             },
             Qt::QueuedConnection);

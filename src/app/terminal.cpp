@@ -9,6 +9,7 @@
 #include "data/shared_pref_helper.h"
 #include "net/api_client.h"
 #include "net/current_base_url.h"
+#include "net/system_ca_certificates.h"
 #include "platform/app_folders.h"
 #include "platform/connectivity_monitor.h"
 #include "platform/sealing_key_loader.h"
@@ -20,13 +21,20 @@
 
 #include <QApplication>
 #include <QDebug>
+#include <QFuture>
 #include <QLocale>
 #include <QMessageBox>
+#include <QPromise>
+#include <QThreadPool>
+#include <QTimer>
 
+#include <QCoroFuture>
 #include <QCoroTask>
 
+#include <chrono>
 #include <cstdio>
 #include <memory>
+#include <variant>
 
 using namespace Qt::StringLiterals;
 
@@ -50,10 +58,44 @@ struct Running
     }
 };
 
-QCoro::Task<void> startApp(Running& running)
+using OpenedStore = std::variant<std::unique_ptr<BoxStore>, QString>;
+
+// The boxes open on a pool thread, since reading and checking them is most of the start's own work;
+// the store is handed to this thread whole, once the future has its result.
+QFuture<std::shared_ptr<OpenedStore>> openLocalStoreInBackground(const std::optional<QString>& folder)
+{
+    auto promise = std::make_shared<QPromise<std::shared_ptr<OpenedStore>>>();
+    promise->start();
+    QThreadPool::globalInstance()->start([promise, folder] {
+        promise->addResult(std::make_shared<OpenedStore>(openLocalStore(folder)));
+        promise->finish();
+    });
+    return promise->future();
+}
+
+// The sealing key loads while the boxes open. What stops the start is reported in the order the
+// steps come: the boxes, then the preferences, then the sealing key.
+QCoro::Task<void> startApp(
+    Running& running, std::optional<QString> folder, QFuture<std::shared_ptr<OpenedStore>> opening)
 {
     // Loaded once, so that the merchant key and the user's pos_key seal and unseal at once later.
-    const SealingKeyLoader::Result sealing = co_await SealingKeyLoader::load(SealingKeyOptions::defaults());
+    QCoro::Task<SealingKeyLoader::Result> sealingLoad = SealingKeyLoader::load(SealingKeyOptions::defaults());
+
+    const std::shared_ptr<OpenedStore> opened = co_await opening;
+    if (auto* error = std::get_if<QString>(opened.get())) {
+        showStartUpError(*error);
+        co_return;
+    }
+    running.store = std::move(std::get<std::unique_ptr<BoxStore>>(*opened));
+
+    running.preferences = std::make_unique<PreferencesStore>(folder);
+    if (const QString loadError = running.preferences->loadError(); !loadError.isEmpty()) {
+        showStartUpError(preferencesErrorText(running.preferences->filePath(), loadError));
+        co_return;
+    }
+    running.prefs = std::make_unique<SharedPrefHelper>(*running.preferences);
+
+    const SealingKeyLoader::Result sealing = co_await std::move(sealingLoad);
     if (!sealing.failure.isEmpty()) {
         showStartUpError(sealing.failure);
         co_return;
@@ -63,8 +105,8 @@ QCoro::Task<void> startApp(Running& running)
     LocalDatabase::attach(running.store.get(), sealing.sealer);
 
     running.api = std::make_unique<ApiClient>();
-    running.providers = std::make_unique<ProviderTree>(*running.api, *running.prefs,
-        [] { return static_cast<ConnectivityMonitor*>(new NetworkInformationMonitor); });
+    running.providers = std::make_unique<ProviderTree>(
+        *running.api, *running.prefs, [] { return static_cast<ConnectivityMonitor*>(new NetworkInformationMonitor); });
     running.app = std::make_unique<MyApp>(*running.providers, *running.prefs);
     // Made for 1280 x 800; a smaller screen gets a smaller window rather than one cut off.
     showWithinScreen(running.app->window(), {1280, 800});
@@ -89,14 +131,49 @@ protected:
                     std::fputs("first product card painted\n", stderr);
                     std::fflush(stderr);
                     // The bench reads the memory of the process before it lets it go: at the end of its input.
-                    while (std::fgetc(stdin) != EOF) {
-                    }
+                    while (std::fgetc(stdin) != EOF) { }
                     QCoreApplication::exit(0);
                 },
                 Qt::QueuedConnection);
         }
         return false;
     }
+};
+
+// Holds the reading of the system's authorities back until the first screen after the loading view
+// has been painted: requests made by that screen wait for it, and it runs once the screen is up.
+class AuthoritiesAfterFirstScreen : public QObject
+{
+public:
+    explicit AuthoritiesAfterFirstScreen(const Running& running)
+        : m_running(running)
+    {
+        SystemCaCertificates::hold();
+        qApp->installEventFilter(this);
+        // Should nothing be painted (a window that never shows), requests still go out.
+        QTimer::singleShot(std::chrono::seconds(5), this, &AuthoritiesAfterFirstScreen::release);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (!m_painted && event->type() == QEvent::Paint && m_running.app && !m_running.app->isLoading) {
+            m_painted = true;
+            // Queued, so that the whole window's paint comes first.
+            QMetaObject::invokeMethod(this, &AuthoritiesAfterFirstScreen::release, Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    void release()
+    {
+        qApp->removeEventFilter(this);
+        SystemCaCertificates::release();
+    }
+
+    const Running& m_running;
+    bool m_painted = false;
 };
 
 } // namespace
@@ -124,23 +201,10 @@ int runTerminal(const QStringList& args)
         qApp->installEventFilter(new FirstCardPaintMark(qApp));
 
     Running running;
+    const AuthoritiesAfterFirstScreen authorities(running);
     const std::optional<QString> folder = applicationSupportFolder();
-    auto opened = openLocalStore(folder);
-    if (auto* error = std::get_if<QString>(&opened)) {
-        showStartUpError(*error);
-        return QApplication::exec();
-    }
-    running.store = std::move(std::get<std::unique_ptr<BoxStore>>(opened));
-
-    running.preferences = std::make_unique<PreferencesStore>(folder);
-    if (const QString loadError = running.preferences->loadError(); !loadError.isEmpty()) {
-        showStartUpError(preferencesErrorText(running.preferences->filePath(), loadError));
-        return QApplication::exec();
-    }
-    running.prefs = std::make_unique<SharedPrefHelper>(*running.preferences);
-
     // Until a base url is saved, requests go to the built-in host.
     setCurrentBaseUrl(builtInDefaultHost());
-    startAndLogFailure(startApp(running), u"start-up"_s);
+    startAndLogFailure(startApp(running, folder, openLocalStoreInBackground(folder)), u"start-up"_s);
     return QApplication::exec();
 }

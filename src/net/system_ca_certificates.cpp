@@ -6,16 +6,60 @@
 
 #include <memory>
 
+namespace {
+
+struct Reading
+{
+    std::shared_ptr<QPromise<QList<QSslCertificate>>> promise;
+    QFuture<QList<QSslCertificate>> future;
+    bool asked = false;
+    bool started = false;
+    bool held = false;
+};
+
+Reading& reading()
+{
+    static Reading state = [] {
+        Reading r;
+        r.promise = std::make_shared<QPromise<QList<QSslCertificate>>>();
+        r.future = r.promise->future();
+        return r;
+    }();
+    return state;
+}
+
+void start(Reading& r)
+{
+    if (r.started)
+        return;
+    r.started = true;
+    r.promise->start();
+    QThreadPool::globalInstance()->start([promise = r.promise] {
+        promise->addResult(QSslConfiguration::systemCaCertificates());
+        promise->finish();
+    });
+}
+
+} // namespace
+
 QFuture<QList<QSslCertificate>> SystemCaCertificates::read()
 {
-    static const QFuture<QList<QSslCertificate>> certificates = [] {
-        auto promise = std::make_shared<QPromise<QList<QSslCertificate>>>();
-        promise->start();
-        QThreadPool::globalInstance()->start([promise] {
-            promise->addResult(QSslConfiguration::systemCaCertificates());
-            promise->finish();
-        });
-        return promise->future();
-    }();
-    return certificates;
+    Reading& r = reading();
+    r.asked = true;
+    if (!r.held)
+        start(r);
+    return r.future;
+}
+
+void SystemCaCertificates::hold()
+{
+    reading().held = true;
+}
+
+void SystemCaCertificates::release()
+{
+    Reading& r = reading();
+    r.held = false;
+    if (r.asked)
+        start(r);
 }

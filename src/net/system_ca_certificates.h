@@ -11,7 +11,13 @@
 
 namespace SystemCaCertificates {
 
-// Starts the read at the first call; every call answers the same future.
+// Starts the read at the first call, unless reads are held; every call answers the same future.
 QFuture<QList<QSslCertificate>> read();
+
+// While held, a read asked for waits to start: the terminal holds it until its first screen has
+// been painted, since it would compete with that screen for the processor. release() starts a
+// read that was asked for meanwhile. Both are for the thread the reads are asked on.
+void hold();
+void release();
 
 } // namespace SystemCaCertificates
