@@ -10,15 +10,48 @@
 #include <QDir>
 #include <QImage>
 #include <QPixmap>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
-QAbstractButton* tileNamed(QWidget* root, const QString& objectName, const QString& name)
+namespace {
+
+QAbstractButton* shownTileNamed(QWidget* root, const QString& objectName, const QString& name)
 {
     for (QAbstractButton* tile : visible<QAbstractButton>(root, objectName))
         if (tile->accessibleName() == name)
             return tile;
+    return nullptr;
+}
+
+} // namespace
+
+QAbstractButton* tileNamed(QWidget* root, const QString& objectName, const QString& name)
+{
+    if (QAbstractButton* tile = shownTileNamed(root, objectName, name))
+        return tile;
+    // A category strip or column makes tiles only near its view: it is scrolled along, as a person
+    // would drag it, until the tile comes.
+    for (const char* strip : {"categoryStrip", "categoryColumn"}) {
+        QWidget* categories = root->findChild<QWidget*>(QString::fromLatin1(strip));
+        auto* area = categories ? categories->findChild<QScrollArea*>() : nullptr;
+        if (!area || !area->isVisible())
+            continue;
+        QScrollBar* bar = QString::fromLatin1(strip) == u"categoryStrip"_s ? area->horizontalScrollBar()
+                                                                           : area->verticalScrollBar();
+        for (int value = bar->minimum(); value <= bar->maximum(); value += std::max(bar->pageStep(), 1)) {
+            bar->setValue(value);
+            if (QAbstractButton* tile = shownTileNamed(root, objectName, name))
+                return tile;
+        }
+        bar->setValue(bar->maximum());
+        if (QAbstractButton* tile = shownTileNamed(root, objectName, name))
+            return tile;
+    }
     return nullptr;
 }
 

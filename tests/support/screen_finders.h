@@ -22,7 +22,8 @@ template<typename T> QList<T*> visible(QWidget* root, const QString& name = {})
     return shown;
 }
 
-// The shown tile of that object name whose accessible name is name; nullptr when there is none.
+// The shown tile of that object name whose accessible name is name; nullptr when there is none. A
+// category strip or column is scrolled along to find it, since it makes tiles only near its view.
 QAbstractButton* tileNamed(QWidget* root, const QString& objectName, const QString& name);
 
 // The names on the grid's product cards, in the grid's order.

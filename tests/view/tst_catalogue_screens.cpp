@@ -95,6 +95,8 @@ private slots:
     void maxHomeLayout();
     void aLongMenuShowsTheRightItemsAtEveryPosition_data();
     void aLongMenuShowsTheRightItemsAtEveryPosition();
+    void manyCategoriesShowTheRightTilesAtEveryPosition_data();
+    void manyCategoriesShowTheRightTilesAtEveryPosition();
     void openingLoads_data();
     void openingLoads();
     void clickToAddListAddsAtOnce();
@@ -686,6 +688,105 @@ void TestCatalogueScreens::aLongMenuShowsTheRightItemsAtEveryPosition()
     QTest::mouseClick(product, Qt::LeftButton, {}, product->mapFrom(scroll->viewport(), last));
     QTRY_COMPARE(m_server->requestsTo(u"/loadItemDetails"_s).size(), 1);
     QCOMPARE(m_server->requestsTo(u"/loadItemDetails"_s).first().queryValue(u"item_id"_s), u"761"_s);
+    QVERIFY(requestsSettled(*m_api));
+}
+
+void TestCatalogueScreens::manyCategoriesShowTheRightTilesAtEveryPosition_data()
+{
+    QTest::addColumn<bool>("maxHome");
+    QTest::addColumn<int>("width");
+    QTest::newRow("desktop strip") << false << 1280;
+    QTest::newRow("phone strip") << false << 400;
+    QTest::newRow("max home column") << true << 1280;
+}
+
+// Far more categories than the strip or column shows: wherever it is scrolled to, the tile drawn at a
+// point is the category that belongs there, packed as a row of tiles with their gaps, and a tap on
+// the last one chooses that category.
+void TestCatalogueScreens::manyCategoriesShowTheRightTilesAtEveryPosition()
+{
+    QFETCH(bool, maxHome);
+    QFETCH(int, width);
+    FakeMerchant& merchant = m_server->merchant();
+    const qsizetype before = merchant.categories.size();
+    constexpr int added = 80;
+    // Names of different lengths, one longer than a strip tile can show.
+    for (int n = 1; n <= added; ++n)
+        merchant.categories.append({QString::number(100 + n),
+            n == added ? u"Seasonal specials of the house, served from noon to late evening"_s
+                       : u"Shelf %1%2"_s.arg(n).arg(QString(n % 7, u'x'))});
+    const qsizetype count = before + added;
+    awaitTask(LocalDatabase::saveIsOnMaxHomePage(maxHome));
+    openHome({width, 800});
+    waitForMenu();
+    CategoriesWidget* categories = home()->products()->categories();
+    QVERIFY(categories->tiles().size() < count);
+    auto* area = categories->findChild<QScrollArea*>();
+    QScrollBar* bar = maxHome ? area->verticalScrollBar() : area->horizontalScrollBar();
+    const int gap = maxHome ? 0 : 20;
+
+    // The tiles made follow one another in the categories' order, each gap apart, and the last
+    // category's tile ends where the scroll range does.
+    auto checkView = [&] {
+        const QList<QAbstractButton*> tiles = categories->tiles();
+        QVERIFY(!tiles.isEmpty());
+        for (qsizetype i = 1; i < tiles.size(); ++i) {
+            const QRect a = tiles[i - 1]->geometry();
+            const QRect b = tiles[i]->geometry();
+            QCOMPARE(maxHome ? b.top() - a.bottom() - 1 : b.left() - a.right() - 1, gap);
+            QCOMPARE(maxHome ? b.left() : b.top(), 0);
+        }
+        const int view = maxHome ? area->viewport()->height() : area->viewport()->width();
+        for (int along = 2; along < view; along += 7) {
+            const QPoint point = maxHome ? QPoint(area->viewport()->width() / 2, along) : QPoint(along, 27);
+            QWidget* shown = area->viewport()->childAt(point);
+            auto* tile = qobject_cast<QAbstractButton*>(shown);
+            if (!tile) {
+                // Only a gap between two tiles shows no tile.
+                QVERIFY2(gap > 0, qPrintable(u"no tile at %1"_s.arg(along + bar->value())));
+                continue;
+            }
+            QVERIFY(tiles.contains(tile));
+        }
+        if (bar->value() == 0)
+            QCOMPARE(maxHome ? tiles.first()->y() : tiles.first()->x(), 0);
+        // Each tile is the category at its place in the list.
+        const qsizetype first
+            = std::ranges::find(merchant.categories, tiles.first()->accessibleName(), &FakeCategory::name)
+            - merchant.categories.begin();
+        QVERIFY(first + tiles.size() <= count);
+        for (qsizetype i = 0; i < tiles.size(); ++i)
+            QCOMPARE(tiles[i]->accessibleName(), merchant.categories.at(first + i).name);
+    };
+    for (const int position : {0, bar->maximum() / 2, bar->maximum()}) {
+        bar->setValue(position);
+        QCOMPARE(bar->value(), position);
+        checkView();
+    }
+    QAbstractButton* last = categories->tiles().last();
+    QCOMPARE(last->accessibleName(), merchant.categories.last().name);
+    const QWidget* content = last->parentWidget();
+    QCOMPARE(maxHome ? last->geometry().bottom() + 1 : last->geometry().right() + 1,
+        maxHome ? content->height() : content->width());
+    QCOMPARE(bar->maximum() + (maxHome ? area->viewport()->height() : area->viewport()->width()),
+        maxHome ? content->height() : content->width());
+    if (!maxHome)
+        QCOMPARE(last->width(), 320);
+    shoot(u"many_categories_end_"_s + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'_'));
+
+    last->click();
+    QTRY_COMPARE(m_catalogue->selectedCategoryIndex, int(count - 1));
+    QCOMPARE(m_catalogue->selectedCategoryId, merchant.categories.last().id);
+    // Scrolled back, the first tiles are made again, and the mark stays with the chosen one.
+    bar->setValue(0);
+    checkView();
+    QCOMPARE(categories->tiles().first()->accessibleName(), merchant.categories.first().name);
+    bar->setValue(bar->maximum());
+    // The chosen tile is drawn in the primary colour, the others are not.
+    const auto fill = [](QAbstractButton* tile) { return tile->grab().toImage().pixelColor(5, 25); };
+    QCOMPARE(fill(categories->tiles().last()), QColor::fromRgba(cc.primaryColor));
+    bar->setValue(0);
+    QVERIFY(fill(categories->tiles().first()) != QColor::fromRgba(cc.primaryColor));
     QVERIFY(requestsSettled(*m_api));
 }
 

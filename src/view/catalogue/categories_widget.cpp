@@ -3,19 +3,22 @@
 #include "model/html_entities.h"
 #include "providers/audio_feedback.h"
 #include "providers/cat_item_provider.h"
-#include "providers/started_task.h"
 #include "providers/search_provider.h"
+#include "providers/started_task.h"
 #include "providers/ui.h"
+#include "view/catalogue/shimmer.h"
 #include "view/common_helper.h"
 #include "view/constant_colors.h"
 #include "view/styles.h"
-#include "view/catalogue/shimmer.h"
 
 #include <QBoxLayout>
+#include <QEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -23,14 +26,14 @@ namespace {
 
 constexpr int stripHeight = 55;
 constexpr int columnTileHeight = 45;
+constexpr int stripSpacing = 20;
 
 // A tile that draws its name as plain text, elided: server names never go through rich text.
 class CategoryTile : public QPushButton
 {
 public:
-    CategoryTile(const QString& name, bool column, QWidget* parent)
+    CategoryTile(bool column, QWidget* parent)
         : QPushButton(parent)
-        , m_name(name)
         , m_column(column)
     {
         setObjectName(u"categoryTile"_s);
@@ -42,11 +45,23 @@ public:
             setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         } else {
             setFixedHeight(stripHeight);
-            const int textWidth = QFontMetrics(fontOf(18)).horizontalAdvance(name);
-            setFixedWidth(std::min(textWidth + 48, 320));
         }
-        setAccessibleName(name);
     }
+
+    // The category at index, whose tile is length long (the strip's tiles follow their names).
+    void bind(int index, const QString& name, int length)
+    {
+        m_index = index;
+        if (m_name != name) {
+            m_name = name;
+            setAccessibleName(name);
+            update();
+        }
+        if (!m_column)
+            setFixedWidth(length);
+    }
+
+    int index() const { return m_index; }
 
     void setSelected(bool selected)
     {
@@ -115,16 +130,22 @@ protected:
             const QFont font = fontOf(18);
             painter.setFont(font);
             const QRect area = rect().adjusted(12, 0, -12, 0);
-            painter.drawText(area, Qt::AlignCenter,
-                QFontMetrics(font).elidedText(m_name, Qt::ElideRight, area.width()));
+            painter.drawText(
+                area, Qt::AlignCenter, QFontMetrics(font).elidedText(m_name, Qt::ElideRight, area.width()));
         }
     }
 
 private:
     QString m_name;
     bool m_column;
+    int m_index = -1;
     bool m_selected = false;
 };
+
+int stripTileWidth(const QString& name)
+{
+    return std::min(QFontMetrics(fontOf(18)).horizontalAdvance(name) + 48, 320);
+}
 
 } // namespace
 
@@ -150,7 +171,7 @@ CategoriesWidget::CategoriesWidget(
         m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         m_layout = new QHBoxLayout(m_content);
-        m_layout->setSpacing(20);
+        m_layout->setSpacing(stripSpacing);
     } else {
         m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         m_layout = new QVBoxLayout(m_content);
@@ -166,6 +187,10 @@ CategoriesWidget::CategoriesWidget(
         m_layout->addWidget(form == Form::Strip ? new ShimmerBlock(150, stripHeight) : new ShimmerBlock(150, 35));
     m_layout->addStretch(1);
 
+    m_content->installEventFilter(this);
+    m_scroll->viewport()->installEventFilter(this);
+    connect(m_scroll->horizontalScrollBar(), &QScrollBar::valueChanged, this, &CategoriesWidget::showTilesInView);
+    connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, &CategoriesWidget::showTilesInView);
     connect(&catalogue, &CatItemProvider::changed, this, &CategoriesWidget::restyle);
     load();
 }
@@ -187,8 +212,9 @@ QCoro::Task<void> loadInto(QPointer<CategoriesWidget> widget, QPointer<CatItemPr
 
 void CategoriesWidget::load()
 {
-    startAndLogFailure(loadInto(this, m_catalogue, &m_context,
-                      [](CategoriesWidget* widget, const QList<CategoryModel>& categories) { widget->show(categories); }),
+    startAndLogFailure(
+        loadInto(this, m_catalogue, &m_context,
+            [](CategoriesWidget* widget, const QList<CategoryModel>& categories) { widget->show(categories); }),
         u"the category list"_s);
 }
 
@@ -199,15 +225,34 @@ void CategoriesWidget::show(const QList<CategoryModel>& categories)
         delete item->widget();
         delete item;
     }
+    qDeleteAll(m_tiles);
+    qDeleteAll(m_spareTiles);
     m_tiles.clear();
-    for (qsizetype i = 0; i < categories.size(); ++i) {
-        auto* tile = new CategoryTile(decodeHtmlEntities(categories[i].category_name), m_form == Form::Column, m_content);
-        connect(tile, &QPushButton::clicked, this, [this, i] { tapped(int(i)); });
-        m_layout->addWidget(tile);
-        m_tiles.append(tile);
+    m_spareTiles.clear();
+
+    // Tiles are made only for the categories in and near view; the others have their places, so
+    // the content is as long as all tiles in a row, as the box layout packed them.
+    m_names.clear();
+    m_starts.clear();
+    m_lengths.clear();
+    const bool column = m_form == Form::Column;
+    const int spacing = column ? 0 : stripSpacing;
+    int start = 0;
+    for (const CategoryModel& category : categories) {
+        const QString name = decodeHtmlEntities(category.category_name);
+        const int length = column ? columnTileHeight : stripTileWidth(name);
+        m_names.append(name);
+        m_starts.append(start);
+        m_lengths.append(length);
+        start += length + spacing;
     }
-    m_layout->addStretch(1);
+    const int extent = categories.isEmpty() ? 0 : start - spacing;
+    if (column)
+        m_content->setMinimumHeight(extent);
+    else
+        m_content->setMinimumWidth(extent);
     m_loaded = true;
+    showTilesInView();
     restyle();
     emit loaded();
     // The first category is chosen once, when the categories arrive.
@@ -216,17 +261,85 @@ void CategoriesWidget::show(const QList<CategoryModel>& categories)
             u"the first category's items"_s);
 }
 
+void CategoriesWidget::showTilesInView()
+{
+    if (!m_loaded)
+        return;
+    const bool column = m_form == Form::Column;
+    const QScrollBar* bar = column ? m_scroll->verticalScrollBar() : m_scroll->horizontalScrollBar();
+    const int view = column ? m_scroll->viewport()->height() : m_scroll->viewport()->width();
+    // A tile's length beyond each side, so that a drag shows no gap before the next tiles are made.
+    const int margin = column ? 2 * columnTileHeight : 320;
+    const int from = bar->value() - margin;
+    const int to = bar->value() + std::max(view, 0) + margin;
+    const auto first = std::upper_bound(m_starts.begin(), m_starts.end(), from) - m_starts.begin();
+    qsizetype begin = std::max<qsizetype>(first - 1, 0);
+    while (begin < m_starts.size() && m_starts[begin] + m_lengths[begin] < from)
+        ++begin;
+    qsizetype end = begin;
+    while (end < m_starts.size() && m_starts[end] <= to)
+        ++end;
+
+    QList<QAbstractButton*> kept;
+    for (QAbstractButton* tile : std::as_const(m_tiles)) {
+        const int index = static_cast<CategoryTile*>(tile)->index();
+        if (index >= begin && index < end) {
+            kept.append(tile);
+        } else {
+            tile->hide();
+            m_spareTiles.append(tile);
+        }
+    }
+    QList<QAbstractButton*> tiles;
+    tiles.reserve(end - begin);
+    qsizetype next = 0;
+    for (qsizetype i = begin; i < end; ++i) {
+        if (next < kept.size() && static_cast<CategoryTile*>(kept[next])->index() == i) {
+            tiles.append(kept[next++]);
+            continue;
+        }
+        CategoryTile* tile = nullptr;
+        if (!m_spareTiles.isEmpty()) {
+            tile = static_cast<CategoryTile*>(m_spareTiles.takeLast());
+        } else {
+            tile = new CategoryTile(column, m_content);
+            connect(tile, &QPushButton::clicked, this, [this, tile] { tapped(tile->index()); });
+        }
+        tile->bind(int(i), m_names[i], m_lengths[i]);
+        tile->setSelected(m_catalogue && i == m_catalogue->selectedCategoryIndex);
+        tile->move(column ? QPoint(0, m_starts[i]) : QPoint(m_starts[i], 0));
+        if (column)
+            tile->resize(m_content->width(), columnTileHeight);
+        tile->show();
+        tiles.append(tile);
+    }
+    m_tiles = tiles;
+}
+
+bool CategoriesWidget::eventFilter(QObject* watched, QEvent* event)
+{
+    // The column's tiles are as wide as the content, which follows the width of its view.
+    if (watched == m_content && event->type() == QEvent::Resize && m_form == Form::Column)
+        for (QAbstractButton* tile : std::as_const(m_tiles))
+            tile->resize(m_content->width(), columnTileHeight);
+    if (watched == m_scroll->viewport() && event->type() == QEvent::Resize)
+        showTilesInView();
+    return QWidget::eventFilter(watched, event);
+}
+
 void CategoriesWidget::restyle()
 {
     if (!m_catalogue)
         return;
-    for (qsizetype i = 0; i < m_tiles.size(); ++i)
-        static_cast<CategoryTile*>(m_tiles[i])->setSelected(i == m_catalogue->selectedCategoryIndex);
+    for (QAbstractButton* tile : std::as_const(m_tiles)) {
+        auto* category = static_cast<CategoryTile*>(tile);
+        category->setSelected(category->index() == m_catalogue->selectedCategoryIndex);
+    }
 }
 
 void CategoriesWidget::tapped(int index)
 {
-    if (!m_catalogue || index >= m_categories.size())
+    if (!m_catalogue || index < 0 || index >= m_categories.size())
         return;
     if (m_search)
         m_search->stopSearching();

@@ -25,11 +25,15 @@ class CategoriesWidget : public QWidget
 public:
     enum class Form { Strip, Column };
 
-    CategoriesWidget(Form form, CatItemProvider& catalogue, SearchProvider& search, Ui& context,
-        QWidget* parent = nullptr);
+    CategoriesWidget(
+        Form form, CatItemProvider& catalogue, SearchProvider& search, Ui& context, QWidget* parent = nullptr);
 
     bool isLoaded() const { return m_loaded; }
+    // The tiles made, in the categories' order: those in and near view.
     QList<QAbstractButton*> tiles() const { return m_tiles; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 signals:
     void loaded();
@@ -37,6 +41,7 @@ signals:
 private:
     void load();
     void show(const QList<CategoryModel>& categories);
+    void showTilesInView();
     void restyle();
     void tapped(int index);
 
@@ -48,6 +53,10 @@ private:
     QWidget* m_content;
     QBoxLayout* m_layout;
     QList<CategoryModel> m_categories;
+    QStringList m_names; // decoded, one per category
+    QList<int> m_starts; // where each tile begins along the strip or column
+    QList<int> m_lengths;
     QList<QAbstractButton*> m_tiles;
+    QList<QAbstractButton*> m_spareTiles; // hidden, for the next categories that come into view
     bool m_loaded = false;
 };
