@@ -28,6 +28,7 @@ void TextLabel::setLineHeight(qreal factor)
 void TextLabel::setMaxLines(int lines)
 {
     m_maxLines = lines;
+    m_measures.lineCounts.clear();
     updateGeometry();
     update();
 }
@@ -74,10 +75,30 @@ QList<TextLabel::Line> TextLabel::layoutLines(int width, bool* cut) const
     return lines;
 }
 
+void TextLabel::checkMeasures() const
+{
+    const QString current = text();
+    const QFont currentFont = font();
+    if (current == m_measures.text && currentFont == m_measures.font)
+        return;
+    m_measures.text = current;
+    m_measures.font = currentFont;
+    m_measures.widest.reset();
+    m_measures.lineCounts.clear();
+}
+
 int TextLabel::lineCountForWidth(int width) const
 {
+    checkMeasures();
+    for (const auto& [measured, lines] : std::as_const(m_measures.lineCounts))
+        if (measured == width)
+            return lines;
     bool cut = false;
-    return int(layoutLines(width, &cut).size());
+    const int lines = int(layoutLines(width, &cut).size());
+    if (m_measures.lineCounts.size() == 4)
+        m_measures.lineCounts.remove(0);
+    m_measures.lineCounts.append({width, lines});
+    return lines;
 }
 
 int TextLabel::heightForWidth(int width) const
@@ -91,19 +112,23 @@ QSize TextLabel::sizeHint() const
 {
     // Measured by the same layout that draws the text: the font's advance can come out a fraction
     // narrower than the laid-out line, and the text would then wrap at its own width.
-    qreal widest = 0;
-    for (const QString& paragraph : text().split(u'\n')) {
-        QTextLayout layout(paragraph, font());
-        layout.beginLayout();
-        QTextLine line = layout.createLine();
-        if (line.isValid()) {
-            line.setLineWidth(std::numeric_limits<int>::max() / 4);
-            widest = std::max(widest, line.naturalTextWidth());
+    checkMeasures();
+    if (!m_measures.widest) {
+        qreal widest = 0;
+        for (const QString& paragraph : text().split(u'\n')) {
+            QTextLayout layout(paragraph, font());
+            layout.beginLayout();
+            QTextLine line = layout.createLine();
+            if (line.isValid()) {
+                line.setLineWidth(std::numeric_limits<int>::max() / 4);
+                widest = std::max(widest, line.naturalTextWidth());
+            }
+            layout.endLayout();
         }
-        layout.endLayout();
+        m_measures.widest = widest;
     }
     const QMargins margins = contentsMargins();
-    const int width = int(std::ceil(widest)) + margins.left() + margins.right();
+    const int width = int(std::ceil(*m_measures.widest)) + margins.left() + margins.right();
     return {width, heightForWidth(std::max(width, 1))};
 }
 

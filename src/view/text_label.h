@@ -1,6 +1,11 @@
 #pragma once
 
+#include <QFont>
 #include <QLabel>
+#include <QVarLengthArray>
+
+#include <optional>
+#include <utility>
 
 // Plain text that wraps to its width, with a line height given as a multiple of the font size and an
 // optional limit on the number of lines (the lines past it are not drawn). Never reads rich text.
@@ -39,10 +44,23 @@ private:
     };
     QList<Line> layoutLines(int width, bool* cut) const;
     qreal lineStep() const;
+    // Empties the measures when the text or the font is no longer what they were taken for.
+    void checkMeasures() const;
 
     qreal m_lineHeight = 0;
     int m_maxLines = 0;
     bool m_elided = false;
+
+    // Layouts ask for the same measures many times over while the text and font stay: the widest
+    // line and the line counts of the last few widths are kept.
+    struct Measures
+    {
+        QString text;
+        QFont font;
+        std::optional<qreal> widest;
+        QVarLengthArray<std::pair<int, int>, 4> lineCounts; // width, lines
+    };
+    mutable Measures m_measures;
 };
 
 // One line of text that takes a smaller font, in steps of 1 pixel down to minimum, until it fits its
