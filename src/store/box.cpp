@@ -317,8 +317,7 @@ void Box::writeFrame(const BoxKey& key, const BoxValue* value)
     // Encoding throws before anything is written.
     m_writer.clear();
     m_writer.writeFrame(key, value);
-    const QByteArray& bytes = m_writer.bytes();
-    if (!m_file->writeAt(m_writeOffset, bytes.constData(), bytes.size())) {
+    if (!m_file->writeAt(m_writeOffset, m_writer.data(), m_writer.size())) {
         const QString reason = m_file->errorString();
         // Part of the frame may be on disk; cut it off before anything else, or the next
         // frame would follow garbage and every later frame would be lost at the next open.
@@ -337,7 +336,7 @@ void Box::put(const BoxKey& key, const BoxValue& value)
     checkWritable();
     const qint64 offset = m_writeOffset;
     writeFrame(key, &value);
-    const auto length = static_cast<quint32>(m_writer.bytes().size());
+    const auto length = static_cast<quint32>(m_writer.size());
     // Memory changes only once the frame is written, so a failed write changes nothing.
     // One search serves both a replacement and a new key.
     if (const auto it = m_entries.lower_bound(key); it != m_entries.end() && it->first == key) {
@@ -362,7 +361,7 @@ void Box::remove(const BoxKey& key)
     forgetUndecoded(it->second);
     m_entries.erase(it);
     ++m_deadFrames;
-    m_writeOffset += m_writer.bytes().size();
+    m_writeOffset += m_writer.size();
     compactIfDue();
 }
 
