@@ -107,8 +107,9 @@ private:
 // by the writer and the reader alike, so whatever is written can be read back.
 inline constexpr int maxBoxValueDepth = 64;
 
-// Whether the bytes are all ASCII.
-inline bool boxIsAscii(const char* data, qsizetype size)
+// Whether the bytes are all ASCII. Always inlined: the checks at open call it for every text,
+// and a call would cost as much as the check.
+Q_ALWAYS_INLINE bool boxIsAscii(const char* data, qsizetype size)
 {
     // A word at a time, the last one overlapping the one before: texts are most of a box's
     // bytes, and most of them are short.
