@@ -8,7 +8,9 @@
 // and the floor of (a): reading the data file and checking each frame's CRC.
 // SQLite keeps one key/value table of the same encoded bytes, in WAL mode with synchronous
 // off (so neither side asks for a flush to the device), once with normal and once with
-// exclusive locking (no shared-memory index: as close to the box as SQLite goes).
+// exclusive locking (no shared-memory index: as close to the box as SQLite goes). Its inserts
+// encode each value with the box's encoder, as the box's puts do; a last row inserts bytes
+// encoded before the timing, which leaves SQLite's side the storage alone.
 // Usage: build/bench/box_store/box_store FOLDER [maps|records|items] (the files stay there;
 // a second argument runs that one box only).
 
@@ -229,8 +231,12 @@ QByteArray keyText(const BoxKey& key)
     return key.isInteger() ? QByteArray::number(key.integer()) : key.text().toUtf8();
 }
 
-// Every insert is its own transaction, as every box put is its own write.
-void sqlitePuts(const QString& path, Locking locking, const Case& c)
+// Every insert is its own transaction, as every box put is its own write. Each value is
+// encoded in the loop, by the box's own encoder, as a terminal keeping its records in SQLite
+// would have to: a box put encodes its value too, so both sides start from the same records
+// in memory. Without a writer, the bytes encoded before the timing are inserted instead
+// (SQLite's storage alone, for comparison).
+void sqlitePuts(const QString& path, Locking locking, const Case& c, BoxWriter* writer)
 {
     sqlite3* db = openSqlite(path, locking);
     sqlite3_stmt* insert = nullptr;
@@ -239,7 +245,14 @@ void sqlitePuts(const QString& path, Locking locking, const Case& c)
     for (size_t i = 0; i < c.keys.size(); ++i) {
         const QByteArray key = keyText(c.keys[i]);
         sqlite3_bind_text(insert, 1, key.constData(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_blob(insert, 2, c.encoded[i].constData(), static_cast<int>(c.encoded[i].size()), SQLITE_STATIC);
+        if (writer) {
+            writer->clear();
+            writer->writeValue(c.values[i]);
+            sqlite3_bind_blob(insert, 2, writer->data(), static_cast<int>(writer->size()), SQLITE_STATIC);
+        } else {
+            sqlite3_bind_blob(
+                insert, 2, c.encoded[i].constData(), static_cast<int>(c.encoded[i].size()), SQLITE_STATIC);
+        }
         check(sqlite3_step(insert), db, "insert");
         sqlite3_reset(insert);
     }
@@ -300,14 +313,13 @@ bool run(const QString& folder, Case& c)
     const QString boxPath = QDir(folder).filePath(c.boxName + u".box"_s);
     const QString normalPath = QDir(folder).filePath(c.boxName + u"-normal.sqlite"_s);
     const QString exclusivePath = QDir(folder).filePath(c.boxName + u"-exclusive.sqlite"_s);
-    {
-        auto store = makeStore(folder);
-        BoxWriter writer(store->adapters());
-        for (const BoxValue& value : c.values) {
-            writer.clear();
-            writer.writeValue(value);
-            c.encoded.push_back(writer.bytes());
-        }
+    // The SQLite side's encoder, and the bytes it inserts when it does not encode.
+    const auto encoding = makeStore(folder);
+    BoxWriter writer(encoding->adapters());
+    for (const BoxValue& value : c.values) {
+        writer.clear();
+        writer.writeValue(value);
+        c.encoded.push_back(writer.bytes());
     }
     const int count = static_cast<int>(c.keys.size());
 
@@ -323,18 +335,24 @@ bool run(const QString& folder, Case& c)
             }},
         {[&] { removeSqlite(normalPath); },
             [&] {
-                sqlitePuts(normalPath, Locking::Normal, c);
+                sqlitePuts(normalPath, Locking::Normal, c, &writer);
                 return Kept();
             }},
         {[&] { removeSqlite(exclusivePath); },
             [&] {
-                sqlitePuts(exclusivePath, Locking::Exclusive, c);
+                sqlitePuts(exclusivePath, Locking::Exclusive, c, &writer);
+                return Kept();
+            }},
+        {[&] { removeSqlite(exclusivePath); },
+            [&] {
+                sqlitePuts(exclusivePath, Locking::Exclusive, c, nullptr);
                 return Kept();
             }},
     });
     const Timing boxPut = puts[0];
     const Timing normalPut = puts[1];
     const Timing exclusivePut = puts[2];
+    const Timing exclusivePreEncodedPut = puts[3];
 
     // (a) open and read back what (b) left.
     int opened = 0;
@@ -393,6 +411,7 @@ bool run(const QString& folder, Case& c)
     printRow("open", boxOpen, "read file + CRCs", floor, "(goal <= 2.00x)");
     printRow("single puts", boxPut, "sqlite inserts", normalPut, "");
     printRow("single puts", boxPut, "sqlite excl. inserts", exclusivePut, "(goal <= 0.20x)");
+    printRow("single puts", boxPut, "sqlite excl. bytes", exclusivePreEncodedPut, "(encoded before the timing)");
     return true;
 }
 

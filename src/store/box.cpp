@@ -91,56 +91,17 @@ void Box::decode(qint64 size)
 
     // Frames are gathered in file order first and the key index is built from them in one
     // pass afterwards, in key order: a tree search and insert per frame would be most of an
-    // open's time.
+    // open's time. A frame is noted while its bytes are at hand, as plain data; a key is only
+    // made for the frames that end up live.
     struct Frame
     {
-        BoxKey key;
-        Entry entry;
         qint64 start = 0;
+        quint32 length = 0;
+        quint32 undecodedSize = 0;
+        qint64 undecodedAt = -1; // -1: decoded at open, into decodedValues[decodedValue]
+        quint32 decodedValue = 0;
         bool removal = false;
     };
-    std::vector<Frame> frames;
-    m_texts = std::make_unique<BoxTextCache>();
-    qint64 p = 0;
-    while (p < size) {
-        if (size - p < 4)
-            break;
-        const quint32 length = qFromLittleEndian<quint32>(data + p);
-        if (length < 8 || length > size - p)
-            break;
-        const char* frame = data + p;
-        if (boxCrc32(frame, length - 4) != qFromLittleEndian<quint32>(frame + length - 4))
-            break;
-
-        // A frame whose checksum holds but whose contents do not decode fails the open and
-        // leaves the file as it is.
-        BoxReader reader(m_adapters, frame + 4, length - 8, m_texts.get());
-        Frame& read = frames.emplace_back(Frame {reader.readKey(), {}, p, false});
-        if (reader.remaining() == 0) {
-            read.removal = true;
-        } else {
-            Entry& entry = read.entry;
-            entry.offset = p;
-            entry.length = length;
-            const char* value = reader.position();
-            // The decoder has the last word: a value whose check fails is decoded at once,
-            // and fails the open with the decoder's own error if it does not decode.
-            bool checked = false;
-            try {
-                checked = reader.checkValue();
-            } catch (const BoxError&) {
-            }
-            if (checked) {
-                entry.undecodedAt = value - data;
-                entry.undecodedSize = static_cast<quint32>(reader.position() - value);
-            } else {
-                BoxReader values(m_adapters, value, frame + length - 4 - value, m_texts.get());
-                values.readValueInto(entry.value);
-            }
-        }
-        p += length;
-    }
-
     // Each key's frames in file order: a put replaces what came before it and a removal
     // removes it; each frame that replaces or removes a live value leaves one dead frame.
     // While every key is an integer or ASCII (whose bytes order as its UTF-16 units do),
@@ -155,35 +116,93 @@ void Box::decode(qint64 size)
         quint8 size; // of a text key
         bool text;
     };
-    std::vector<Order> order(frames.size());
-    bool allAscii = true;
-    for (size_t i = 0; i < order.size(); ++i) {
-        const BoxKey& key = frames[i].key;
-        Order& o = order[i];
-        o.frame = static_cast<quint32>(i);
-        o.text = !key.isInteger();
-        o.bytes = nullptr;
-        o.size = 0;
-        o.high = 0;
-        o.low = 0;
-        if (!o.text) {
-            o.low = static_cast<quint64>(key.integer());
-            continue;
+    std::vector<Frame> frames;
+    std::vector<Order> order;
+    std::vector<BoxValue> decodedValues;
+    // Only once a key is neither an integer nor ASCII: every frame's key, in file order.
+    std::vector<BoxKey> keys;
+    const auto keyOfFrame = [this, data](qint64 start, quint32 length) {
+        BoxReader reader(m_adapters, data + start + 4, length - 8);
+        return reader.readKey();
+    };
+    m_texts = std::make_unique<BoxTextCache>();
+    qint64 p = 0;
+    while (p < size) {
+        if (size - p < 4)
+            break;
+        const quint32 length = qFromLittleEndian<quint32>(data + p);
+        if (length < 8 || length > size - p)
+            break;
+        const char* frame = data + p;
+        if (boxCrc32(frame, length - 4) != qFromLittleEndian<quint32>(frame + length - 4))
+            break;
+
+        // A frame whose checksum holds but whose contents do not decode fails the open and
+        // leaves the file as it is. A key of an integer or of ASCII text is taken from its
+        // bytes as they are; any other goes through the reader, which fails as it should.
+        const qsizetype body = length - 8;
+        const char* key = frame + 4;
+        Order& o = order.emplace_back(Order {0, 0, nullptr, static_cast<quint32>(frames.size()), 0, false});
+        qsizetype keySize = 0;
+        if (body >= 5 && key[0] == 0) {
+            o.low = qFromLittleEndian<quint32>(key + 1);
+            keySize = 5;
+        } else if (body >= 2 && key[0] == 1 && body - 2 >= static_cast<quint8>(key[1])
+            && boxIsAscii(key + 2, static_cast<quint8>(key[1]))) {
+            o.text = true;
+            o.size = static_cast<quint8>(key[1]);
+            o.bytes = key + 2;
+            char prefix[16] = {};
+            std::memcpy(prefix, o.bytes, std::min<size_t>(o.size, 16));
+            o.high = qFromBigEndian<quint64>(prefix);
+            o.low = qFromBigEndian<quint64>(prefix + 8);
+            keySize = 2 + o.size;
+        } else {
+            BoxReader reader(m_adapters, key, body);
+            BoxKey other = reader.readKey();
+            keySize = reader.position() - key;
+            // From the first such key on, every frame's key is kept, those before it too.
+            if (keys.empty()) {
+                for (const Frame& before : frames)
+                    keys.push_back(keyOfFrame(before.start, before.length));
+            }
+            keys.push_back(std::move(other));
         }
-        // A text key's frame starts with its length, the key type, the key's size and bytes.
-        const char* frame = data + frames[i].start;
-        o.size = static_cast<quint8>(frame[5]);
-        o.bytes = frame + 6;
-        allAscii = allAscii && boxIsAscii(o.bytes, o.size);
-        char prefix[16] = {};
-        std::memcpy(prefix, o.bytes, std::min<size_t>(o.size, 16));
-        o.high = qFromBigEndian<quint64>(prefix);
-        o.low = qFromBigEndian<quint64>(prefix + 8);
+        if (!keys.empty() && keys.size() == frames.size())
+            keys.push_back(keyOfFrame(p, length));
+
+        Frame& read = frames.emplace_back(Frame {p, length});
+        if (keySize == body) {
+            read.removal = true;
+        } else {
+            const char* value = key + keySize;
+            BoxReader reader(m_adapters, value, body - keySize, m_texts.get());
+            // The decoder has the last word: a value whose check fails is decoded at once,
+            // and fails the open with the decoder's own error if it does not decode.
+            bool checked = false;
+            try {
+                checked = reader.checkValue();
+            } catch (const BoxError&) {
+            }
+            if (checked) {
+                read.undecodedAt = value - data;
+                read.undecodedSize = static_cast<quint32>(reader.position() - value);
+            } else {
+                BoxReader values(m_adapters, value, body - keySize, m_texts.get());
+                read.decodedValue = static_cast<quint32>(decodedValues.size());
+                values.readValueInto(decodedValues.emplace_back());
+            }
+        }
+        p += length;
     }
-    const auto sameKey = [&frames](const Order& a, const Order& b) {
-        if (a.text != b.text || a.high != b.high || a.low != b.low)
+
+    const bool allAscii = keys.empty();
+    const auto sameKey = [&](const Order& a, const Order& b) {
+        if (!allAscii)
+            return keys[a.frame] == keys[b.frame];
+        if (a.text != b.text || a.high != b.high || a.low != b.low || a.size != b.size)
             return false;
-        return !a.text || frames[a.frame].key == frames[b.frame].key;
+        return !a.text || a.size <= 16 || std::memcmp(a.bytes + 16, b.bytes + 16, a.size - 16u) == 0;
     };
     // Same key, then file order.
     const auto byBytes = [](const Order& a, const Order& b) {
@@ -202,8 +221,8 @@ void Box::decode(qint64 size)
             return a.size < b.size;
         return a.frame < b.frame;
     };
-    const auto byKeys = [&frames](const Order& a, const Order& b) {
-        if (const auto c = frames[a.frame].key <=> frames[b.frame].key; c != 0)
+    const auto byKeys = [&keys](const Order& a, const Order& b) {
+        if (const auto c = keys[a.frame] <=> keys[b.frame]; c != 0)
             return c < 0;
         return a.frame < b.frame;
     };
@@ -218,18 +237,28 @@ void Box::decode(qint64 size)
         size_t end = i + 1;
         while (end < order.size() && sameKey(order[end], order[i]))
             ++end;
-        const Frame* live = nullptr;
+        const Order* live = nullptr;
         for (size_t j = i; j < end; ++j) {
-            const Frame& frame = frames[order[j].frame];
             if (live)
                 ++m_deadFrames;
-            live = frame.removal ? nullptr : &frame;
+            live = frames[order[j].frame].removal ? nullptr : &order[j];
         }
         if (live) {
-            Frame& kept = frames[static_cast<size_t>(live - frames.data())];
-            if (kept.entry.undecodedAt >= 0)
+            Frame& kept = frames[live->frame];
+            Entry entry;
+            entry.offset = kept.start;
+            entry.length = kept.length;
+            if (kept.undecodedAt >= 0) {
+                entry.undecodedAt = kept.undecodedAt;
+                entry.undecodedSize = kept.undecodedSize;
                 ++m_undecoded;
-            m_entries.emplace_hint(m_entries.end(), std::move(kept.key), std::move(kept.entry));
+            } else {
+                entry.value = std::move(decodedValues[kept.decodedValue]);
+            }
+            BoxKey key = !allAscii ? std::move(keys[live->frame])
+                : live->text       ? BoxKey(QString::fromLatin1(live->bytes, live->size))
+                                   : BoxKey(qint64(live->low));
+            m_entries.emplace_hint(m_entries.end(), std::move(key), std::move(entry));
         }
         i = end;
     }
@@ -288,6 +317,7 @@ void Box::forgetUndecoded(const Entry& entry)
 void Box::dropEntries()
 {
     m_entries.clear();
+    m_entryNodes.release();
     m_undecoded = 0;
     m_undecodedBytes = QByteArray();
     m_texts.reset();
@@ -317,8 +347,7 @@ void Box::writeFrame(const BoxKey& key, const BoxValue* value)
     // Encoding throws before anything is written.
     m_writer.clear();
     m_writer.writeFrame(key, value);
-    const QByteArray& bytes = m_writer.bytes();
-    if (!m_file->writeAt(m_writeOffset, bytes.constData(), bytes.size())) {
+    if (!m_file->writeAt(m_writeOffset, m_writer.data(), m_writer.size())) {
         const QString reason = m_file->errorString();
         // Part of the frame may be on disk; cut it off before anything else, or the next
         // frame would follow garbage and every later frame would be lost at the next open.
@@ -337,7 +366,7 @@ void Box::put(const BoxKey& key, const BoxValue& value)
     checkWritable();
     const qint64 offset = m_writeOffset;
     writeFrame(key, &value);
-    const auto length = static_cast<quint32>(m_writer.bytes().size());
+    const auto length = static_cast<quint32>(m_writer.size());
     // Memory changes only once the frame is written, so a failed write changes nothing.
     // One search serves both a replacement and a new key.
     if (const auto it = m_entries.lower_bound(key); it != m_entries.end() && it->first == key) {
@@ -362,7 +391,7 @@ void Box::remove(const BoxKey& key)
     forgetUndecoded(it->second);
     m_entries.erase(it);
     ++m_deadFrames;
-    m_writeOffset += m_writer.bytes().size();
+    m_writeOffset += m_writer.size();
     compactIfDue();
 }
 

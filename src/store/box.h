@@ -20,6 +20,7 @@
 
 #include <map>
 #include <memory>
+#include <memory_resource>
 
 class BoxStore;
 
@@ -103,7 +104,10 @@ private:
     std::unique_ptr<BoxFile> m_file;
     BoxLock m_lock;
     BoxWriter m_writer;
-    std::map<BoxKey, Entry> m_entries;
+    // The index's nodes come from a pool of their own: an open makes one per entry, and the
+    // general allocator would take a good part of the open's time.
+    std::pmr::unsynchronized_pool_resource m_entryNodes;
+    std::pmr::map<BoxKey, Entry> m_entries {&m_entryNodes};
     // The data file as it was read at open, kept while some entry's value is not decoded yet.
     mutable QByteArray m_undecodedBytes;
     mutable int m_undecoded = 0;

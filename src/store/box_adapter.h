@@ -17,6 +17,7 @@
 #include <QtEndian>
 
 #include <array>
+#include <bit>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -106,8 +107,9 @@ private:
 // by the writer and the reader alike, so whatever is written can be read back.
 inline constexpr int maxBoxValueDepth = 64;
 
-// Whether the bytes are all ASCII.
-inline bool boxIsAscii(const char* data, qsizetype size)
+// Whether the bytes are all ASCII. Always inlined: the checks at open call it for every text,
+// and a call would cost as much as the check.
+Q_ALWAYS_INLINE bool boxIsAscii(const char* data, qsizetype size)
 {
     // A word at a time, the last one overlapping the one before: texts are most of a box's
     // bytes, and most of them are short.
@@ -174,6 +176,33 @@ public:
     void writeField(int index, const BoxValue& value);
     // A complete value: type byte and body.
     void writeValue(const BoxValue& value);
+    // Complete values of the common kinds, as writeValue writes a value holding one (a level
+    // of nesting included), without a value made for them.
+    void writeNull()
+    {
+        checkValueLevel();
+        writeByte(0);
+    }
+    void writeText(const QString& text)
+    {
+        checkValueLevel();
+        appendText(text);
+    }
+    void writeInteger(qint64 integer)
+    {
+        checkValueLevel();
+        appendNumber(1, static_cast<double>(integer));
+    }
+    void writeReal(double real)
+    {
+        checkValueLevel();
+        appendNumber(2, real);
+    }
+    void writeBool(bool b)
+    {
+        checkValueLevel();
+        appendBool(b);
+    }
     // The index byte of a field whose complete value follows.
     void writeFieldIndex(int index);
     // A complete record value, as writeValue writes one holding the record...
@@ -204,6 +233,9 @@ public:
         return m_bytes;
     }
     void clear() { m_size = 0; }
+    // The bytes written so far, valid until the next write: no array is handed out for them.
+    const char* data() const { return m_data; }
+    qsizetype size() const { return m_size; }
 
 private:
     // n more bytes at the end, to be written through the pointer: QByteArray's own appends
@@ -217,6 +249,26 @@ private:
         return at;
     }
     void makeRoom(qsizetype n);
+    // A value of no nesting of its own takes one level: refused where writeValue's would be.
+    void checkValueLevel() const
+    {
+        if (m_depth >= maxBoxValueDepth) [[unlikely]]
+            boxFailNestedTooDeeply();
+    }
+    // The complete values, once their level is taken.
+    void appendText(const QString& text);
+    void appendNumber(quint8 typeByte, double number)
+    {
+        char* at = extend(9);
+        at[0] = static_cast<char>(typeByte);
+        qToLittleEndian(std::bit_cast<quint64>(number), at + 1);
+    }
+    void appendBool(bool b)
+    {
+        char* at = extend(2);
+        at[0] = 3;
+        at[1] = b ? 1 : 0;
+    }
     void writeUtf8(const QString& text);
     // Appends the text's bytes after `before` bytes at out (written by the caller) when the
     // text is all ASCII; appends nothing and answers false if not.

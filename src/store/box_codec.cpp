@@ -160,37 +160,64 @@ void BoxWriter::writeDouble(double value)
 
 bool BoxWriter::appendIfAscii(const QString& text, qsizetype before, char** out)
 {
-    // Narrowed on the way in, sixteen and then eight units at a time where SSE2 is at hand,
-    // and taken back should a unit turn out not to be ASCII. constData, not utf16: utf16
+    // Narrowed on the way in and taken back should a unit turn out not to be ASCII. Where SSE2
+    // is at hand, sixteen or eight units at a time: the last eight (or, for a text of four to
+    // seven units, the first and the last four) overlap units already narrowed rather than
+    // taking the rest one by one, as most texts are short. constData, not utf16: utf16
     // copies a text that lives in read-only data (a literal).
     const qsizetype size = text.size();
     const char16_t* units = reinterpret_cast<const char16_t*>(text.constData());
     char* at = extend(before + size);
     char* narrow = at + before;
-    qsizetype i = 0;
     char16_t high = 0;
 #ifdef __SSE2__
+    const auto load8 = [units](qsizetype i) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i)); };
+    const auto load4 = [units](qsizetype i) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(units + i)); };
+    const auto store4 = [narrow](qsizetype i, __m128i packed) {
+        const auto bytes = static_cast<quint32>(_mm_cvtsi128_si32(packed));
+        std::memcpy(narrow + i, &bytes, 4);
+    };
     __m128i wide = _mm_setzero_si128();
-    for (; i + 16 <= size; i += 16) {
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i + 8));
-        wide = _mm_or_si128(wide, _mm_or_si128(a, b));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(narrow + i), _mm_packus_epi16(a, b));
-    }
-    if (i + 8 <= size) {
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i));
-        wide = _mm_or_si128(wide, a);
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(narrow + i), _mm_packus_epi16(a, a));
-        i += 8;
+    if (size >= 8) {
+        qsizetype i = 0;
+        for (; i + 16 <= size; i += 16) {
+            const __m128i a = load8(i);
+            const __m128i b = load8(i + 8);
+            wide = _mm_or_si128(wide, _mm_or_si128(a, b));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(narrow + i), _mm_packus_epi16(a, b));
+        }
+        if (i + 8 <= size) {
+            const __m128i a = load8(i);
+            wide = _mm_or_si128(wide, a);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(narrow + i), _mm_packus_epi16(a, a));
+            i += 8;
+        }
+        if (i < size) {
+            const __m128i a = load8(size - 8);
+            wide = _mm_or_si128(wide, a);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(narrow + size - 8), _mm_packus_epi16(a, a));
+        }
+    } else if (size >= 4) {
+        const __m128i a = load4(0);
+        const __m128i b = load4(size - 4);
+        wide = _mm_or_si128(a, b);
+        store4(0, _mm_packus_epi16(a, a));
+        store4(size - 4, _mm_packus_epi16(b, b));
+    } else {
+        for (qsizetype i = 0; i < size; ++i) {
+            high |= units[i];
+            narrow[i] = static_cast<char>(units[i]);
+        }
     }
     const __m128i nonAscii = _mm_and_si128(wide, _mm_set1_epi16(static_cast<short>(0xFF80)));
     if (_mm_movemask_epi8(_mm_cmpeq_epi16(nonAscii, _mm_setzero_si128())) != 0xFFFF)
         high = 0x80;
-#endif
-    for (; i < size; ++i) {
+#else
+    for (qsizetype i = 0; i < size; ++i) {
         high |= units[i];
         narrow[i] = static_cast<char>(units[i]);
     }
+#endif
     if (high >= 0x80) {
         m_size -= before + size;
         return false;
@@ -213,6 +240,19 @@ void BoxWriter::writeUtf8(const QString& text)
     const QByteArray utf8 = text.toUtf8();
     writeUInt32(static_cast<quint32>(utf8.size()));
     std::memcpy(extend(utf8.size()), utf8.constData(), static_cast<size_t>(utf8.size()));
+}
+
+void BoxWriter::appendText(const QString& text)
+{
+    // The type byte goes with the text's size and bytes, in one step for an ASCII text.
+    char* at = nullptr;
+    if (appendIfAscii(text, 5, &at)) {
+        at[0] = 4;
+        qToLittleEndian(static_cast<quint32>(text.size()), at + 1);
+        return;
+    }
+    writeByte(4);
+    writeUtf8(text);
 }
 
 void BoxWriter::writeKey(const BoxKey& key)
@@ -285,37 +325,18 @@ void BoxWriter::writeValue(const BoxValue& value)
     case Kind::Null:
         writeByte(0);
         return;
-    case Kind::Integer: {
-        char* at = extend(9);
-        at[0] = 1;
-        qToLittleEndian(std::bit_cast<quint64>(static_cast<double>(value.get<qint64>())), at + 1);
+    case Kind::Integer:
+        appendNumber(1, static_cast<double>(value.get<qint64>()));
         return;
-    }
-    case Kind::Double: {
-        char* at = extend(9);
-        at[0] = 2;
-        qToLittleEndian(std::bit_cast<quint64>(value.get<double>()), at + 1);
+    case Kind::Double:
+        appendNumber(2, value.get<double>());
         return;
-    }
-    case Kind::Bool: {
-        char* at = extend(2);
-        at[0] = 3;
-        at[1] = value.get<bool>() ? 1 : 0;
+    case Kind::Bool:
+        appendBool(value.get<bool>());
         return;
-    }
-    case Kind::String: {
-        // The type byte goes with the text's size and bytes, in one step for an ASCII text.
-        const QString& text = value.get<QString>();
-        char* at = nullptr;
-        if (appendIfAscii(text, 5, &at)) {
-            at[0] = 4;
-            qToLittleEndian(static_cast<quint32>(text.size()), at + 1);
-            return;
-        }
-        writeByte(4);
-        writeUtf8(text);
+    case Kind::String:
+        appendText(value.get<QString>());
         return;
-    }
     case Kind::Bytes: {
         const auto& bytes = value.get<QByteArray>();
         writeByte(5);

@@ -242,6 +242,8 @@ private slots:
     void readsAsTheFieldMapDid_data();
     void readsAsTheFieldMapDid();
     void undecodableRecordFailsTheOpen();
+    void recordFieldsCountAsALevel_data();
+    void recordFieldsCountAsALevel();
 
     void everyRecordSurvivesAReopen();
 
@@ -628,6 +630,42 @@ void TestBoxAdapters::undecodableRecordFailsTheOpen()
     QVERIFY(!store().isBoxOpen(u"Categories"_s));
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), frame);
+}
+
+void TestBoxAdapters::recordFieldsCountAsALevel_data()
+{
+    // A record's fields are a level below it, written straight from the record or not: a
+    // record as deep as a value may go has fields one too deep, and is refused at the put.
+    QTest::addColumn<int>("lists");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("record at level 63: written and read") << 62 << QString();
+    QTest::newRow("record at level 64: refused") << 63 << u"Value nested too deeply."_s;
+}
+
+void TestBoxAdapters::recordFieldsCountAsALevel()
+{
+    QFETCH(int, lists);
+    QFETCH(QString, error);
+    for (const BoxValue& record : {recordValue(ratings(u"4.5"_s, u"12"_s)), recordValue(Price())}) {
+        BoxValue value = record;
+        for (int i = 0; i < lists; ++i)
+            value = BoxValue(BoxValue::List {value});
+        QString caught;
+        try {
+            store().openBox(u"deep"_s)->put(u"k"_s, value);
+        } catch (const BoxError& e) {
+            caught = e.message();
+        }
+        QCOMPARE(caught, error);
+        reopen();
+        const BoxValue read = store().openBox(u"deep"_s)->get(u"k"_s);
+        if (error.isEmpty()) {
+            QCOMPARE(encode(read).toHex(' '), encode(value).toHex(' '));
+        } else {
+            QVERIFY(read.isNull());
+        }
+        store().openBox(u"deep"_s)->clear();
+    }
 }
 
 void TestBoxAdapters::everyRecordSurvivesAReopen()

@@ -457,6 +457,50 @@ private slots:
             QCOMPARE(got, readBack);
     }
 
+    void textsOfEveryShortLength_data()
+    {
+        // ASCII texts are narrowed in blocks of sixteen, eight or four units, the last block
+        // overlapping the one before: a unit that is not ASCII (one that narrows to a byte of
+        // its own, one that does not) at the start, in the middle or at the end of every length.
+        QTest::addColumn<QString>("text");
+        for (int size = 0; size <= 40; ++size) {
+            const QString ascii
+                = QString::fromLatin1(QByteArray("Brioche bun, lettuce, tomato, aioli, chips.").left(size));
+            QTest::addRow("%d units, all ASCII", size) << ascii;
+            if (size == 0)
+                continue;
+            QList<qsizetype> places {0, size / 2, size - 1};
+            places.erase(std::unique(places.begin(), places.end()), places.end());
+            for (const QChar other : {QChar(0xE9), QChar(0x100)}) {
+                for (const qsizetype at : places) {
+                    QString text = ascii;
+                    text[at] = other;
+                    QTest::addRow("%d units, U+%04X at %d", size, other.unicode(), int(at)) << text;
+                }
+            }
+        }
+    }
+
+    void textsOfEveryShortLength()
+    {
+        QFETCH(QString, text);
+        const QByteArray utf8 = text.toUtf8();
+        QByteArray expected(5, '\0');
+        expected[0] = 4;
+        qToLittleEndian(static_cast<quint32>(utf8.size()), expected.data() + 1);
+        expected += utf8;
+
+        BoxAdapterRegistry adapters;
+        BoxWriter writer(adapters);
+        writer.writeValue(text);
+        QCOMPARE(writer.bytes().toHex(' '), expected.toHex(' '));
+        writer.clear();
+        writer.writeText(text);
+        QCOMPARE(writer.bytes().toHex(' '), expected.toHex(' '));
+        BoxReader reader(adapters, expected.constData(), expected.size());
+        QCOMPARE(reader.readValue(), BoxValue(text));
+    }
+
     void recordsRoundTripNested()
     {
         const auto soup = dish(u"Soup"_s, 450, dish(u"Bread"_s));
@@ -596,9 +640,9 @@ private slots:
         // Keys are compared four code units at a time: the order must still be the units'
         // order, whichever unit of a block differs and whatever its bytes are.
         const QList<BoxKey> expected {BoxKey(u"aaaa"_s), BoxKey(u"aaaab"_s), BoxKey(u"aaab"_s), BoxKey(u"aaba"_s),
-            BoxKey(u"abcd\u00FFefgh"_s), BoxKey(u"abcd\u0100efga"_s), BoxKey(u"ab\u00FFd"_s),
-            BoxKey(u"ab\u0100c"_s), BoxKey(u"item-10"_s), BoxKey(u"item-9"_s), BoxKey(u"x😀yz"_s),
-            BoxKey(u"x\uFFFDyz"_s), BoxKey(u"\u0100aaa"_s), BoxKey(u"\u01FFaaa"_s), BoxKey(u"\u0200aaa"_s)};
+            BoxKey(u"abcd\u00FFefgh"_s), BoxKey(u"abcd\u0100efga"_s), BoxKey(u"ab\u00FFd"_s), BoxKey(u"ab\u0100c"_s),
+            BoxKey(u"item-10"_s), BoxKey(u"item-9"_s), BoxKey(u"x😀yz"_s), BoxKey(u"x\uFFFDyz"_s),
+            BoxKey(u"\u0100aaa"_s), BoxKey(u"\u01FFaaa"_s), BoxKey(u"\u0200aaa"_s)};
         {
             BoxStore store(folder());
             auto box = store.openBox(u"long"_s);

@@ -21,6 +21,7 @@
 #include <optional>
 #include <type_traits>
 #include <utility>
+#include <variant>
 #include <vector>
 
 namespace boxfield {
@@ -47,6 +48,13 @@ struct Shape
     int typeId = -1; // of the record (lists), for Record and RecordList
 };
 
+// The member of a field of the common kinds (a text, or an optional text, integer, double or
+// bool), which the adapter writes straight into the frame: most of a record's fields are of
+// these, and a value made for each would cost more than the bytes it writes.
+template<typename R>
+using StraightMember = std::variant<std::monostate, QString R::*, std::optional<QString> R::*,
+    std::optional<qint64> R::*, std::optional<double> R::*, std::optional<bool> R::*>;
+
 template<typename R> struct Field
 {
     const char* name;
@@ -62,7 +70,34 @@ template<typename R> struct Field
     // answers false, having read nothing, for any other value, which then goes through read.
     // It throws Mismatch only once the whole value has been read.
     std::function<bool(BoxReader&, R&)> readFrom {};
+    // When set, written straight from the member, as write's value would be written.
+    StraightMember<R> straight {};
 };
+
+// The complete value of a straight member, as its field's write value would be written.
+inline void writeStraight(BoxWriter& writer, const QString& text)
+{
+    writer.writeText(text);
+}
+inline void writeStraight(BoxWriter& writer, qint64 integer)
+{
+    writer.writeInteger(integer);
+}
+inline void writeStraight(BoxWriter& writer, double real)
+{
+    writer.writeReal(real);
+}
+inline void writeStraight(BoxWriter& writer, bool b)
+{
+    writer.writeBool(b);
+}
+template<typename T> void writeStraight(BoxWriter& writer, const std::optional<T>& value)
+{
+    if (value)
+        writeStraight(writer, *value);
+    else
+        writer.writeNull();
+}
 
 // Checks the stored value at the reader (its type byte next) as the field's read would take
 // it; false when it would not, or when the shape is unchecked.
@@ -257,7 +292,7 @@ template<typename R> Field<R> text(const char* name, QString R::*member)
 {
     return {name, [member](const R& r) { return BoxValue(r.*member); },
         [member](R& r, const BoxValue* value) { r.*member = expect<QString>(value); }, "a text", {Shape::Kind::Text},
-        {}, straightReader<StraightText>(member)};
+        {}, straightReader<StraightText>(member), member};
 }
 
 // A secret the terminal never keeps: always written as "", read as what is stored.
@@ -274,6 +309,7 @@ template<typename R> Field<R> optionalText(const char* name, std::optional<QStri
         name, member, "a text", {Shape::Kind::Text}, [](const QString& s) { return BoxValue(s); },
         [](const BoxValue* v) { return expect<QString>(v); });
     field.readFrom = straightReader<StraightText>(member);
+    field.straight = member;
     return field;
 }
 
@@ -283,6 +319,7 @@ template<typename R> Field<R> optionalInteger(const char* name, std::optional<qi
         name, member, "an integer", {Shape::Kind::Integer}, [](qint64 i) { return BoxValue(i); },
         [](const BoxValue* v) { return expect<qint64>(v); });
     field.readFrom = straightReader<StraightInteger>(member);
+    field.straight = member;
     return field;
 }
 
@@ -292,6 +329,7 @@ template<typename R> Field<R> optionalReal(const char* name, std::optional<doubl
         name, member, "a double", {Shape::Kind::Real}, [](double d) { return BoxValue(d); },
         [](const BoxValue* v) { return expect<double>(v); });
     field.readFrom = straightReader<StraightReal>(member);
+    field.straight = member;
     return field;
 }
 
@@ -301,6 +339,7 @@ template<typename R> Field<R> optionalBool(const char* name, std::optional<bool>
         name, member, "a bool", {Shape::Kind::Bool}, [](bool b) { return BoxValue(b); },
         [](const BoxValue* v) { return expect<bool>(v); });
     field.readFrom = straightReader<StraightBool>(member);
+    field.straight = member;
     return field;
 }
 
@@ -411,11 +450,18 @@ public:
         writer.writeFieldCount(int(m_fields.size()));
         for (size_t index = 0; index < m_fields.size(); ++index) {
             const boxfield::Field<R>& field = m_fields[index];
-            if (field.writeTo) {
-                writer.writeFieldIndex(int(index));
+            writer.writeFieldIndex(int(index));
+            if (field.straight.index() != 0) {
+                std::visit(
+                    [&](auto member) {
+                        if constexpr (!std::is_same_v<decltype(member), std::monostate>)
+                            boxfield::writeStraight(writer, r.*member);
+                    },
+                    field.straight);
+            } else if (field.writeTo) {
                 field.writeTo(writer, r);
             } else {
-                writer.writeField(int(index), field.write(r));
+                writer.writeValue(field.write(r));
             }
         }
     }
