@@ -12,6 +12,7 @@
 #include "platform/app_folders.h"
 #include "platform/connectivity_monitor.h"
 #include "platform/sealing_key_loader.h"
+#include "platform/sound_player.h"
 #include "providers/default_host.h"
 #include "providers/started_task.h"
 #include "store/box_store.h"
@@ -63,8 +64,8 @@ QCoro::Task<void> startApp(Running& running)
     LocalDatabase::attach(running.store.get(), sealing.sealer);
 
     running.api = std::make_unique<ApiClient>();
-    running.providers = std::make_unique<ProviderTree>(*running.api, *running.prefs,
-        [] { return static_cast<ConnectivityMonitor*>(new NetworkInformationMonitor); });
+    running.providers = std::make_unique<ProviderTree>(
+        *running.api, *running.prefs, [] { return static_cast<ConnectivityMonitor*>(new NetworkInformationMonitor); });
     running.app = std::make_unique<MyApp>(*running.providers, *running.prefs);
     // Made for 1280 x 800; a smaller screen gets a smaller window rather than one cut off.
     showWithinScreen(running.app->window(), {1280, 800});
@@ -89,9 +90,33 @@ protected:
                     std::fputs("first product card painted\n", stderr);
                     std::fflush(stderr);
                     // The bench reads the memory of the process before it lets it go: at the end of its input.
-                    while (std::fgetc(stdin) != EOF) {
-                    }
+                    while (std::fgetc(stdin) != EOF) { }
                     QCoreApplication::exit(0);
+                },
+                Qt::QueuedConnection);
+        }
+        return false;
+    }
+};
+
+// Sounds come with taps, after the first screen: their module (Qt Multimedia and the audio libraries) is loaded on a
+// worker thread once the first screen has been painted, so that neither the start nor the first tap waits for it.
+class PreloadSoundsAfterFirstPaint : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && watched->isWidgetType()) {
+            qApp->removeEventFilter(this);
+            // Queued, so that the load starts once the whole paint has reached the window.
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    SoundEffectPlayer::preloadModule();
+                    deleteLater();
                 },
                 Qt::QueuedConnection);
         }
@@ -122,6 +147,7 @@ int runTerminal(const QStringList& args)
 
     if (qEnvironmentVariableIsSet("QUENDRY_EXIT_AT_FIRST_CARD_PAINT"))
         qApp->installEventFilter(new FirstCardPaintMark(qApp));
+    qApp->installEventFilter(new PreloadSoundsAfterFirstPaint(qApp));
 
     Running running;
     const std::optional<QString> folder = applicationSupportFolder();

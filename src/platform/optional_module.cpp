@@ -5,8 +5,11 @@
 #include <QLibrary>
 #include <QLoggingCategory>
 #include <QStringList>
+#include <QThreadPool>
 
+#include <future>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <utility>
 
@@ -29,11 +32,12 @@ QStringList moduleFolders()
     return folders;
 }
 
-// The loaded modules, never unloaded: their code backs objects and coroutines that may live until the process ends.
-QLibrary* load(const QString& name)
+// The module from the first of `folders` that has it; never unloaded, as its code backs objects and coroutines that
+// may live until the process ends.
+QLibrary* loadModule(const QString& name, const QStringList& folders)
 {
     QStringList reasons;
-    for (const QString& folder : moduleFolders()) {
+    for (const QString& folder : folders) {
         auto library = std::make_unique<QLibrary>(QDir(folder).filePath(name));
         if (library->load())
             return library.release();
@@ -43,30 +47,76 @@ QLibrary* load(const QString& name)
     return nullptr;
 }
 
+struct Registry
+{
+    std::mutex mutex;
+    // Each module's load, started by the first preload or resolve that asks for it.
+    std::map<QString, std::shared_future<QLibrary*>> modules;
+    std::map<std::pair<QString, QByteArray>, QFunctionPointer> functions;
+};
+
+// Never destroyed, as the modules are never unloaded.
+Registry& registry()
+{
+    static auto* const instance = new Registry;
+    return *instance;
+}
+
+// The load of the module; the first to ask starts it, on a worker thread of the application's pool (which the
+// application waits for when it ends) or at once.
+std::shared_future<QLibrary*> moduleLoad(const QString& name, bool inBackground)
+{
+    Registry& modules = registry();
+    std::unique_lock lock(modules.mutex);
+    const auto known = modules.modules.find(name);
+    if (known != modules.modules.end())
+        return known->second;
+    auto loaded = std::make_shared<std::promise<QLibrary*>>();
+    const std::shared_future<QLibrary*> load = loaded->get_future().share();
+    modules.modules.emplace(name, load);
+    lock.unlock();
+
+    auto run = [loaded, name, folders = moduleFolders()] { loaded->set_value(loadModule(name, folders)); };
+    if (inBackground)
+        QThreadPool::globalInstance()->start(std::move(run));
+    else
+        run();
+    return load;
+}
+
 } // namespace
 
 namespace optionalmodule {
 
+void preload(const QString& name)
+{
+    moduleLoad(name, true);
+}
+
 QFunctionPointer resolve(const QString& name, const char* symbol)
 {
-    static std::mutex mutex;
-    static std::map<QString, QLibrary*> modules;
-    static std::map<std::pair<QString, QByteArray>, QFunctionPointer> functions;
+    Registry& modules = registry();
+    const std::pair key {name, QByteArray(symbol)};
+    {
+        const std::lock_guard lock(modules.mutex);
+        const auto known = modules.functions.find(key);
+        if (known != modules.functions.end())
+            return known->second;
+    }
+    // Not under the lock: a load takes a few milliseconds, which another module's resolve need not wait for.
+    QLibrary* library = moduleLoad(name, false).get();
 
-    const std::lock_guard lock(mutex);
-    const auto known = functions.find({name, QByteArray(symbol)});
-    if (known != functions.end())
+    const std::lock_guard lock(modules.mutex);
+    const auto known = modules.functions.find(key);
+    if (known != modules.functions.end())
         return known->second;
-
-    const auto module = modules.find(name);
-    QLibrary* library = module != modules.end() ? module->second : modules.emplace(name, load(name)).first->second;
     QFunctionPointer function = nullptr;
     if (library) {
         function = library->resolve(symbol);
         if (!function)
             qCWarning(moduleLog).noquote() << "the module" << library->fileName() << "has no function" << symbol;
     }
-    functions.emplace(std::pair {name, QByteArray(symbol)}, function);
+    modules.functions.emplace(key, function);
     return function;
 }
 

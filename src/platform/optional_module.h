@@ -18,6 +18,10 @@ namespace optionalmodule {
 // logged the first time only, later calls answer null at once.
 QFunctionPointer resolve(const QString& name, const char* symbol);
 
+// Starts loading the module `name` on a worker thread, so that its first use finds it loaded (or waits only for what
+// is left of the load). Nothing happens when the module is loaded, or being loaded, already.
+void preload(const QString& name);
+
 // The object the module's `factory` (a function without arguments) makes, owned by the caller; null as above.
 template<typename Interface> std::unique_ptr<Interface> create(const QString& name, const char* factory)
 {

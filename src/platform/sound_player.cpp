@@ -9,6 +9,11 @@ SoundEffectPlayer::SoundEffectPlayer(QString module)
 
 SoundEffectPlayer::~SoundEffectPlayer() = default;
 
+void SoundEffectPlayer::preloadModule()
+{
+    optionalmodule::preload(defaultModule());
+}
+
 void SoundEffectPlayer::stop()
 {
     if (m_effects)

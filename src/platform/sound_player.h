@@ -31,13 +31,18 @@ inline constexpr char soundModuleFactory[] = "quendry_create_sound_effects";
 
 // The terminal's player: one QSoundEffect per asset, loaded at its first use and kept, so a repeated
 // sound starts without decoding its file again. Qt Multimedia lives in the sound module, loaded at the
-// first sound; without it (the warning is logged once) every sound is dropped.
+// first sound unless preloadModule() had it loaded before; without it (the warning is logged once)
+// every sound is dropped.
 class SoundEffectPlayer final : public SoundPlayer
 {
 public:
     // `module` is the sound module's base name; tests name one that is missing.
-    explicit SoundEffectPlayer(QString module = QStringLiteral("quendry_sound"));
+    explicit SoundEffectPlayer(QString module = defaultModule());
     ~SoundEffectPlayer() override;
+
+    static QString defaultModule() { return QStringLiteral("quendry_sound"); }
+    // Starts loading the sound module on a worker thread, so that the first sound does not wait for it.
+    static void preloadModule();
 
     void stop() override;
     void play(const QUrl& source) override;
