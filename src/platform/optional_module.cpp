@@ -7,7 +7,6 @@
 #include <QStringList>
 #include <QThreadPool>
 
-#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -47,11 +46,26 @@ QLibrary* loadModule(const QString& name, const QStringList& folders)
     return nullptr;
 }
 
+// A module's load, run once by whoever needs it first: the worker thread of a preload, or a resolve that cannot wait
+// for a worker thread of the pool to come free.
+struct ModuleLoad
+{
+    QString name;
+    QStringList folders;
+    std::once_flag once;
+    QLibrary* library = nullptr;
+
+    QLibrary* get()
+    {
+        std::call_once(once, [this] { library = loadModule(name, folders); });
+        return library;
+    }
+};
+
 struct Registry
 {
     std::mutex mutex;
-    // Each module's load, started by the first preload or resolve that asks for it.
-    std::map<QString, std::shared_future<QLibrary*>> modules;
+    std::map<QString, std::shared_ptr<ModuleLoad>> modules;
     std::map<std::pair<QString, QByteArray>, QFunctionPointer> functions;
 };
 
@@ -62,25 +76,20 @@ Registry& registry()
     return *instance;
 }
 
-// The load of the module; the first to ask starts it, on a worker thread of the application's pool (which the
-// application waits for when it ends) or at once.
-std::shared_future<QLibrary*> moduleLoad(const QString& name, bool inBackground)
+// The load of the module, made by the first to ask; a preload starts it on the application's thread pool, which the
+// application waits for when it ends.
+std::shared_ptr<ModuleLoad> moduleLoad(const QString& name, bool preload)
 {
     Registry& modules = registry();
-    std::unique_lock lock(modules.mutex);
-    const auto known = modules.modules.find(name);
-    if (known != modules.modules.end())
-        return known->second;
-    auto loaded = std::make_shared<std::promise<QLibrary*>>();
-    const std::shared_future<QLibrary*> load = loaded->get_future().share();
-    modules.modules.emplace(name, load);
-    lock.unlock();
-
-    auto run = [loaded, name, folders = moduleFolders()] { loaded->set_value(loadModule(name, folders)); };
-    if (inBackground)
-        QThreadPool::globalInstance()->start(std::move(run));
-    else
-        run();
+    const std::lock_guard lock(modules.mutex);
+    std::shared_ptr<ModuleLoad>& load = modules.modules[name];
+    if (load)
+        return load;
+    load = std::make_shared<ModuleLoad>();
+    load->name = name;
+    load->folders = moduleFolders();
+    if (preload)
+        QThreadPool::globalInstance()->start([load] { load->get(); });
     return load;
 }
 
@@ -104,7 +113,7 @@ QFunctionPointer resolve(const QString& name, const char* symbol)
             return known->second;
     }
     // Not under the lock: a load takes a few milliseconds, which another module's resolve need not wait for.
-    QLibrary* library = moduleLoad(name, false).get();
+    QLibrary* library = moduleLoad(name, false)->get();
 
     const std::lock_guard lock(modules.mutex);
     const auto known = modules.functions.find(key);

@@ -18,8 +18,9 @@ namespace optionalmodule {
 // logged the first time only, later calls answer null at once.
 QFunctionPointer resolve(const QString& name, const char* symbol);
 
-// Starts loading the module `name` on a worker thread, so that its first use finds it loaded (or waits only for what
-// is left of the load). Nothing happens when the module is loaded, or being loaded, already.
+// Starts loading the module `name` on a worker thread of the application's pool, so that its first use finds it
+// loaded (or waits only for what is left of the load; a load the busy pool has not started yet is done by the first
+// use itself). Nothing happens when the module is loaded, or being loaded, already.
 void preload(const QString& name);
 
 // The object the module's `factory` (a function without arguments) makes, owned by the caller; null as above.

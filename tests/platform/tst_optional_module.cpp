@@ -5,8 +5,11 @@
 #include "platform/sound_player.h"
 #include "printing/transport/bluetooth_module.h"
 
+#include <QAtomicInt>
 #include <QRegularExpression>
+#include <QSemaphore>
 #include <QTest>
+#include <QThreadPool>
 
 using namespace Qt::StringLiterals;
 
@@ -15,6 +18,7 @@ class TestOptionalModule : public QObject
     Q_OBJECT
 
 private slots:
+    void resolveDoesNotWaitForABusyPool();
     void preloadedModulesAreWaitedFor();
     void modulesAreFound_data();
     void modulesAreFound();
@@ -22,6 +26,29 @@ private slots:
     void missingFunctionIsReportedOnce();
     void soundsWithoutTheModuleAreDropped();
 };
+
+void TestOptionalModule::resolveDoesNotWaitForABusyPool()
+{
+    // Every worker of the pool busy (a print job can hold one for its whole time-out): the preload waits its turn,
+    // and a sound or Bluetooth link asked for meanwhile loads the module itself rather than waiting behind them.
+    QThreadPool* pool = QThreadPool::globalInstance();
+    const int workers = pool->maxThreadCount();
+    QSemaphore release;
+    QAtomicInt busy;
+    QAtomicInt ended;
+    for (int i = 0; i < workers; ++i)
+        pool->start([&] {
+            busy.ref();
+            release.tryAcquire(1, 20000);
+            ended.ref();
+        });
+    QTRY_COMPARE(busy.loadRelaxed(), workers);
+    optionalmodule::preload(u"quendry_bluetooth"_s);
+    QVERIFY(optionalmodule::resolve(u"quendry_bluetooth"_s, bluetoothModuleFactory));
+    QCOMPARE(ended.loadRelaxed(), 0);
+    release.release(workers);
+    QVERIFY(pool->waitForDone(20000));
+}
 
 void TestOptionalModule::preloadedModulesAreWaitedFor()
 {
