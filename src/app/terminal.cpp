@@ -13,6 +13,7 @@
 #include "platform/app_folders.h"
 #include "platform/connectivity_monitor.h"
 #include "platform/sealing_key_loader.h"
+#include "platform/sound_player.h"
 #include "providers/default_host.h"
 #include "providers/started_task.h"
 #include "store/box_store.h"
@@ -34,6 +35,7 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <utility>
 #include <variant>
 
 using namespace Qt::StringLiterals;
@@ -140,18 +142,20 @@ protected:
     }
 };
 
-// Holds the reading of the system's authorities back until the first screen after the loading view
-// has been painted: requests made by that screen wait for it, and it runs once the screen is up.
-class AuthoritiesAfterFirstScreen : public QObject
+// What the first screen does not need waits until it has been painted (the first screen after the
+// loading view): the reading of the system's authorities, which requests made by that screen wait
+// for, and the sound module (Qt Multimedia and the audio libraries), loaded on a worker thread so
+// that the first tap does not wait for it either.
+class AfterTheFirstScreen : public QObject
 {
 public:
-    explicit AuthoritiesAfterFirstScreen(const Running& running)
+    explicit AfterTheFirstScreen(const Running& running)
         : m_running(running)
     {
         SystemCaCertificates::hold();
         qApp->installEventFilter(this);
         // Should nothing be painted (a window that never shows), requests still go out.
-        QTimer::singleShot(std::chrono::seconds(5), this, &AuthoritiesAfterFirstScreen::release);
+        QTimer::singleShot(std::chrono::seconds(5), this, &AfterTheFirstScreen::release);
     }
 
 protected:
@@ -160,7 +164,7 @@ protected:
         if (!m_painted && event->type() == QEvent::Paint && m_running.app && !m_running.app->isLoading) {
             m_painted = true;
             // Queued, so that the whole window's paint comes first.
-            QMetaObject::invokeMethod(this, &AuthoritiesAfterFirstScreen::release, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(this, &AfterTheFirstScreen::release, Qt::QueuedConnection);
         }
         return false;
     }
@@ -169,11 +173,15 @@ private:
     void release()
     {
         qApp->removeEventFilter(this);
+        if (std::exchange(m_released, true))
+            return;
         SystemCaCertificates::release();
+        SoundEffectPlayer::preloadModule();
     }
 
     const Running& m_running;
     bool m_painted = false;
+    bool m_released = false;
 };
 
 } // namespace
@@ -201,7 +209,7 @@ int runTerminal(const QStringList& args)
         qApp->installEventFilter(new FirstCardPaintMark(qApp));
 
     Running running;
-    const AuthoritiesAfterFirstScreen authorities(running);
+    const AfterTheFirstScreen afterTheFirstScreen(running);
     const std::optional<QString> folder = applicationSupportFolder();
     // Until a base url is saved, requests go to the built-in host.
     setCurrentBaseUrl(builtInDefaultHost());

@@ -1,51 +1,36 @@
 #include "platform/sound_player.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <QSoundEffect>
+#include "platform/optional_module.h"
 
-#include <algorithm>
-
-SoundEffectPlayer::SoundEffectPlayer() = default;
-
-SoundEffectPlayer::~SoundEffectPlayer()
+SoundEffectPlayer::SoundEffectPlayer(QString module)
+    : m_module(std::move(module))
 {
-    // Qt's shared sample cache decodes files on its own thread and deadlocks (or crashes) when it
-    // is torn down, or an effect deleted, while a decode is still running. Let every load finish,
-    // for a bounded time, before the effects go.
-    stop();
-    const auto loading = [this] {
-        return std::ranges::any_of(m_effects, [](const auto& entry) {
-            return entry.second->status() == QSoundEffect::Loading;
-        });
-    };
-    const QDeadlineTimer deadline(3000);
-    while (loading() && !deadline.hasExpired() && QCoreApplication::instance())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+SoundEffectPlayer::~SoundEffectPlayer() = default;
+
+void SoundEffectPlayer::preloadModule()
+{
+    optionalmodule::preload(defaultModule());
 }
 
 void SoundEffectPlayer::stop()
 {
-    if (m_current)
-        m_current->stop();
+    if (m_effects)
+        m_effects->stop();
 }
 
 void SoundEffectPlayer::play(const QUrl& source)
 {
-    auto& effect = m_effects[source.toString()];
-    if (!effect) {
-        effect = std::make_unique<QSoundEffect>();
-        effect->setSource(source);
+    if (!m_loaded) {
+        m_loaded = true;
+        m_effects = optionalmodule::create<SoundEffects>(m_module, soundModuleFactory);
     }
-    // Played once, then the effect idles until it is asked for again.
-    effect->setLoopCount(1);
-    m_current = effect.get();
-    // A QSoundEffect still loading its file starts as soon as the file is read.
-    effect->play();
+    if (m_effects)
+        m_effects->play(source);
 }
 
 bool SoundEffectPlayer::isPlaying(const QUrl& source) const
 {
-    const auto effect = m_effects.find(source.toString());
-    return effect != m_effects.end() && effect->second->isPlaying();
+    return m_effects && m_effects->isPlaying(source);
 }

@@ -1,315 +1,84 @@
 #include "printing/transport/bluetooth_link.h"
 
-#include <QBluetoothDeviceDiscoveryAgent>
-#include <QBluetoothDeviceInfo>
-#include <QBluetoothLocalDevice>
-#include <QBluetoothSocket>
-#include <QBluetoothUuid>
-#include <QCoroSignal>
-#include <QCoroTimer>
-#include <QLoggingCategory>
-#include <QLowEnergyController>
-#include <QLowEnergyService>
-#include <QTimer>
-
-#include <chrono>
+#include "platform/optional_module.h"
 
 using namespace Qt::StringLiterals;
-using namespace std::chrono_literals;
 
 namespace {
 
-Q_LOGGING_CATEGORY(bluetoothLog, "quendry.printing.bluetooth")
+// The module's instance, loaded at the first ask; null without the module.
+BluetoothModule* bluetoothModule()
+{
+    using Factory = BluetoothModule* (*)();
+    const auto instance
+        = reinterpret_cast<Factory>(optionalmodule::resolve(u"quendry_bluetooth"_s, bluetoothModuleFactory));
+    return instance ? instance() : nullptr;
+}
 
-// A device that does not answer in this time is taken as out of reach.
-constexpr auto connectTimeout = 15s;
-// Writes that get no answer in this time (a printer out of paper) end the job.
-constexpr auto writeTimeout = 30s;
-// The payload of the smallest ATT packet.
-constexpr int minimumBleChunk = 20;
-
-class BluetoothDiscovery : public PrinterDiscovery
+// Reports what the module's search finds, as the other transports' discoveries do.
+class ModuleDiscovery : public PrinterDiscovery
 {
     Q_OBJECT
 
 public:
-    explicit BluetoothDiscovery(bool isBle)
+    ModuleDiscovery(BluetoothModule& module, bool isBle)
     {
-        connect(&m_agent, &QBluetoothDeviceDiscoveryAgent::deviceDiscovered, this,
-            [this, isBle](const QBluetoothDeviceInfo& info) {
-                const bool le = info.coreConfigurations().testFlag(QBluetoothDeviceInfo::LowEnergyCoreConfiguration);
-                const bool classic
-                    = info.coreConfigurations().testFlag(QBluetoothDeviceInfo::BaseRateCoreConfiguration);
-                if ((isBle && !le) || (!isBle && !classic))
-                    return;
-                report(DiscoveredPrinter {info.name(), info.address().toString(), {}, {}});
-            });
-        connect(&m_agent, &QBluetoothDeviceDiscoveryAgent::finished, this, &BluetoothDiscovery::finish);
-        connect(&m_agent, &QBluetoothDeviceDiscoveryAgent::canceled, this, &BluetoothDiscovery::finish);
-        connect(&m_agent, &QBluetoothDeviceDiscoveryAgent::errorOccurred, this, [this] {
-            qCWarning(bluetoothLog) << "discovery failed:" << m_agent.errorString();
-            finish();
-        });
-        QTimer::singleShot(0, this, [this, isBle] {
-            m_agent.start(isBle ? QBluetoothDeviceDiscoveryAgent::LowEnergyMethod
-                                : QBluetoothDeviceDiscoveryAgent::ClassicMethod);
-        });
+        m_search = module.search(
+            isBle, [this](const DiscoveredPrinter& device) { report(device); }, [this] { finish(); });
     }
-    ~BluetoothDiscovery() override { m_agent.stop(); }
+    // The search goes first: it must not report to a discovery being torn down.
+    ~ModuleDiscovery() override { m_search.reset(); }
+
+    bool hasAdapter() const { return m_search != nullptr; }
 
 private:
-    QBluetoothDeviceDiscoveryAgent m_agent;
+    std::unique_ptr<BluetoothSearch> m_search;
 };
 
-PrintSendResult failure(const QString& name, const QString& reason)
-{
-    return PrintSendResult::failure(u"Printing to Bluetooth printer \"%1\" failed: %2"_s.arg(name, reason));
-}
-
 } // namespace
-
-QList<QByteArray> bleChunks(const QByteArray& job, int mtu)
-{
-    const int size = std::max(minimumBleChunk, mtu - 3);
-    QList<QByteArray> chunks;
-    for (qsizetype at = 0; at < job.size(); at += size)
-        chunks.append(job.mid(at, size));
-    return chunks;
-}
 
 BluetoothLink::BluetoothLink(QObject* parent)
     : QObject(parent)
 {
+    if (BluetoothModule* module = bluetoothModule())
+        m_connection = module->connection([this](PrinterConnectionState state) { emit stateChanged(state); });
 }
 
-BluetoothLink::~BluetoothLink()
-{
-    m_leaving = true;
-    closeConnection();
-}
+BluetoothLink::~BluetoothLink() = default;
 
-void BluetoothLink::setState(PrinterConnectionState state)
+PrinterConnectionState BluetoothLink::state() const
 {
-    if (m_state == state)
-        return;
-    m_state = state;
-    emit stateChanged(state);
-}
-
-std::unique_ptr<PrinterDiscovery> BluetoothLink::discover(bool isBle)
-{
-    if (QBluetoothLocalDevice::allDevices().isEmpty()) {
-        qCWarning(bluetoothLog) << "no Bluetooth adapter on this device";
-        return std::make_unique<EmptyDiscovery>();
-    }
-    return std::make_unique<BluetoothDiscovery>(isBle);
+    return m_connection ? m_connection->state() : PrinterConnectionState::none;
 }
 
 QCoro::Task<PrintSendResult> BluetoothLink::connectPrinter(QString address, QString name, bool isBle, bool reconnect)
 {
-    const QBluetoothAddress target(address);
-    if (target.isNull())
-        co_return failure(name, u"the address \"%1\" is not a Bluetooth address"_s.arg(address));
-    if (m_state == PrinterConnectionState::connected && target == m_address && isBle == m_isBle) {
-        m_reconnect = reconnect;
-        co_return PrintSendResult::success();
-    }
-    if (QBluetoothLocalDevice::allDevices().isEmpty())
-        co_return failure(name, u"this device has no Bluetooth adapter"_s);
-
-    m_leaving = true;
-    closeConnection();
-    m_leaving = false;
-    m_address = target;
-    m_name = name;
-    m_isBle = isBle;
-    m_reconnect = reconnect;
-    setState(PrinterConnectionState::connecting);
-    const PrintSendResult result = co_await (isBle ? connectBle() : connectClassic());
-    if (result.sent) {
-        setState(PrinterConnectionState::connected);
-    } else {
-        m_leaving = true;
-        closeConnection();
-        m_leaving = false;
-        setState(PrinterConnectionState::disconnected);
-    }
-    co_return result;
-}
-
-QCoro::Task<PrintSendResult> BluetoothLink::connectClassic()
-{
-    // Watched: a connect to another printer, or the link's end, deletes the socket while this waits.
-    const QPointer<QBluetoothSocket> socket = new QBluetoothSocket(QBluetoothServiceInfo::RfcommProtocol, this);
-    m_socket = socket;
-    connect(socket, &QBluetoothSocket::disconnected, this, &BluetoothLink::dropped);
-    socket->connectToService(m_address, QBluetoothUuid(QBluetoothUuid::ServiceClassUuid::SerialPort));
-
-    const auto deadline = std::chrono::steady_clock::now() + connectTimeout;
-    const auto waiting = [&] {
-        return socket && m_socket == socket && socket->state() != QBluetoothSocket::SocketState::ConnectedState
-            && socket->error() == QBluetoothSocket::SocketError::NoSocketError
-            && std::chrono::steady_clock::now() < deadline;
-    };
-    while (waiting())
-        co_await qCoro(socket.get(), &QBluetoothSocket::stateChanged, 1s);
-    if (!socket || m_socket != socket)
-        co_return failure(m_name, u"the connection was closed"_s);
-    if (socket->error() != QBluetoothSocket::SocketError::NoSocketError)
-        co_return failure(m_name, socket->errorString());
-    if (socket->state() != QBluetoothSocket::SocketState::ConnectedState)
-        co_return failure(m_name, u"the printer did not answer"_s);
-    co_return PrintSendResult::success();
-}
-
-QCoro::Task<PrintSendResult> BluetoothLink::connectBle()
-{
-    QBluetoothDeviceInfo info(m_address, m_name, 0);
-    info.setCoreConfigurations(QBluetoothDeviceInfo::LowEnergyCoreConfiguration);
-    const QPointer<QLowEnergyController> controller = QLowEnergyController::createCentral(info, this);
-    m_controller = controller;
-    connect(controller, &QLowEnergyController::disconnected, this, &BluetoothLink::dropped);
-    const auto usable = [&] {
-        return controller && m_controller == controller && controller->error() == QLowEnergyController::NoError;
-    };
-    const auto reason = [&](const QString& otherwise) {
-        if (!controller || m_controller != controller)
-            return failure(m_name, u"the connection was closed"_s);
-        return failure(
-            m_name, controller->error() != QLowEnergyController::NoError ? controller->errorString() : otherwise);
-    };
-    const auto waitUntil = [&](auto done) -> QCoro::Task<bool> {
-        const auto deadline = std::chrono::steady_clock::now() + connectTimeout;
-        while (usable() && !done() && std::chrono::steady_clock::now() < deadline)
-            co_await qCoro(controller.get(), &QLowEnergyController::stateChanged, 1s);
-        co_return usable() && done();
-    };
-
-    controller->connectToDevice();
-    if (!co_await waitUntil([&] { return controller->state() == QLowEnergyController::ConnectedState; }))
-        co_return reason(u"the printer did not answer"_s);
-    controller->discoverServices();
-    if (!co_await waitUntil([&] { return controller->state() == QLowEnergyController::DiscoveredState; }))
-        co_return reason(u"its services could not be read"_s);
-
-    // The first characteristic, in the device's own order, that takes writes carries the job.
-    for (const QBluetoothUuid& uuid : controller->services()) {
-        const QPointer<QLowEnergyService> service = controller->createServiceObject(uuid, controller);
-        if (!service)
-            continue;
-        service->discoverDetails();
-        const auto deadline = std::chrono::steady_clock::now() + connectTimeout;
-        while (usable() && service && service->state() != QLowEnergyService::RemoteServiceDiscovered
-            && service->error() == QLowEnergyService::NoError && std::chrono::steady_clock::now() < deadline)
-            co_await qCoro(service.get(), &QLowEnergyService::stateChanged, 1s);
-        if (!usable())
-            co_return reason(u"its services could not be read"_s);
-        if (!service || service->state() != QLowEnergyService::RemoteServiceDiscovered)
-            continue;
-        for (const QLowEnergyCharacteristic& characteristic : service->characteristics()) {
-            const auto properties = characteristic.properties();
-            if (properties & (QLowEnergyCharacteristic::Write | QLowEnergyCharacteristic::WriteNoResponse)) {
-                m_service = service;
-                m_characteristic = characteristic;
-                m_writeWithResponse = properties.testFlag(QLowEnergyCharacteristic::Write);
-                co_return PrintSendResult::success();
-            }
-        }
-    }
-    co_return failure(m_name, u"the printer has no characteristic that takes writes"_s);
+    if (!m_connection)
+        co_return bluetoothFailure(name, u"Bluetooth is not available in this build"_s);
+    co_return co_await m_connection->connectPrinter(std::move(address), std::move(name), isBle, reconnect);
 }
 
 QCoro::Task<PrintSendResult> BluetoothLink::send(QByteArray job)
 {
-    while (m_writing)
-        co_await qCoro(this, &BluetoothLink::writeFinished);
-    m_writing = true;
-    const PrintSendResult result = co_await write(std::move(job));
-    m_writing = false;
-    emit writeFinished();
-    co_return result;
-}
-
-QCoro::Task<PrintSendResult> BluetoothLink::write(QByteArray job)
-{
-    if (m_state != PrinterConnectionState::connected)
-        co_return failure(m_name, u"the printer is not connected"_s);
-    if (!m_isBle) {
-        QPointer<QBluetoothSocket> socket = m_socket;
-        if (!socket || socket->write(job) != job.size())
-            co_return failure(m_name, socket ? socket->errorString() : u"the connection was closed"_s);
-        while (
-            socket && socket->bytesToWrite() > 0 && socket->state() == QBluetoothSocket::SocketState::ConnectedState) {
-            if (!co_await qCoro(socket.get(), &QBluetoothSocket::bytesWritten, writeTimeout))
-                co_return failure(m_name, u"the printer stopped taking bytes"_s);
-        }
-        if (!socket || socket->state() != QBluetoothSocket::SocketState::ConnectedState)
-            co_return failure(m_name, u"the connection closed before the whole job was written"_s);
-        co_return PrintSendResult::success();
-    }
-
-    QPointer<QLowEnergyService> service = m_service;
-    const int mtu = m_controller ? m_controller->mtu() : 23;
-    for (const QByteArray& chunk : bleChunks(job, mtu)) {
-        if (!service)
-            co_return failure(m_name, u"the connection closed before the whole job was written"_s);
-        if (m_writeWithResponse) {
-            service->writeCharacteristic(m_characteristic, chunk, QLowEnergyService::WriteWithResponse);
-            if (!co_await qCoro(service.get(), &QLowEnergyService::characteristicWritten, writeTimeout))
-                co_return failure(m_name, u"the printer stopped taking bytes"_s);
-        } else {
-            service->writeCharacteristic(m_characteristic, chunk, QLowEnergyService::WriteWithoutResponse);
-        }
-        if (service && service->error() != QLowEnergyService::NoError)
-            co_return failure(m_name, u"a write was refused"_s);
-    }
-    co_return PrintSendResult::success();
+    if (!m_connection)
+        co_return bluetoothFailure(QString(), u"the printer is not connected"_s);
+    co_return co_await m_connection->send(std::move(job));
 }
 
 void BluetoothLink::disconnectPrinter()
 {
-    m_leaving = true;
-    closeConnection();
-    m_leaving = false;
-    if (m_state != PrinterConnectionState::none)
-        setState(PrinterConnectionState::disconnected);
+    if (m_connection)
+        m_connection->disconnectPrinter();
 }
 
-void BluetoothLink::closeConnection()
+std::unique_ptr<PrinterDiscovery> BluetoothLink::discover(bool isBle)
 {
-    if (m_socket) {
-        m_socket->disconnect(this);
-        m_socket->abort();
-        m_socket->deleteLater();
+    if (BluetoothModule* module = bluetoothModule()) {
+        auto discovery = std::make_unique<ModuleDiscovery>(*module, isBle);
+        if (discovery->hasAdapter())
+            return discovery;
     }
-    if (m_controller) {
-        m_controller->disconnect(this);
-        m_controller->disconnectFromDevice();
-        m_controller->deleteLater();
-    }
-    m_socket = nullptr;
-    m_controller = nullptr;
-    m_service = nullptr;
-    m_characteristic = {};
-}
-
-void BluetoothLink::dropped()
-{
-    if (m_leaving)
-        return;
-    qCDebug(bluetoothLog) << "the printer" << m_name << "dropped the connection";
-    closeConnection();
-    setState(PrinterConnectionState::disconnected);
-    if (m_reconnect) {
-        const QString address = m_address.toString();
-        QTimer::singleShot(1s, this, [this, address] {
-            if (m_state == PrinterConnectionState::disconnected && m_address.toString() == address)
-                connectPrinter(address, m_name, m_isBle, m_reconnect).then([this](const PrintSendResult& result) {
-                    if (!result.sent)
-                        qCWarning(bluetoothLog) << result.error;
-                });
-        });
-    }
+    return std::make_unique<EmptyDiscovery>();
 }
 
 #include "bluetooth_link.moc"
