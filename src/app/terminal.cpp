@@ -22,6 +22,7 @@
 
 #include <QApplication>
 #include <QDebug>
+#include <QFontDatabase>
 #include <QFuture>
 #include <QLocale>
 #include <QMessageBox>
@@ -213,6 +214,9 @@ int runTerminal(const QStringList& args)
     const std::optional<QString> folder = applicationSupportFolder();
     // Until a base url is saved, requests go to the built-in host.
     setCurrentBaseUrl(builtInDefaultHost());
-    startAndLogFailure(startApp(running, folder, openLocalStoreInBackground(folder)), u"start-up"_s);
+    QFuture<std::shared_ptr<OpenedStore>> opening = openLocalStoreInBackground(folder);
+    // The system's font list is read on another worker meanwhile: the first text measured waits for it.
+    QThreadPool::globalInstance()->start([] { (void)QFontDatabase::families(); });
+    startAndLogFailure(startApp(running, folder, std::move(opening)), u"start-up"_s);
     return QApplication::exec();
 }
