@@ -10,6 +10,7 @@
 #include "net/api_client.h"
 #include "net/current_base_url.h"
 #include "net/system_ca_certificates.h"
+#include "platform/aes_gcm_sealer.h"
 #include "platform/app_folders.h"
 #include "platform/connectivity_monitor.h"
 #include "platform/sealing_key_loader.h"
@@ -215,8 +216,10 @@ int runTerminal(const QStringList& args)
     // Until a base url is saved, requests go to the built-in host.
     setCurrentBaseUrl(builtInDefaultHost());
     QFuture<std::shared_ptr<OpenedStore>> opening = openLocalStoreInBackground(folder);
-    // The system's font list is read on another worker meanwhile: the first text measured waits for it.
+    // Meanwhile other workers read the system's font list and ready the cipher library, which the
+    // first text measured and the first secret unsealed would otherwise wait for.
     QThreadPool::globalInstance()->start([] { (void)QFontDatabase::families(); });
+    QThreadPool::globalInstance()->start([] { AesGcmSealer::prepareCipher(); });
     startAndLogFailure(startApp(running, folder, std::move(opening)), u"start-up"_s);
     return QApplication::exec();
 }

@@ -52,6 +52,13 @@ std::unique_ptr<AesGcmSealer> AesGcmSealer::fromKey(const QByteArray& key)
     return std::unique_ptr<AesGcmSealer>(new AesGcmSealer(key));
 }
 
+void AesGcmSealer::prepareCipher()
+{
+    const CipherContext c;
+    if (c.ctx)
+        (void)EVP_DecryptInit_ex(c.ctx, EVP_aes_256_gcm(), nullptr, nullptr, nullptr);
+}
+
 QByteArray AesGcmSealer::generateKey()
 {
     QByteArray key(keySize, '\0');

@@ -19,6 +19,9 @@ public:
     static std::unique_ptr<AesGcmSealer> fromKey(const QByteArray& key);
     // 32 bytes from the system's random source; empty when it fails.
     static QByteArray generateKey();
+    // The cipher library reads its configuration and loads its providers at the first use of the
+    // cipher, which takes milliseconds: a start can have that done beforehand, on a worker thread.
+    static void prepareCipher();
 
     ~AesGcmSealer() override;
     AesGcmSealer(const AesGcmSealer&) = delete;

@@ -142,9 +142,9 @@ private:
     bool m_selected = false;
 };
 
-int stripTileWidth(const QString& name)
+int stripTileWidth(const QFontMetrics& metrics, const QString& name)
 {
-    return std::min(QFontMetrics(fontOf(18)).horizontalAdvance(name) + 48, 320);
+    return std::min(metrics.horizontalAdvance(name) + 48, 320);
 }
 
 } // namespace
@@ -238,9 +238,10 @@ void CategoriesWidget::show(const QList<CategoryModel>& categories)
     const bool column = m_form == Form::Column;
     const int spacing = column ? 0 : stripSpacing;
     int start = 0;
+    const QFontMetrics stripMetrics(fontOf(18));
     for (const CategoryModel& category : categories) {
         const QString name = decodeHtmlEntities(category.category_name);
-        const int length = column ? columnTileHeight : stripTileWidth(name);
+        const int length = column ? columnTileHeight : stripTileWidth(stripMetrics, name);
         m_names.append(name);
         m_starts.append(start);
         m_lengths.append(length);
