@@ -4,6 +4,7 @@
 // search keystroke until its results are built and painted, and prints each median beside its goal.
 
 #include "view/catalogue/catalogue_screens.h"
+#include "common/bench_items.h"
 #include "data/local_database.h"
 #include "model/adapters/box_adapters.h"
 #include "providers/cat_item_provider.h"
@@ -38,32 +39,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr int categories = 20;
-
-ItemModel item(int n, int category)
-{
-    ItemModel i;
-    i.item_id = QString::number(n);
-    i.cat_id = QString::number(category);
-    i.item_name = u"Item %1 Margherita"_s.arg(n);
-    i.item_description = u"Tomato, mozzarella and basil"_s;
-    i.barcode = QString::number(4000000000000LL + n);
-    i.photo = QString();
-    QList<Price> prices;
-    for (int s = 0; s < 3; ++s) {
-        Price p;
-        p.price = QString::number(5 + n % 20) + u".50"_s;
-        p.formatted_price = p.price;
-        p.discount_price = s == 2 ? 4.5 : 0.0;
-        p.formatted_discount_price = u"&#36;"_s + *p.price;
-        p.size = QStringList {u"Small"_s, u"Medium"_s, u"Large"_s}[s];
-        p.size_id = s + 1;
-        p.variableprice = u"0"_s;
-        prices.append(p);
-    }
-    i.prices = prices;
-    i.single_item = 1;
-    return i;
-}
 
 double median(QList<double> ms)
 {
@@ -106,7 +81,7 @@ void run(int itemCount, bool maxHome, double keyGoal, double tapGoal)
         stored.append(category);
         QList<ItemModel> items;
         for (int i = 0; i < perCategory; ++i)
-            items.append(item(c * perCategory + i, c + 1));
+            items.append(benchItem(c * perCategory + i, c + 1));
         (void)LocalDatabase::saveItems(category.cat_id, items);
     }
     (void)LocalDatabase::saveCategories(stored);
