@@ -1,7 +1,9 @@
 // Screen benchmark: a menu of 2,000 and then of 20,000 items in 20 categories stored in a real box
 // store, the hospitality home made with real widgets offscreen at 1280 x 800, with the photo grid and
 // then with the max home's list. Times a category tap until its items are built and painted, and a
-// search keystroke until its results are built and painted, and prints each median beside its goal.
+// search keystroke until its results are built and painted, and prints their median, the slowest and
+// the first (the first search is the max home list's first sight of most of its names) beside the
+// goal, which each of them is to meet.
 
 #include "view/catalogue/catalogue_screens.h"
 #include "common/bench_items.h"
@@ -48,10 +50,11 @@ double median(QList<double> ms)
 
 void report(const QString& what, QList<double> ms, double goal)
 {
+    const double first = ms.first();
     const double middle = median(ms);
     std::sort(ms.begin(), ms.end());
-    std::printf("%-52s n=%3lld  median %7.2f ms  max %7.2f ms  goal <= %2.0f ms  %s\n", qPrintable(what),
-        qlonglong(ms.size()), middle, ms.last(), goal, middle <= goal ? "met" : "NOT MET");
+    std::printf("%-52s n=%3lld  median %7.2f ms  max %7.2f ms  first %7.2f ms  goal <= %2.0f ms  %s\n",
+        qPrintable(what), qlonglong(ms.size()), middle, ms.last(), first, goal, ms.last() <= goal ? "met" : "NOT MET");
 }
 
 QString firstCardName(ProductGrid* grid)
@@ -169,8 +172,8 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    // The goals: a keystroke's results within a frame at 2,000 items and within 50 ms at 20,000;
-    // a category's grid within 50 ms at both sizes.
+    // The goals, for every input and the first too: a keystroke's results within a frame at 2,000 items
+    // and within 50 ms at 20,000; a category's grid within 50 ms at both sizes.
     run(2000, false, 16, 50);
     run(20000, false, 50, 50);
     // The max home's one-tap list, its rows measured rather than of one height, against the same goals.
