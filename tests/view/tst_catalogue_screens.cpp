@@ -737,8 +737,9 @@ void TestCatalogueScreens::aListScrolledBeforeItsNamesAreMeasuredShowsTheRightRo
     tileNamed(products, u"categoryTile"_s, u"Bakery"_s)->click();
     while (grid->itemCount() != count)
         QVERIFY(rebuilt.wait(10000));
-    // Its layout settles (events posted in turn, never a timer) and gives the view its scroll range.
-    for (int round = 0; round < 10 && bar->maximum() == 0; ++round)
+    // Its layout settles (events posted in turn, never a timer): the view has its scroll range and
+    // the list the width left beside the scroll bar.
+    for (int round = 0; round < 10; ++round)
         QCoreApplication::sendPostedEvents();
     QVERIFY(bar->maximum() > 0);
     bar->setValue(toTheEnd ? bar->maximum() : bar->maximum() / 2);

@@ -251,8 +251,12 @@ void ProductGrid::measureRows()
             m_countedUpTo = std::min(m_countedUpTo, i);
         }
     }
-    (void)countRows(namesCountedOnRebuild);
     placeRows(0);
+    // The rows counted now move those after them; the view keeps its rows, so that a rebuild of the
+    // same items stays where it was.
+    const int changed = countRows(namesCountedOnRebuild);
+    if (changed >= 0)
+        rowHeightsChanged(changed);
     if (m_countedUpTo < m_count)
         m_countTimer->start();
     else
@@ -398,7 +402,6 @@ void ProductGrid::showItemsInView(bool force)
 {
     if (m_placingView)
         return;
-    const int bandWidth = width();
     // The part in view: the scroll area's viewport shows the grid from -pos() on.
     int top = std::max(0, parentWidget() ? -pos().y() : 0);
     int bottom = top + (parentWidget() ? parentWidget()->height() : height());
@@ -436,6 +439,8 @@ void ProductGrid::showItemsInView(bool force)
         first = firstRow * m_columns;
         end = std::min(m_count, (lastRow + 1) * m_columns);
     }
+    // Read after the rows are placed: a scroll bar that came or went with them changes the width.
+    const int bandWidth = width();
     if (!force && first == m_first && end == m_end && bandWidth == m_bandWidth)
         return;
 
