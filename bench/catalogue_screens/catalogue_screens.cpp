@@ -1,9 +1,12 @@
 // Screen benchmark: a menu of 2,000 and then of 20,000 items in 20 categories stored in a real box
 // store, the hospitality home made with real widgets offscreen at 1280 x 800, with the photo grid and
 // then with the max home's list. Times a category tap until its items are built and painted, and a
-// search keystroke until its results are built and painted, and prints each median beside its goal.
+// search keystroke until its results are built and painted, and prints their median, the slowest and
+// the first (the first search is the max home list's first sight of most of its names) beside the
+// goal, which each of them is to meet.
 
 #include "view/catalogue/catalogue_screens.h"
+#include "common/bench_items.h"
 #include "data/local_database.h"
 #include "model/adapters/box_adapters.h"
 #include "providers/cat_item_provider.h"
@@ -39,32 +42,6 @@ namespace {
 
 constexpr int categories = 20;
 
-ItemModel item(int n, int category)
-{
-    ItemModel i;
-    i.item_id = QString::number(n);
-    i.cat_id = QString::number(category);
-    i.item_name = u"Item %1 Margherita"_s.arg(n);
-    i.item_description = u"Tomato, mozzarella and basil"_s;
-    i.barcode = QString::number(4000000000000LL + n);
-    i.photo = QString();
-    QList<Price> prices;
-    for (int s = 0; s < 3; ++s) {
-        Price p;
-        p.price = QString::number(5 + n % 20) + u".50"_s;
-        p.formatted_price = p.price;
-        p.discount_price = s == 2 ? 4.5 : 0.0;
-        p.formatted_discount_price = u"&#36;"_s + *p.price;
-        p.size = QStringList {u"Small"_s, u"Medium"_s, u"Large"_s}[s];
-        p.size_id = s + 1;
-        p.variableprice = u"0"_s;
-        prices.append(p);
-    }
-    i.prices = prices;
-    i.single_item = 1;
-    return i;
-}
-
 double median(QList<double> ms)
 {
     std::sort(ms.begin(), ms.end());
@@ -73,10 +50,11 @@ double median(QList<double> ms)
 
 void report(const QString& what, QList<double> ms, double goal)
 {
+    const double first = ms.first();
     const double middle = median(ms);
     std::sort(ms.begin(), ms.end());
-    std::printf("%-52s n=%3lld  median %7.2f ms  max %7.2f ms  goal <= %2.0f ms  %s\n", qPrintable(what),
-        qlonglong(ms.size()), middle, ms.last(), goal, middle <= goal ? "met" : "NOT MET");
+    std::printf("%-52s n=%3lld  median %7.2f ms  max %7.2f ms  first %7.2f ms  goal <= %2.0f ms  %s\n",
+        qPrintable(what), qlonglong(ms.size()), middle, ms.last(), first, goal, ms.last() <= goal ? "met" : "NOT MET");
 }
 
 QString firstCardName(ProductGrid* grid)
@@ -106,7 +84,7 @@ void run(int itemCount, bool maxHome, double keyGoal, double tapGoal)
         stored.append(category);
         QList<ItemModel> items;
         for (int i = 0; i < perCategory; ++i)
-            items.append(item(c * perCategory + i, c + 1));
+            items.append(benchItem(c * perCategory + i, c + 1));
         (void)LocalDatabase::saveItems(category.cat_id, items);
     }
     (void)LocalDatabase::saveCategories(stored);
@@ -194,8 +172,8 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    // The goals: a keystroke's results within a frame at 2,000 items and within 50 ms at 20,000;
-    // a category's grid within 50 ms at both sizes.
+    // The goals, for every input and the first too: a keystroke's results within a frame at 2,000 items
+    // and within 50 ms at 20,000; a category's grid within 50 ms at both sizes.
     run(2000, false, 16, 50);
     run(20000, false, 50, 50);
     // The max home's one-tap list, its rows measured rather than of one height, against the same goals.

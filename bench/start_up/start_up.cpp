@@ -16,6 +16,7 @@
 // they stay on their way and nothing but the local boxes feeds the first screen; its item photos
 // are at a port that refuses them, so each card keeps its placeholder.
 
+#include "common/bench_items.h"
 #include "data/local_database.h"
 #include "data/preferences_store.h"
 #include "data/shared_pref_helper.h"
@@ -62,33 +63,6 @@ constexpr int perCategory = 100;
 constexpr int rounds = 9;
 constexpr const char* mark = "first product card painted\n";
 
-ItemModel item(int n, int category)
-{
-    ItemModel i;
-    i.item_id = QString::number(n);
-    i.cat_id = QString::number(category);
-    i.item_name = u"Item %1 Margherita"_s.arg(n);
-    i.item_description = u"Tomato, mozzarella and basil"_s;
-    i.barcode = QString::number(4000000000000LL + n);
-    i.photo = u"item-%1.jpg"_s.arg(n);
-    i.photo_url = u"https://127.0.0.1:9/upload/item-%1.jpg"_s.arg(n);
-    QList<Price> prices;
-    for (int s = 0; s < 3; ++s) {
-        Price p;
-        p.price = QString::number(5 + n % 20) + u".50"_s;
-        p.formatted_price = p.price;
-        p.discount_price = s == 2 ? 4.5 : 0.0;
-        p.formatted_discount_price = u"&#36;"_s + *p.price;
-        p.size = QStringList {u"Small"_s, u"Medium"_s, u"Large"_s}[s];
-        p.size_id = s + 1;
-        p.variableprice = u"0"_s;
-        prices.append(p);
-    }
-    i.prices = prices;
-    i.single_item = 1;
-    return i;
-}
-
 // The terminal's data folder as a signed-in cashier leaves it after the catalogue was stored.
 bool prepareSignedInTerminal(const QString& folder)
 {
@@ -113,7 +87,7 @@ bool prepareSignedInTerminal(const QString& folder)
         stored.append(category);
         QList<ItemModel> items;
         for (int i = 0; i < perCategory; ++i)
-            items.append(item(c * perCategory + i, c + 1));
+            items.append(benchItem(c * perCategory + i, c + 1, u"https://127.0.0.1:9/upload/"_s));
         (void)LocalDatabase::saveItems(category.cat_id, items);
     }
     (void)LocalDatabase::saveCategories(stored);

@@ -37,6 +37,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QFontMetricsF>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -95,6 +96,8 @@ private slots:
     void maxHomeLayout();
     void aLongMenuShowsTheRightItemsAtEveryPosition_data();
     void aLongMenuShowsTheRightItemsAtEveryPosition();
+    void aListScrolledBeforeItsNamesAreMeasuredShowsTheRightRows_data();
+    void aListScrolledBeforeItsNamesAreMeasuredShowsTheRightRows();
     void manyCategoriesShowTheRightTilesAtEveryPosition_data();
     void manyCategoriesShowTheRightTilesAtEveryPosition();
     void openingLoads_data();
@@ -688,6 +691,139 @@ void TestCatalogueScreens::aLongMenuShowsTheRightItemsAtEveryPosition()
     QTest::mouseClick(product, Qt::LeftButton, {}, product->mapFrom(scroll->viewport(), last));
     QTRY_COMPARE(m_server->requestsTo(u"/loadItemDetails"_s).size(), 1);
     QCOMPARE(m_server->requestsTo(u"/loadItemDetails"_s).first().queryValue(u"item_id"_s), u"761"_s);
+    QVERIFY(requestsSettled(*m_api));
+}
+
+void TestCatalogueScreens::aListScrolledBeforeItsNamesAreMeasuredShowsTheRightRows_data()
+{
+    QTest::addColumn<bool>("toTheEnd");
+    QTest::newRow("scrolled to the end") << true;
+    QTest::newRow("scrolled to the middle") << false;
+}
+
+// A max home list too long to measure all its names at once, scrolled at once to the end or the
+// middle: the rows drawn are those the order puts there, each as high as its name makes it, with
+// no gap or overlap, and a tap opens the item drawn. Once every name has been measured the scroll
+// range is exact and the same rows are drawn where they were. Far down the list, among names of one
+// line, stand names of several lines, names ending in blanks and names with tabs (whose lines are not
+// what their characters' widths add up to); the last rows all have tabs, so the list grows at its end.
+void TestCatalogueScreens::aListScrolledBeforeItsNamesAreMeasuredShowsTheRightRows()
+{
+    QFETCH(bool, toTheEnd);
+    constexpr int count = 600;
+    auto nameOfItem = [](int n) -> QString {
+        if (n > 300 && n % 7 == 0 && n <= count - 8)
+            return u"Rye Loaf %1, baked slowly overnight with orange and honey, then glazed with lemon"_s.arg(n);
+        if (n > 300 && n % 7 == 3)
+            return u"Rye Loaf %1"_s.arg(n) + QString(60, u' ');
+        if ((n > 300 && n % 7 == 5) || n > count - 8)
+            return u"Rye Loaf %1\tSpelt\tOat"_s.arg(n);
+        return u"Rye Loaf %1"_s.arg(n);
+    };
+    FakeMerchant& merchant = m_server->merchant();
+    merchant.categories.append({u"7"_s, u"Bakery"_s});
+    for (int n = 1; n <= count; ++n)
+        merchant.items.append(
+            {.id = QString::number(5000 + n), .categoryId = u"7"_s, .name = nameOfItem(n), .price = u"3.00"_s});
+    awaitTask(LocalDatabase::saveIsOnMaxHomePage(true));
+    openHome({1280, 800});
+    waitForMenu();
+    QTRY_VERIFY_WITH_TIMEOUT(!LocalDatabase::getItemsFromBoxWithoutAsync(u"7"_s).isEmpty(), 10000);
+    HomeProducts* products = home()->products();
+    ProductGrid* grid = products->grid();
+    auto* scroll = products->findChild<QScrollArea*>(u"productScroll"_s);
+    QScrollBar* bar = scroll->verticalScrollBar();
+
+    // The list is scrolled in the turn that shows it, before any later turn measures more names.
+    QSignalSpy rebuilt(grid, &ProductGrid::rebuilt);
+    tileNamed(products, u"categoryTile"_s, u"Bakery"_s)->click();
+    while (grid->itemCount() != count)
+        QVERIFY(rebuilt.wait(10000));
+    // Its layout settles (events posted in turn, never a timer): the view has its scroll range and
+    // the list the width left beside the scroll bar.
+    for (int round = 0; round < 10; ++round)
+        QCoreApplication::sendPostedEvents();
+    QVERIFY(bar->maximum() > 0);
+    bar->setValue(toTheEnd ? bar->maximum() : bar->maximum() / 2);
+
+    // What a row of each name is as high as, at the list's width, from a row of its own.
+    MaxProductRow probe(ItemModel(), false, grid);
+    probe.hide();
+    probe.ensurePolished();
+    auto rowHeight = [&](int n) {
+        ItemModel item;
+        item.item_name = nameOfItem(n);
+        probe.setItem(item, false);
+        probe.layout()->invalidate();
+        return probe.heightForWidth(grid->width());
+    };
+    int total = 0;
+    for (int n = 1; n <= count; ++n)
+        total += rowHeight(n);
+
+    const QRect viewport = scroll->viewport()->rect();
+    auto placeOf = [&](QWidget* row) { return QRect(row->mapTo(scroll->viewport(), QPoint()), row->size()); };
+    // The rows drawn, top to bottom, each checked against the one above: their indexes and tops.
+    auto rowsDrawn = [&](QList<std::pair<int, int>>& drawn) {
+        drawn.clear();
+        QWidget* above = nullptr;
+        for (QWidget* row : grid->products()) {
+            const QRect place = placeOf(row);
+            if (!place.intersects(viewport))
+                continue;
+            const int index = grid->indexOf(row);
+            const QString where = u"row %1 at y %2"_s.arg(index).arg(place.y());
+            QCOMPARE(row->findChild<TextLabel*>(u"productName"_s)->text(), nameOfItem(index + 1));
+            QVERIFY2(row->height() == rowHeight(index + 1), qPrintable(where));
+            const QPoint middle = (place & viewport).center();
+            QWidget* at = scroll->viewport()->childAt(middle);
+            while (at && at != row)
+                at = at->parentWidget();
+            QVERIFY2(at == row, qPrintable(where + u": another widget is drawn there"_s));
+            if (above) {
+                QCOMPARE(grid->indexOf(above) + 1, index);
+                QVERIFY2(placeOf(above).bottom() + 1 == place.top(), qPrintable(where));
+            } else {
+                QVERIFY2(place.top() <= 0, qPrintable(where + u": a gap above it"_s));
+            }
+            drawn.append({index, place.top()});
+            above = row;
+        }
+        QVERIFY(above);
+        QVERIFY2(placeOf(above).bottom() >= viewport.bottom() || grid->indexOf(above) == count - 1,
+            qPrintable(u"a gap below row %1"_s.arg(grid->indexOf(above))));
+        if (toTheEnd) {
+            QCOMPARE(bar->value(), bar->maximum());
+            QCOMPARE(grid->indexOf(above), count - 1);
+            QCOMPARE(placeOf(above).bottom(), viewport.bottom());
+        }
+    };
+    QList<std::pair<int, int>> before;
+    rowsDrawn(before);
+    if (QTest::currentTestFailed())
+        return;
+
+    // The names left are measured in the turns that follow.
+    QTRY_COMPARE(bar->maximum() + viewport.height(), total);
+    QList<std::pair<int, int>> after;
+    rowsDrawn(after);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(after, before);
+    shoot(u"long_list_measured_late_"_s + (toTheEnd ? u"end"_s : u"middle"_s));
+
+    // A tap on the lowest row drawn whole opens that item.
+    QWidget* lowest = nullptr;
+    for (QWidget* row : grid->products())
+        if (viewport.contains(placeOf(row)))
+            lowest = row;
+    QVERIFY(lowest);
+    const int index = grid->indexOf(lowest);
+    m_server->clearRequests();
+    QTest::mouseClick(lowest, Qt::LeftButton, {}, QPoint(20, 10));
+    QTRY_COMPARE(m_server->requestsTo(u"/loadItemDetails"_s).size(), 1);
+    QCOMPARE(m_server->requestsTo(u"/loadItemDetails"_s).first().queryValue(u"item_id"_s),
+        QString::number(5000 + index + 1));
     QVERIFY(requestsSettled(*m_api));
 }
 

@@ -17,8 +17,8 @@
 #include "view/styles.h"
 #include "view/text_label.h"
 
-#include <QAbstractScrollArea>
 #include <QGridLayout>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -32,6 +32,10 @@ namespace {
 // Rows made beyond the view on either side, so that a card is ready before it scrolls in.
 constexpr int gridRowsBeyond = 1;
 constexpr int listRowsBeyond = 4;
+// Names whose lines the list counts beyond those in view (each takes some microseconds): when it is
+// rebuilt, so that a short list is exact at once, and at each later turn until all are counted.
+constexpr int namesCountedOnRebuild = 64;
+constexpr int namesCountedPerTurn = 256;
 
 // The same items in the same order, as a reload of the same menu gives them: the view stays where it is.
 template<typename Items> bool sameItems(const Items& a, const Items& b)
@@ -56,6 +60,7 @@ ProductGrid::ProductGrid(const CatalogueScreens& screens, Form form, QWidget* pa
     , m_outer(new QVBoxLayout(this))
     , m_content(new QWidget)
     , m_band(new QWidget(m_content))
+    , m_countTimer(new QTimer(this))
 {
     setObjectName(u"productGrid"_s);
     m_outer->setContentsMargins(0, 0, 0, 0);
@@ -63,6 +68,9 @@ ProductGrid::ProductGrid(const CatalogueScreens& screens, Form form, QWidget* pa
     m_outer->addWidget(m_content);
     m_outer->addStretch(1);
     m_columns = m_form == Form::Grid ? 3 : 2;
+    m_countTimer->setSingleShot(true);
+    m_countTimer->setInterval(0);
+    connect(m_countTimer, &QTimer::timeout, this, &ProductGrid::countRowsInBackground);
     connect(&screens.catalogue, &CatItemProvider::changed, this, &ProductGrid::scheduleRebuild);
     connect(&screens.search, &SearchProvider::changed, this, &ProductGrid::scheduleRebuild);
     rebuildNow();
@@ -135,10 +143,10 @@ void ProductGrid::rebuildNow()
     m_content->show();
     if (!same) {
         // Other items start at the top, whatever the last ones were scrolled to.
-        m_rebuilding = true;
-        if (auto* area = qobject_cast<QAbstractScrollArea*>(parentWidget() ? parentWidget()->parentWidget() : nullptr))
+        m_placingView = true;
+        if (QScrollArea* area = scrollArea())
             area->verticalScrollBar()->setValue(0);
-        m_rebuilding = false;
+        m_placingView = false;
     }
     showItemsInView(true);
     emit rebuilt();
@@ -205,6 +213,9 @@ void ProductGrid::measureRows()
         m_measure = new MaxProductRow(ItemModel(), false, this);
         m_measure->hide();
         m_measure->ensurePolished();
+        m_nameMetrics.emplace(m_measure->name()->font());
+        for (int c = 0; c < latinChars; ++c)
+            m_latinAdvances[c] = m_nameMetrics->horizontalAdvance(QChar(char16_t(c)));
     }
     if (rowWidth != m_measuredWidth) {
         // A row is as high as its name's lines make it (one or two; the price takes one): the two
@@ -227,19 +238,128 @@ void ProductGrid::measureRows()
     // The counts are kept for the two widths the list takes, with its scroll bar and without.
     if (!m_lineCounts.contains(m_nameWidth) && m_lineCounts.size() >= 2)
         m_lineCounts.clear();
-    QHash<QString, int>& counts = m_lineCounts[m_nameWidth];
-    TextLabel* name = m_measure->name();
-    m_rowTops.resize(m_count + 1);
-    m_rowTops[0] = 0;
+    const QHash<QString, int>& counts = m_lineCounts[m_nameWidth];
+    m_rowLines.resize(m_count);
+    m_countedUpTo = m_count;
     for (int i = 0; i < m_count; ++i) {
         const QString& text = itemAt(i).item_name.value_or(QString());
-        auto known = counts.constFind(text);
-        if (known == counts.cend()) {
-            name->setText(text);
-            known = counts.insert(text, name->lineCountForWidth(m_nameWidth));
+        const auto known = counts.constFind(text);
+        if (known != counts.cend()) {
+            m_rowLines[i] = *known;
+        } else {
+            m_rowLines[i] = estimatedLines(text);
+            m_countedUpTo = std::min(m_countedUpTo, i);
         }
-        m_rowTops[i + 1] = m_rowTops[i] + (*known > 1 ? m_twoLineHeight : m_oneLineHeight);
     }
+    placeRows(0);
+    // The rows counted now move those after them; the view keeps its rows, so that a rebuild of the
+    // same items stays where it was.
+    const int changed = countRows(namesCountedOnRebuild);
+    if (changed >= 0)
+        rowHeightsChanged(changed);
+    if (m_countedUpTo < m_count)
+        m_countTimer->start();
+    else
+        m_countTimer->stop();
+}
+
+int ProductGrid::countedLines(const QString& name)
+{
+    QHash<QString, int>& counts = m_lineCounts[m_nameWidth];
+    auto known = counts.constFind(name);
+    if (known == counts.cend()) {
+        TextLabel* label = m_measure->name();
+        label->setText(name);
+        known = counts.insert(name, label->lineCountForWidth(m_nameWidth));
+    }
+    return *known;
+}
+
+int ProductGrid::estimatedLines(const QString& name) const
+{
+    // The sum of the characters' advances, which the laid-out line differs from by little (kerning,
+    // the blanks a line ends with): a name near the width may be taken for one line too many or
+    // too few until it is counted.
+    qreal line = 0;
+    for (const QChar c : name) {
+        if (c == u'\n')
+            return 2;
+        line += c.unicode() < latinChars ? m_latinAdvances[c.unicode()] : m_nameMetrics->horizontalAdvance(c);
+        if (line > m_nameWidth)
+            return 2;
+    }
+    return 1;
+}
+
+int ProductGrid::countRows(int budget)
+{
+    const QHash<QString, int>& counts = m_lineCounts[m_nameWidth];
+    int changed = -1;
+    for (; m_countedUpTo < m_count; ++m_countedUpTo) {
+        const QString& text = itemAt(m_countedUpTo).item_name.value_or(QString());
+        if (!counts.contains(text) && budget-- == 0)
+            break;
+        const int lines = countedLines(text);
+        if (lines != m_rowLines[m_countedUpTo]) {
+            m_rowLines[m_countedUpTo] = lines;
+            if (changed < 0)
+                changed = m_countedUpTo;
+        }
+    }
+    return changed;
+}
+
+void ProductGrid::countRowsInBackground()
+{
+    if (m_form != Form::MaxList || !m_pooled || m_countedUpTo >= m_count)
+        return;
+    const int changed = countRows(namesCountedPerTurn);
+    if (changed >= 0) {
+        rowHeightsChanged(changed);
+        showItemsInView(false);
+    }
+    if (m_countedUpTo < m_count)
+        m_countTimer->start();
+}
+
+void ProductGrid::placeRows(int from)
+{
+    m_rowTops.resize(m_count + 1);
+    m_rowTops[0] = 0;
+    for (int i = std::max(from, 0); i < m_count; ++i)
+        m_rowTops[i + 1] = m_rowTops[i] + (m_rowLines[i] > 1 ? m_twoLineHeight : m_oneLineHeight);
+}
+
+int ProductGrid::listRowAt(int y) const
+{
+    return std::clamp(int(std::upper_bound(m_rowTops.cbegin(), m_rowTops.cend(), y) - m_rowTops.cbegin()) - 1, 0,
+        std::max(0, m_count - 1));
+}
+
+QScrollArea* ProductGrid::scrollArea() const
+{
+    return qobject_cast<QScrollArea*>(parentWidget() ? parentWidget()->parentWidget() : nullptr);
+}
+
+void ProductGrid::rowHeightsChanged(int from)
+{
+    QScrollArea* area = scrollArea();
+    QScrollBar* bar = area ? area->verticalScrollBar() : nullptr;
+    const int value = bar ? bar->value() : 0;
+    const bool atEnd = bar && value > 0 && value == bar->maximum();
+    const int anchor = listRowAt(value);
+    const int intoAnchor = value - m_rowTops[anchor];
+    placeRows(from);
+    m_content->setFixedHeight(contentHeight());
+    // The rows held are laid out anew at their new places.
+    m_bandWidth = -1;
+    if (!bar)
+        return;
+    m_placingView = true;
+    // The scroll area takes the new height as the list is resized, not at its next layout.
+    resize(width(), std::max(contentHeight(), area->viewport()->height()));
+    bar->setValue(atEnd ? bar->maximum() : m_rowTops[anchor] + intoAnchor);
+    m_placingView = false;
 }
 
 int ProductGrid::contentHeight() const
@@ -258,8 +378,7 @@ void ProductGrid::moveEvent(QMoveEvent* event)
 {
     QWidget::moveEvent(event);
     // The scroll area moves the grid to scroll it.
-    if (!m_rebuilding)
-        showItemsInView(false);
+    showItemsInView(false);
 }
 
 void ProductGrid::resizeEvent(QResizeEvent* event)
@@ -281,21 +400,37 @@ void ProductGrid::showEvent(QShowEvent* event)
 
 void ProductGrid::showItemsInView(bool force)
 {
-    const int bandWidth = width();
+    if (m_placingView)
+        return;
     // The part in view: the scroll area's viewport shows the grid from -pos() on.
-    const int top = std::max(0, parentWidget() ? -pos().y() : 0);
-    const int bottom = top + (parentWidget() ? parentWidget()->height() : height());
+    int top = std::max(0, parentWidget() ? -pos().y() : 0);
+    int bottom = top + (parentWidget() ? parentWidget()->height() : height());
     const int cardHeight = m_form == Form::Grid ? ProductCard::desktopHeight : ProductCard::phoneHeight;
     const int spacing = m_form == Form::Grid ? 28 : 25;
     int first = 0;
     int end = 0;
     int firstRow = 0;
     if (m_count > 0 && m_form == Form::MaxList) {
-        const auto rowAt = [this](int y) {
-            return int(std::upper_bound(m_rowTops.cbegin(), m_rowTops.cend(), y) - m_rowTops.cbegin()) - 1;
-        };
-        first = std::clamp(rowAt(top) - listRowsBeyond, 0, m_count - 1);
-        end = std::clamp(rowAt(bottom) + 1 + listRowsBeyond, first + 1, m_count);
+        // The rows coming into view have their lines counted before they are placed; a row that
+        // turns out higher or lower moves those after it, and the view is placed again.
+        for (;;) {
+            first = std::clamp(listRowAt(top) - listRowsBeyond, 0, m_count - 1);
+            end = std::clamp(listRowAt(bottom) + 1 + listRowsBeyond, first + 1, m_count);
+            int changed = -1;
+            for (int i = first; i < end; ++i) {
+                const int lines = countedLines(itemAt(i).item_name.value_or(QString()));
+                if (lines != m_rowLines[i]) {
+                    m_rowLines[i] = lines;
+                    if (changed < 0)
+                        changed = i;
+                }
+            }
+            if (changed < 0)
+                break;
+            rowHeightsChanged(changed);
+            top = std::max(0, parentWidget() ? -pos().y() : 0);
+            bottom = top + (parentWidget() ? parentWidget()->height() : height());
+        }
     } else if (m_count > 0) {
         const int step = cardHeight + spacing;
         const int rows = (m_count + m_columns - 1) / m_columns;
@@ -304,6 +439,8 @@ void ProductGrid::showItemsInView(bool force)
         first = firstRow * m_columns;
         end = std::min(m_count, (lastRow + 1) * m_columns);
     }
+    // Read after the rows are placed: a scroll bar that came or went with them changes the width.
+    const int bandWidth = width();
     if (!force && first == m_first && end == m_end && bandWidth == m_bandWidth)
         return;
 

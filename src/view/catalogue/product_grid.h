@@ -9,13 +9,19 @@
 #include "data/item_matches.h"
 #include "model/catalogue_records.h"
 
+#include <QFontMetricsF>
 #include <QHash>
 #include <QList>
 #include <QMap>
 #include <QPointer>
 #include <QWidget>
 
+#include <array>
+#include <optional>
+
 class MaxProductRow;
+class QScrollArea;
+class QTimer;
 class QVBoxLayout;
 struct CatalogueScreens;
 
@@ -52,8 +58,22 @@ private:
     void buildStaticPage(bool noItems, int placeholders);
     const ItemModel& itemAt(int index) const;
     bool isHighlighted(const ItemModel& item) const;
-    // The list's row heights and tops at the current width.
+    // The list's row heights and tops at the current width: its names' lines as counted so far, an
+    // estimate for the others, and the first few of those counted at once.
     void measureRows();
+    // The lines of a name at the current width, counted once and then kept.
+    int countedLines(const QString& name);
+    int estimatedLines(const QString& name) const;
+    // Counts the lines of the next rows in order, at most budget names not yet counted; returns the
+    // first row whose height changed, or -1.
+    int countRows(int budget);
+    void countRowsInBackground();
+    void placeRows(int from);
+    // Rows from `from` on changed height: the scroll range follows, and the view keeps showing the
+    // rows it showed (or the end, if it was there).
+    void rowHeightsChanged(int from);
+    int listRowAt(int y) const;
+    QScrollArea* scrollArea() const;
     int contentHeight() const;
     // Binds cards to the items in and near view and places them; force rebinds those kept too.
     void showItemsInView(bool force);
@@ -71,7 +91,8 @@ private:
     // What the cards show: the category's items or the search's matches; not pooled while the
     // placeholders or "No items" show.
     bool m_pooled = false;
-    bool m_rebuilding = false;
+    // The grid scrolls or sizes the view itself: the events that follow place nothing.
+    bool m_placingView = false;
     bool m_fromSearch = false;
     QList<ItemModel> m_categoryItems;
     ItemMatches m_found;
@@ -89,12 +110,22 @@ private:
     int m_bandWidth = -1;
 
     // The max list's rows differ in height (a name takes one or two lines): the lines of each name
-    // are counted once per width by a row that is never shown.
+    // are counted once per width by a row that is never shown. Counting a long list's names at once
+    // would hold up the screen, so a row's lines are estimated from its name's width until they are
+    // counted: as the row comes into view, or a few hundred rows a turn in the turns that follow.
     MaxProductRow* m_measure = nullptr;
     QHash<int, QHash<QString, int>> m_lineCounts;
     int m_measuredWidth = -1;
     int m_nameWidth = 0;
     int m_oneLineHeight = 0;
     int m_twoLineHeight = 0;
+    std::optional<QFontMetricsF> m_nameMetrics;
+    // The advances of the first 256 characters, which most names are written in.
+    static constexpr int latinChars = 256;
+    std::array<qreal, latinChars> m_latinAdvances {};
+    QList<int> m_rowLines;
     QList<int> m_rowTops;
+    // The rows before it have their lines counted.
+    int m_countedUpTo = 0;
+    QTimer* m_countTimer;
 };
