@@ -7,8 +7,12 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <limits>
+#include <optional>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -17,6 +21,115 @@ namespace {
 
 // Compaction moves frames through buffers of this size.
 constexpr qint64 compactionBufferSize = 64000;
+
+// An open checking its frames on several threads splits them into this many runs per thread.
+constexpr size_t runsPerThread = 4;
+
+// A frame of the data file as an open notes it while its bytes are at hand, as plain data.
+struct Frame
+{
+    qint64 start = 0;
+    quint32 length = 0;
+    qint64 valueAt = -1; // -1: a removal
+    // Up to the CRC; for a value that checked, its own bytes.
+    quint32 valueSize = 0;
+    // A value that checked is decoded when first asked for; any other at open, into
+    // decodedValues[decodedValue].
+    bool checked = false;
+    quint32 decodedValue = 0;
+};
+
+// Each key's frames in file order: a put replaces what came before it and a removal
+// removes it; each frame that replaces or removes a live value leaves one dead frame.
+// While every key is an integer or ASCII (whose bytes order as its UTF-16 units do),
+// frames are ordered by their key's bytes in the file, the first sixteen of them held
+// as two numbers: most comparisons end there, without reaching the texts.
+struct Order
+{
+    quint64 high;
+    quint64 low;
+    const char* bytes; // of a text key
+    quint32 frame;
+    quint8 size; // of a text key
+    bool text;
+};
+
+// What checking a run of frames found.
+struct CheckedFrames
+{
+    // The run's first frame that fails, if one does: its CRC ends the live data, or error
+    // (a key that does not decode) fails the open.
+    std::optional<size_t> failed;
+    std::optional<BoxError> error;
+    // Some key is neither an integer nor ASCII text.
+    bool otherKeys = false;
+};
+
+// Checks frames [begin, end), whose lengths were found to fit, and notes each one's key and
+// value up to the first that fails. Writes only those frames' notes, so that runs can be
+// checked on threads of their own. A value that does not check is left to be decoded in file
+// order afterwards: the values decoded at open share one text cache.
+CheckedFrames checkFrames(
+    const BoxAdapterRegistry& adapters, const char* data, Frame* frames, Order* order, size_t begin, size_t end)
+{
+    CheckedFrames checked;
+    for (size_t i = begin; i < end; ++i) {
+        Frame& read = frames[i];
+        const char* frame = data + read.start;
+        if (boxCrc32(frame, read.length - 4) != qFromLittleEndian<quint32>(frame + read.length - 4)) {
+            checked.failed = i;
+            return checked;
+        }
+
+        // A frame whose checksum holds but whose contents do not decode fails the open and
+        // leaves the file as it is. A key of an integer or of ASCII text is taken from its
+        // bytes as they are; any other goes through the reader, which fails as it should.
+        const qsizetype body = read.length - 8;
+        const char* key = frame + 4;
+        Order& o = order[i];
+        o = Order {0, 0, nullptr, static_cast<quint32>(i), 0, false};
+        qsizetype keySize = 0;
+        if (body >= 5 && key[0] == 0) {
+            o.low = qFromLittleEndian<quint32>(key + 1);
+            keySize = 5;
+        } else if (body >= 2 && key[0] == 1 && body - 2 >= static_cast<quint8>(key[1])
+            && boxIsAscii(key + 2, static_cast<quint8>(key[1]))) {
+            o.text = true;
+            o.size = static_cast<quint8>(key[1]);
+            o.bytes = key + 2;
+            char prefix[16] = {};
+            std::memcpy(prefix, o.bytes, std::min<size_t>(o.size, 16));
+            o.high = qFromBigEndian<quint64>(prefix);
+            o.low = qFromBigEndian<quint64>(prefix + 8);
+            keySize = 2 + o.size;
+        } else {
+            try {
+                BoxReader reader(adapters, key, body);
+                reader.readKey();
+                keySize = reader.position() - key;
+            } catch (const BoxError& e) {
+                checked.failed = i;
+                checked.error = e;
+                return checked;
+            }
+            checked.otherKeys = true;
+        }
+        if (keySize == body)
+            continue;
+
+        read.valueAt = key + keySize - data;
+        read.valueSize = static_cast<quint32>(body - keySize);
+        BoxReader reader(adapters, key + keySize, read.valueSize);
+        // The decoder has the last word: a value whose check fails is decoded at open.
+        try {
+            read.checked = reader.checkValue();
+        } catch (const BoxError&) {
+        }
+        if (read.checked)
+            read.valueSize = static_cast<quint32>(reader.position() - (key + keySize));
+    }
+    return checked;
+}
 
 } // namespace
 
@@ -89,111 +202,89 @@ void Box::decode(qint64 size)
         throw BoxError(u"Cannot open box \"%1\": %2"_s.arg(m_name, m_file->errorString()));
     const char* data = bytes.constData();
 
-    // Frames are gathered in file order first and the key index is built from them in one
-    // pass afterwards, in key order: a tree search and insert per frame would be most of an
-    // open's time. A frame is noted while its bytes are at hand, as plain data; a key is only
-    // made for the frames that end up live.
-    struct Frame
-    {
-        qint64 start = 0;
-        quint32 length = 0;
-        quint32 undecodedSize = 0;
-        qint64 undecodedAt = -1; // -1: decoded at open, into decodedValues[decodedValue]
-        quint32 decodedValue = 0;
-        bool removal = false;
-    };
-    // Each key's frames in file order: a put replaces what came before it and a removal
-    // removes it; each frame that replaces or removes a live value leaves one dead frame.
-    // While every key is an integer or ASCII (whose bytes order as its UTF-16 units do),
-    // frames are ordered by their key's bytes in the file, the first sixteen of them held
-    // as two numbers: most comparisons end there, without reaching the texts.
-    struct Order
-    {
-        quint64 high;
-        quint64 low;
-        const char* bytes; // of a text key
-        quint32 frame;
-        quint8 size; // of a text key
-        bool text;
-    };
+    // The frames' bounds first, from their length fields alone (the first length that does not
+    // fit ends the live data), so that the frames can be checked in runs, on several threads for
+    // a large file. The key index is then built from them in one pass, in key order: a tree
+    // search and insert per frame would be most of an open's time. A key is only made for the
+    // frames that end up live.
     std::vector<Frame> frames;
-    std::vector<Order> order;
-    std::vector<BoxValue> decodedValues;
-    // Only once a key is neither an integer nor ASCII: every frame's key, in file order.
-    std::vector<BoxKey> keys;
-    const auto keyOfFrame = [this, data](qint64 start, quint32 length) {
-        BoxReader reader(m_adapters, data + start + 4, length - 8);
-        return reader.readKey();
-    };
-    m_texts = std::make_unique<BoxTextCache>();
-    qint64 p = 0;
-    while (p < size) {
-        if (size - p < 4)
+    qint64 framesEnd = 0;
+    while (size - framesEnd >= 4) {
+        const quint32 length = qFromLittleEndian<quint32>(data + framesEnd);
+        if (length < 8 || length > size - framesEnd)
             break;
-        const quint32 length = qFromLittleEndian<quint32>(data + p);
-        if (length < 8 || length > size - p)
-            break;
-        const char* frame = data + p;
-        if (boxCrc32(frame, length - 4) != qFromLittleEndian<quint32>(frame + length - 4))
-            break;
+        frames.push_back(Frame {framesEnd, length});
+        framesEnd += length;
+    }
+    std::vector<Order> order(frames.size());
 
-        // A frame whose checksum holds but whose contents do not decode fails the open and
-        // leaves the file as it is. A key of an integer or of ASCII text is taken from its
-        // bytes as they are; any other goes through the reader, which fails as it should.
-        const qsizetype body = length - 8;
-        const char* key = frame + 4;
-        Order& o = order.emplace_back(Order {0, 0, nullptr, static_cast<quint32>(frames.size()), 0, false});
-        qsizetype keySize = 0;
-        if (body >= 5 && key[0] == 0) {
-            o.low = qFromLittleEndian<quint32>(key + 1);
-            keySize = 5;
-        } else if (body >= 2 && key[0] == 1 && body - 2 >= static_cast<quint8>(key[1])
-            && boxIsAscii(key + 2, static_cast<quint8>(key[1]))) {
-            o.text = true;
-            o.size = static_cast<quint8>(key[1]);
-            o.bytes = key + 2;
-            char prefix[16] = {};
-            std::memcpy(prefix, o.bytes, std::min<size_t>(o.size, 16));
-            o.high = qFromBigEndian<quint64>(prefix);
-            o.low = qFromBigEndian<quint64>(prefix + 8);
-            keySize = 2 + o.size;
-        } else {
-            BoxReader reader(m_adapters, key, body);
-            BoxKey other = reader.readKey();
-            keySize = reader.position() - key;
-            // From the first such key on, every frame's key is kept, those before it too.
-            if (keys.empty()) {
-                for (const Frame& before : frames)
-                    keys.push_back(keyOfFrame(before.start, before.length));
-            }
-            keys.push_back(std::move(other));
-        }
-        if (!keys.empty() && keys.size() == frames.size())
-            keys.push_back(keyOfFrame(p, length));
-
-        Frame& read = frames.emplace_back(Frame {p, length});
-        if (keySize == body) {
-            read.removal = true;
-        } else {
-            const char* value = key + keySize;
-            BoxReader reader(m_adapters, value, body - keySize, m_texts.get());
-            // The decoder has the last word: a value whose check fails is decoded at once,
-            // and fails the open with the decoder's own error if it does not decode.
-            bool checked = false;
+    // Runs of whole frames of about as many bytes each, several per thread: a thread that
+    // starts late (the machine is busy at start-up) leaves its runs to the others.
+    const size_t threads = size < m_store->openThreadsFromBytes() ? 1 : static_cast<size_t>(m_store->openThreads());
+    const size_t runCount = std::clamp<size_t>(frames.size(), 1, threads == 1 ? 1 : threads * runsPerThread);
+    std::vector<size_t> runStarts {0};
+    for (size_t i = 1; i < frames.size() && runStarts.size() < runCount; ++i) {
+        if (frames[i].start >= framesEnd / qint64(runCount) * qint64(runStarts.size()))
+            runStarts.push_back(i);
+    }
+    runStarts.push_back(frames.size());
+    std::vector<CheckedFrames> runs(runStarts.size() - 1);
+    {
+        std::atomic<size_t> nextRun = 0;
+        const auto checkRuns = [&] {
+            for (size_t run; (run = nextRun++) < runs.size();)
+                runs[run]
+                    = checkFrames(m_adapters, data, frames.data(), order.data(), runStarts[run], runStarts[run + 1]);
+        };
+        std::vector<std::jthread> helpers;
+        for (size_t i = 1; i < std::min(threads, runs.size()); ++i) {
             try {
-                checked = reader.checkValue();
-            } catch (const BoxError&) {
-            }
-            if (checked) {
-                read.undecodedAt = value - data;
-                read.undecodedSize = static_cast<quint32>(reader.position() - value);
-            } else {
-                BoxReader values(m_adapters, value, body - keySize, m_texts.get());
-                read.decodedValue = static_cast<quint32>(decodedValues.size());
-                values.readValueInto(decodedValues.emplace_back());
+                helpers.emplace_back(checkRuns);
+            } catch (const std::system_error&) {
+                break; // no more threads to be had: those there are do the work
             }
         }
-        p += length;
+        checkRuns();
+    } // the helpers join here
+
+    // As a walk through the frames in file order meets them: the first frame that fails ends
+    // the live data or fails the open, and before it every value that did not check is
+    // decoded, failing the open with the decoder's own error if it does not decode.
+    size_t liveFrames = frames.size();
+    const BoxError* failure = nullptr;
+    bool otherKeys = false;
+    for (const CheckedFrames& run : runs) {
+        otherKeys = otherKeys || run.otherKeys;
+        if (run.failed) {
+            liveFrames = *run.failed;
+            failure = run.error ? &*run.error : nullptr;
+            break;
+        }
+    }
+    m_texts = std::make_unique<BoxTextCache>();
+    std::vector<BoxValue> decodedValues;
+    for (size_t i = 0; i < liveFrames; ++i) {
+        Frame& frame = frames[i];
+        if (frame.valueAt >= 0 && !frame.checked) {
+            BoxReader reader(m_adapters, data + frame.valueAt, frame.valueSize, m_texts.get());
+            frame.decodedValue = static_cast<quint32>(decodedValues.size());
+            reader.readValueInto(decodedValues.emplace_back());
+        }
+    }
+    if (failure)
+        throw *failure;
+    const qint64 liveEnd = liveFrames < frames.size() ? frames[liveFrames].start : framesEnd;
+    frames.resize(liveFrames);
+    order.resize(liveFrames);
+
+    // Once a key is neither an integer nor ASCII: every frame's key, in file order.
+    std::vector<BoxKey> keys;
+    if (otherKeys) {
+        keys.reserve(frames.size());
+        for (const Frame& frame : frames) {
+            BoxReader reader(m_adapters, data + frame.start + 4, frame.length - 8);
+            keys.push_back(reader.readKey());
+        }
     }
 
     const bool allAscii = keys.empty();
@@ -241,16 +332,16 @@ void Box::decode(qint64 size)
         for (size_t j = i; j < end; ++j) {
             if (live)
                 ++m_deadFrames;
-            live = frames[order[j].frame].removal ? nullptr : &order[j];
+            live = frames[order[j].frame].valueAt < 0 ? nullptr : &order[j];
         }
         if (live) {
             Frame& kept = frames[live->frame];
             Entry entry;
             entry.offset = kept.start;
             entry.length = kept.length;
-            if (kept.undecodedAt >= 0) {
-                entry.undecodedAt = kept.undecodedAt;
-                entry.undecodedSize = kept.undecodedSize;
+            if (kept.checked) {
+                entry.undecodedAt = kept.valueAt;
+                entry.undecodedSize = kept.valueSize;
                 ++m_undecoded;
             } else {
                 entry.value = std::move(decodedValues[kept.decodedValue]);
@@ -263,7 +354,7 @@ void Box::decode(qint64 size)
         i = end;
     }
 
-    m_writeOffset = p;
+    m_writeOffset = liveEnd;
     if (m_undecoded > 0)
         m_undecodedBytes = std::move(bytes);
     else

@@ -1,6 +1,9 @@
 #include "store/box_store.h"
 
 #include <QDir>
+#include <QThread>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -19,6 +22,7 @@ QString withoutTrailingSeparator(QString folder)
 BoxStore::BoxStore(const QString& folder, std::shared_ptr<BoxFileSystem> fileSystem)
     : m_folder(withoutTrailingSeparator(folder))
     , m_fileSystem(std::move(fileSystem))
+    , m_openThreads(QThread::idealThreadCount())
 {
 }
 
@@ -30,6 +34,12 @@ BoxStore::~BoxStore()
         box->m_open = false;
         box->m_store = nullptr;
     }
+}
+
+void BoxStore::setOpenThreads(qint64 fromBytes, int threads)
+{
+    m_openThreadsFromBytes = fromBytes;
+    m_openThreads = std::max(threads, 1);
 }
 
 void BoxStore::registerAdapter(std::shared_ptr<const BoxAdapter> adapter)

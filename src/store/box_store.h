@@ -1,7 +1,8 @@
 #pragma once
 
 // The box store: one folder of boxes, the record adapters they are decoded with, and the
-// boxes open in this process, remembered by lower-cased name. Synchronous, for one thread.
+// boxes open in this process, remembered by lower-cased name. Synchronous, for one thread (an
+// open checks a large data file on threads of its own, and returns once they are done).
 // Every failure throws BoxError carrying the store's text.
 
 #include "store/box.h"
@@ -37,6 +38,13 @@ public:
     // The folder without a trailing separator.
     const QString& folder() const { return m_folder; }
 
+    // An open checks the frames of a data file of at least fromBytes on up to `threads` threads,
+    // and those of a smaller file on its own thread. Lowered by tests, so that small files take
+    // the many-thread path.
+    void setOpenThreads(qint64 fromBytes, int threads);
+    qint64 openThreadsFromBytes() const { return m_openThreadsFromBytes; }
+    int openThreads() const { return m_openThreads; }
+
 private:
     friend class Box;
     void forget(const QString& name);
@@ -45,4 +53,7 @@ private:
     std::shared_ptr<BoxFileSystem> m_fileSystem;
     BoxAdapterRegistry m_adapters;
     QHash<QString, std::shared_ptr<Box>> m_boxes;
+    // Below a megabyte, starting threads would cost about what they save.
+    qint64 m_openThreadsFromBytes = 1 << 20;
+    int m_openThreads;
 };

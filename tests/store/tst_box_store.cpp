@@ -306,10 +306,74 @@ ChurnStep churnStep(qint64 n)
 
 using ErrorCase = std::function<void(BoxStore&, const QString& folder)>;
 
+// ---- a box file written by the box, to be damaged: puts and removals over a few keys, each
+// key's frames spread over the whole file, values that check at open and records that are decoded
+
+struct SpreadOp
+{
+    BoxKey key;
+    std::optional<BoxValue> value; // nothing: a removal
+};
+
+QList<SpreadOp> spreadOps(bool asciiKeys)
+{
+    QList<SpreadOp> ops;
+    for (int i = 0; i < 60; ++i) {
+        if (i % 7 == 6) {
+            ops.append({ops.last().key, std::nullopt});
+            continue;
+        }
+        const BoxKey key
+            = i % 3 == 0 ? BoxKey(i % 9) : BoxKey((asciiKeys ? u"key"_s : u"k\u00e9y"_s) + QString::number(i % 9));
+        const QString text(100 + (i * 37) % 400, QChar(u'a' + i % 26));
+        BoxValue value;
+        switch (i % 4) {
+        case 0:
+            value = BoxValue(dish(u"d%1"_s.arg(i), i));
+            break;
+        case 1: {
+            auto paper = std::make_shared<Paper>();
+            paper->width = static_cast<quint8>(i);
+            value = BoxValue(std::static_pointer_cast<BoxRecord>(paper));
+            break;
+        }
+        case 2:
+            value = BoxValue(text);
+            break;
+        default:
+            value = BoxValue(BoxValue::Map {{BoxValue(u"n"_s), BoxValue(i)}, {BoxValue(u"t"_s), BoxValue(text)}});
+        }
+        ops.append({key, value});
+    }
+    return ops;
+}
+
+// Records compare by identity: here by what they hold.
+BoxValue comparable(const BoxValue& value)
+{
+    if (const auto d = value.record<Dish>())
+        return BoxValue(u"dish %1 %2"_s.arg(d->name).arg(d->price.value_or(-1)));
+    if (const auto p = value.record<Paper>())
+        return BoxValue(u"paper %1"_s.arg(p->width));
+    return value;
+}
+
+QList<std::pair<BoxKey, BoxValue>> comparable(const QMap<BoxKey, BoxValue>& entries)
+{
+    QList<std::pair<BoxKey, BoxValue>> list;
+    for (auto it = entries.cbegin(); it != entries.cend(); ++it)
+        list.append({it.key(), comparable(it.value())});
+    return list;
+}
+
+// The file's bytes after damage, given where each frame starts (and, last, the file's end).
+using Damage = std::function<QByteArray(QByteArray file, const QList<qint64>& starts)>;
+
 } // namespace
 
 Q_DECLARE_METATYPE(BoxValue)
 Q_DECLARE_METATYPE(ErrorCase)
+Q_DECLARE_METATYPE(Damage)
 
 class TestBoxStore : public QObject
 {
@@ -920,6 +984,199 @@ private slots:
             QVERIFY(!store.isBoxOpen(u"bad"_s));
             QCOMPARE(readFile(path(u"bad.box"_s)), bytes);
             QVERIFY(!QFile::exists(path(u"bad.lock"_s)));
+        }
+    }
+
+    void manyThreadOpenAgreesWithOneThread_data()
+    {
+        QTest::addColumn<bool>("asciiKeys");
+        QTest::addColumn<Damage>("damage");
+        QTest::addColumn<int>("liveFrames"); // -1: the open fails
+        QTest::addColumn<QString>("error");
+        const auto flipCrc = [](QByteArray& file, const QList<qint64>& starts, int frame) {
+            file[starts[frame + 1] - 1] = static_cast<char>(file[starts[frame + 1] - 1] ^ 0x10);
+        };
+        const auto replace = [](QByteArray& file, const QList<qint64>& starts, int frame, const QByteArray& with) {
+            file.replace(starts[frame], starts[frame + 1] - starts[frame], with);
+        };
+        const auto setLength = [](QByteArray& file, const QList<qint64>& starts, int frame, quint32 length) {
+            qToLittleEndian(length, file.data() + starts[frame]);
+        };
+        const QByteArray rejectedRecord = frame(stringKey("bad") + hex("25 01 01 00"));
+        const QByteArray badText = frame(stringKey("bad") + hex("04 02000000 C3 28"));
+        const QByteArray badKey = frame(hex("02 00000000 00"));
+        const QString rejected = u"A dish needs a name."_s;
+
+        QTest::newRow("intact") << true << Damage([](QByteArray file, auto&) { return file; }) << 60 << QString();
+        QTest::newRow("intact, keys not all ASCII")
+            << false << Damage([](QByteArray file, auto&) { return file; }) << 60 << QString();
+        QTest::newRow("CRC broken in the first frame") << true << Damage([=](QByteArray file, auto& starts) {
+            flipCrc(file, starts, 0);
+            return file;
+        }) << 0 << QString();
+        QTest::newRow("CRC broken in a middle frame") << true << Damage([=](QByteArray file, auto& starts) {
+            flipCrc(file, starts, 31);
+            return file;
+        }) << 31 << QString();
+        QTest::newRow("CRC broken in a middle frame, keys not all ASCII")
+            << false << Damage([=](QByteArray file, auto& starts) {
+                   flipCrc(file, starts, 31);
+                   return file;
+               })
+            << 31 << QString();
+        QTest::newRow("CRC broken in the last frame") << true << Damage([=](QByteArray file, auto& starts) {
+            flipCrc(file, starts, 59);
+            return file;
+        }) << 59 << QString();
+        QTest::newRow("CRC broken in two frames") << true << Damage([=](QByteArray file, auto& starts) {
+            flipCrc(file, starts, 45);
+            flipCrc(file, starts, 12);
+            return file;
+        }) << 12 << QString();
+        QTest::newRow("file cut inside the last length field")
+            << true << Damage([](QByteArray file, auto& starts) { return file.left(starts[59] + 3); }) << 59
+            << QString();
+        QTest::newRow("middle length field past the end") << true << Damage([=](QByteArray file, auto& starts) {
+            setLength(file, starts, 40, 0x7FFFFFFF);
+            return file;
+        }) << 40 << QString();
+        QTest::newRow("middle length field below 8") << true << Damage([=](QByteArray file, auto& starts) {
+            setLength(file, starts, 20, 7);
+            return file;
+        }) << 20 << QString();
+        QTest::newRow("middle length field one short") << true << Damage([=](QByteArray file, auto& starts) {
+            setLength(file, starts, 20, quint32(starts[21] - starts[20] - 1));
+            return file;
+        }) << 20 << QString();
+        QTest::newRow("record rejected in a middle frame, CRC broken after it")
+            << true << Damage([=](QByteArray file, auto& starts) {
+                   flipCrc(file, starts, 50);
+                   replace(file, starts, 30, rejectedRecord);
+                   return file;
+               })
+            << -1 << rejected;
+        QTest::newRow("record rejected in a middle frame, CRC broken before it")
+            << true << Damage([=](QByteArray file, auto& starts) {
+                   replace(file, starts, 30, rejectedRecord);
+                   flipCrc(file, starts, 10);
+                   return file;
+               })
+            << 10 << QString();
+        QTest::newRow("record rejected in the first frame, length past the end in the last")
+            << true << Damage([=](QByteArray file, auto& starts) {
+                   setLength(file, starts, 59, 0x7FFFFFFF);
+                   replace(file, starts, 0, rejectedRecord);
+                   return file;
+               })
+            << -1 << rejected;
+        QTest::newRow("bad text in an early frame, record rejected in a late one")
+            << true << Damage([=](QByteArray file, auto& starts) {
+                   replace(file, starts, 52, rejectedRecord);
+                   replace(file, starts, 8, badText);
+                   return file;
+               })
+            << -1 << u"Invalid UTF-8 text."_s;
+        QTest::newRow("record rejected in an early frame, bad key in a late one")
+            << true << Damage([=](QByteArray file, auto& starts) {
+                   replace(file, starts, 55, badKey);
+                   replace(file, starts, 4, rejectedRecord);
+                   return file;
+               })
+            << -1 << rejected;
+        QTest::newRow("bad key in an early frame, record rejected in a late one")
+            << false << Damage([=](QByteArray file, auto& starts) {
+                   replace(file, starts, 55, rejectedRecord);
+                   replace(file, starts, 4, badKey);
+                   return file;
+               })
+            << -1 << u"Unsupported key type. Frame might be corrupted."_s;
+    }
+
+    void manyThreadOpenAgreesWithOneThread()
+    {
+        QFETCH(bool, asciiKeys);
+        QFETCH(Damage, damage);
+        QFETCH(int, liveFrames);
+        QFETCH(QString, error);
+        const QList<SpreadOp> ops = spreadOps(asciiKeys);
+        QList<qint64> starts {0};
+        {
+            BoxStore store(folder());
+            registerTestAdapters(store);
+            auto box = store.openBox(u"source"_s);
+            for (const SpreadOp& op : ops) {
+                if (op.value)
+                    box->put(op.key, *op.value);
+                else
+                    box->remove(op.key);
+                // Never compacted: every operation's frame stays in the file.
+                QVERIFY(box->writeOffset() > starts.last());
+                starts.append(box->writeOffset());
+            }
+        }
+        const QByteArray damaged = damage(readFile(path(u"source.box"_s)), starts);
+
+        // What each way of opening makes of the file, and of the file it leaves.
+        struct Opened
+        {
+            QString error;
+            QStringList log;
+            QList<std::pair<BoxKey, BoxValue>> entries;
+            int deadFrames = -1;
+            qint64 writeOffset = -1;
+            QByteArray fileAfter;
+        };
+        const auto open = [&](qint64 fromBytes, int threads) {
+            writeFile(path(u"damaged.box"_s), damaged);
+            Opened opened;
+            LogCapture log;
+            BoxStore store(folder());
+            store.setOpenThreads(fromBytes, threads);
+            registerTestAdapters(store);
+            try {
+                auto box = store.openBox(u"damaged"_s);
+                opened.entries = comparable(box->snapshot());
+                opened.deadFrames = box->deadFrameCount();
+                opened.writeOffset = box->writeOffset();
+            } catch (const BoxError& e) {
+                opened.error = e.message();
+            }
+            opened.log = log.lines();
+            opened.fileAfter = readFile(path(u"damaged.box"_s));
+            return opened;
+        };
+
+        const Opened one = open(std::numeric_limits<qint64>::max(), 1);
+        QCOMPARE(one.error, error);
+        if (liveFrames >= 0) {
+            // The box as the first liveFrames operations left it.
+            QMap<BoxKey, BoxValue> expected;
+            int dead = 0;
+            for (const SpreadOp& op : ops.first(liveFrames)) {
+                dead += expected.contains(op.key) ? 1 : 0;
+                if (op.value)
+                    expected.insert(op.key, *op.value);
+                else
+                    expected.remove(op.key);
+            }
+            QCOMPARE(one.entries, comparable(expected));
+            QCOMPARE(one.deadFrames, dead);
+            QCOMPARE(one.writeOffset, starts[liveFrames]);
+            QCOMPARE(one.fileAfter, damaged.left(starts[liveFrames]));
+            QCOMPARE(one.log.contains(u"Recovering corrupted box."_s), liveFrames < ops.size());
+        } else {
+            QCOMPARE(one.fileAfter, damaged);
+        }
+
+        // Frame runs of a few frames each, borders falling in every key's run of frames.
+        for (const int threads : {2, 3, 8}) {
+            const Opened many = open(0, threads);
+            QCOMPARE(many.error, one.error);
+            QCOMPARE(many.log, one.log);
+            QCOMPARE(many.entries, one.entries);
+            QCOMPARE(many.deadFrames, one.deadFrames);
+            QCOMPARE(many.writeOffset, one.writeOffset);
+            QCOMPARE(many.fileAfter, one.fileAfter);
         }
     }
 
