@@ -136,6 +136,8 @@ void TestItemDownloadReply::bothReadersAgree_data()
         << QByteArray(R"({"details":{"data":[)" + item() + R"(]},"details":{}})") << u"items 0"_s;
     QTest::newRow("details repeated, first bad")
         << QByteArray(R"({"details":{"data":[1]},"details":{"data":[)" + item() + "]}}") << u"items 1"_s;
+    QTest::newRow("details repeated, cat_id only in the first")
+        << QByteArray(R"({"details":{"cat_id":"5","data":[]},"details":{"data":[)" + item() + "]}}") << u"items 1"_s;
     QTest::newRow("details missing") << QByteArray(R"({"code":1,"msg":"OK"})")
                                      << u"the reply's details must be an object"_s;
     QTest::newRow("details a list") << QByteArray(R"({"details":[{"data":[]}]})")
