@@ -8,7 +8,9 @@
 
 #include <boost/json/basic_parser_impl.hpp>
 
+#include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +21,31 @@ constexpr char detailsNotObject[] = "the reply's details must be an object";
 constexpr char dataNotList[] = "details.data must be a list";
 constexpr char catIdNotText[] = "cat_id must be a text";
 constexpr char itemNotObject[] = "an item must be an object";
+
+// Keys are short: words compared in place cost less than a call of memcmp for each, which
+// was a tenth of the whole parse. Reads only within [0, size) of both.
+bool sameBytes(const char* a, const char* b, std::size_t size)
+{
+    const auto word = [](const char* p, auto w) {
+        std::memcpy(&w, p, sizeof w);
+        return w;
+    };
+    if (size >= 8) {
+        for (std::size_t i = 0; i + 8 < size; i += 8) {
+            if (word(a + i, std::uint64_t()) != word(b + i, std::uint64_t()))
+                return false;
+        }
+        return word(a + size - 8, std::uint64_t()) == word(b + size - 8, std::uint64_t());
+    }
+    if (size >= 4)
+        return word(a, std::uint32_t()) == word(b, std::uint32_t())
+            && word(a + size - 4, std::uint32_t()) == word(b + size - 4, std::uint32_t());
+    for (std::size_t i = 0; i < size; ++i) {
+        if (a[i] != b[i])
+            return false;
+    }
+    return true;
+}
 
 // The keys a record's rules read, learnt by running the rules once with every key missing,
 // so that the streaming reader captures exactly what the rules ask for. A key read as a list
@@ -38,10 +65,13 @@ struct RecordSchema
     {
         const auto matches = [&](std::size_t i) {
             const std::string& name = keys[i].name;
-            return name.size() == key.size() && std::memcmp(name.data(), key.data(), key.size()) == 0;
+            return name.size() == key.size() && sameBytes(name.data(), key.data(), key.size());
         };
         if (hint < keys.size() && matches(hint))
             return static_cast<int>(hint++);
+        // A rule that asks for the key it just read (isAbsent, then the value).
+        if (hint > 0 && hint <= keys.size() && matches(hint - 1))
+            return static_cast<int>(hint - 1);
         for (std::size_t i = 0; i < keys.size(); ++i) {
             if (matches(i)) {
                 hint = i + 1;
@@ -112,7 +142,11 @@ struct StreamedField
     bool flag = false;
     qint64 whole = 0;
     double number = 0.0;
-    QString text;
+    // A text as UTF-8: a view of the body, or (when it had escapes) of own. It is made a
+    // QString only when a rule reads it, straight into the record.
+    boost::json::string_view raw;
+    std::string own;
+    bool isOwn = false;
     // A list or an object under a key read as one value.
     boost::json::value tree;
     // A list under a key read as records: its first elementCount elements (the vector is
@@ -120,6 +154,11 @@ struct StreamedField
     std::vector<StreamedElement> elements;
     std::size_t elementCount = 0;
 };
+
+boost::json::string_view textOf(const StreamedField& field)
+{
+    return field.isOwn ? boost::json::string_view(field.own) : field.raw;
+}
 
 struct StreamedObject
 {
@@ -152,7 +191,7 @@ boost::json::kind jsonFieldKind(const StreamedElement& element)
 }
 QString jsonFieldText(const StreamedField& field)
 {
-    return field.text;
+    return toQString(textOf(field));
 }
 double jsonFieldNumber(const StreamedField& field)
 {
@@ -175,7 +214,7 @@ QString jsonFieldTextForm(const StreamedField& field)
     case boost::json::kind::double_:
         return decimalText(field.number);
     case boost::json::kind::string:
-        return field.text;
+        return toQString(textOf(field));
     case boost::json::kind::array:
     case boost::json::kind::object:
         return jsonTextForm(field.tree);
@@ -283,7 +322,9 @@ public:
     ItemDownloadHandler() { m_frames.reserve(16); }
 
     ItemDownloadShape& shape() { return m_shape; }
-    const QString& catIdText() const { return m_catIdField.text; }
+    QString catIdText() const { return toQString(textOf(m_catIdField)); }
+    // The body being parsed: the texts without escapes are views of it.
+    void setInput(QByteArrayView body) { m_input = body; }
 
     bool on_document_begin(boost::system::error_code&) { return true; }
     bool on_document_end(boost::system::error_code&) { return true; }
@@ -342,7 +383,7 @@ public:
             return m_tree->on_string_part(s, n, ec);
         if (!m_stringOpen) {
             m_stringOpen = true;
-            m_stringTarget = beginScalar(boost::json::kind::string);
+            m_stringTarget = fieldFor(boost::json::kind::string);
         }
         if (m_stringTarget)
             m_string.append(s.data(), s.size());
@@ -353,15 +394,19 @@ public:
         if (inTree())
             return m_tree->on_string(s, n, ec);
         if (!m_stringOpen)
-            m_stringTarget = beginScalar(boost::json::kind::string);
+            m_stringTarget = fieldFor(boost::json::kind::string);
         m_stringOpen = false;
         if (!m_stringTarget)
             return true;
-        if (m_string.empty()) {
-            *m_stringTarget = toQString(s);
+        StreamedField& field = *m_stringTarget;
+        const std::less<const char*> before;
+        if (m_string.empty() && !before(s.data(), m_input.begin()) && !before(m_input.end(), s.data() + s.size())) {
+            field.raw = s;
+            field.isOwn = false;
         } else {
-            m_string.append(s.data(), s.size());
-            *m_stringTarget = toQString(boost::json::string_view(m_string));
+            field.own.assign(m_string);
+            field.own.append(s.data(), s.size());
+            field.isOwn = true;
             m_string.clear();
         }
         return true;
@@ -515,12 +560,6 @@ private:
         return nullptr;
     }
 
-    QString* beginScalar(boost::json::kind kind)
-    {
-        StreamedField* field = fieldFor(kind);
-        return field ? &field->text : nullptr;
-    }
-
     // A list or an object starts.
     void begin(boost::json::kind kind)
     {
@@ -626,7 +665,8 @@ private:
     std::string m_string;
     std::string m_number;
     bool m_stringOpen = false;
-    QString* m_stringTarget = nullptr;
+    StreamedField* m_stringTarget = nullptr;
+    QByteArrayView m_input;
     std::unique_ptr<JsonValueBuilder> m_tree;
     StreamedField* m_treeTarget = nullptr;
     int m_treeDepth = 0;
@@ -651,6 +691,7 @@ ItemDownloadReply broken(ItemDownloadReply reply, const QString& error, bool isR
 ItemDownloadReply ItemDownloadReply::fromBody(const QByteArray& body)
 {
     boost::json::basic_parser<ItemDownloadHandler> parser(jsonParseOptions());
+    parser.handler().setInput(body);
     runJsonParser(parser, body);
     ItemDownloadShape& shape = parser.handler().shape();
     if (shape.rootKind != boost::json::kind::object)
