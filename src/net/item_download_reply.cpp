@@ -291,7 +291,7 @@ private:
     mutable std::size_t m_hint = 0;
 };
 
-// What the parse has seen of the parts the download reads; a repeated key replaces what
+// What a reader saw of the parts the download reads; a repeated key replaces what
 // its earlier value gave, as in a parsed object.
 struct ItemDownloadShape
 {
@@ -676,13 +676,30 @@ private:
 
 namespace {
 
-ItemDownloadReply broken(ItemDownloadReply reply, const QString& error, bool isRecord)
+// The checks of the download in their order, over what either reader saw.
+ItemDownloadReply decide(ItemDownloadShape&& shape)
 {
-    reply.hasData = false;
-    reply.catId.reset();
-    reply.items.clear();
-    reply.error = error;
-    reply.errorIsRecord = isRecord;
+    if (shape.rootKind != boost::json::kind::object)
+        JsonObjectReader::failNotObject(shape.rootKind, ReplyEnvelope::Name);
+    if (!shape.hasDetails || !shape.detailsIsObject)
+        throw ItemDownloadError(detailsNotObject);
+    ItemDownloadReply reply;
+    if (!shape.hasData)
+        return reply;
+    if (!shape.dataIsList)
+        reply.error = QString::fromLatin1(dataNotList);
+    else if (shape.hasCatId && shape.catIdKind != boost::json::kind::string)
+        reply.error = QString::fromLatin1(catIdNotText);
+    else if (shape.itemError) {
+        reply.error = *shape.itemError;
+        reply.errorIsRecord = !shape.itemNotAnObject;
+    }
+    if (reply.error)
+        return reply;
+    reply.hasData = true;
+    if (shape.hasCatId)
+        reply.catId = std::move(shape.catId);
+    reply.items = std::move(shape.items);
     return reply;
 }
 
@@ -694,53 +711,46 @@ ItemDownloadReply ItemDownloadReply::fromBody(const QByteArray& body)
     parser.handler().setInput(body);
     runJsonParser(parser, body);
     ItemDownloadShape& shape = parser.handler().shape();
-    if (shape.rootKind != boost::json::kind::object)
-        JsonObjectReader::failNotObject(shape.rootKind, ReplyEnvelope::Name);
-    if (!shape.hasDetails || !shape.detailsIsObject)
-        throw ItemDownloadError(detailsNotObject);
-    ItemDownloadReply reply;
-    if (!shape.hasData)
-        return reply;
-    if (!shape.dataIsList)
-        return broken(std::move(reply), QString::fromLatin1(dataNotList), false);
-    if (shape.hasCatId && shape.catIdKind != boost::json::kind::string)
-        return broken(std::move(reply), QString::fromLatin1(catIdNotText), false);
-    if (shape.itemError)
-        return broken(std::move(reply), *shape.itemError, !shape.itemNotAnObject);
-    reply.hasData = true;
-    if (shape.hasCatId)
-        reply.catId = parser.handler().catIdText();
-    reply.items = std::move(shape.items);
-    return reply;
+    if (shape.hasCatId && shape.catIdKind == boost::json::kind::string)
+        shape.catId = parser.handler().catIdText();
+    return decide(std::move(shape));
 }
 
 ItemDownloadReply ItemDownloadReply::fromEnvelope(const ReplyEnvelope& envelope)
 {
+    ItemDownloadShape shape;
+    shape.rootKind = boost::json::kind::object;
     const boost::json::value* details = envelope.details();
-    if (!details || !details->is_object())
-        throw ItemDownloadError(detailsNotObject);
-    ItemDownloadReply reply;
-    const boost::json::value* data = details->get_object().if_contains("data");
-    if (!data)
-        return reply;
-    if (!data->is_array())
-        return broken(std::move(reply), QString::fromLatin1(dataNotList), false);
-    if (const boost::json::value* catId = details->get_object().if_contains("cat_id")) {
-        if (!catId->is_string())
-            return broken(std::move(reply), QString::fromLatin1(catIdNotText), false);
-        reply.catId = toQString(catId->get_string());
-    }
-    reply.hasData = true;
-    for (const boost::json::value& element : data->get_array()) {
-        if (!element.is_object())
-            return broken(std::move(reply), QString::fromLatin1(itemNotObject), false);
-        try {
-            reply.items.append(ItemModel::fromJson(element.get_object()));
-        } catch (const JsonReadError& error) {
-            return broken(std::move(reply), error.message(), true);
+    shape.hasDetails = details;
+    shape.detailsIsObject = details && details->is_object();
+    if (shape.detailsIsObject) {
+        const boost::json::object& object = details->get_object();
+        const boost::json::value* data = object.if_contains("data");
+        shape.hasData = data;
+        shape.dataIsList = data && data->is_array();
+        if (const boost::json::value* catId = object.if_contains("cat_id")) {
+            shape.hasCatId = true;
+            shape.catIdKind = catId->kind();
+            if (catId->is_string())
+                shape.catId = toQString(catId->get_string());
+        }
+        if (shape.dataIsList) {
+            for (const boost::json::value& element : data->get_array()) {
+                if (!element.is_object()) {
+                    shape.itemError = QString::fromLatin1(itemNotObject);
+                    shape.itemNotAnObject = true;
+                    break;
+                }
+                try {
+                    shape.items.append(ItemModel::fromJson(element.get_object()));
+                } catch (const JsonReadError& error) {
+                    shape.itemError = error.message();
+                    break;
+                }
+            }
         }
     }
-    return reply;
+    return decide(std::move(shape));
 }
 
 void ItemDownloadReply::throwIfBroken() const
