@@ -176,11 +176,32 @@ QString toQString(const boost::json::string& text)
     return toQString(boost::json::string_view(text));
 }
 
+namespace {
+
+// Every one-character ASCII text, each followed by a terminating zero.
+struct AsciiCharacters
+{
+    char16_t text[128][2] = {};
+    constexpr AsciiCharacters()
+    {
+        for (int c = 0; c < 128; ++c)
+            text[c][0] = static_cast<char16_t>(c);
+    }
+};
+constexpr AsciiCharacters asciiCharacters;
+
+} // namespace
+
 QString toQString(boost::json::string_view text)
 {
-    // Most of a reply's texts are ASCII, which widen more cheaply than they decode.
     const char* data = text.data();
     const auto size = static_cast<qsizetype>(text.size());
+    // Flags and codes ("0", "1", "2") are a good share of a reply's texts: they point to
+    // static characters instead of each taking an allocation.
+    if (size == 1 && static_cast<unsigned char>(data[0]) < 128)
+        return QString::fromRawData(
+            reinterpret_cast<const QChar*>(asciiCharacters.text[static_cast<unsigned char>(data[0])]), 1);
+    // Most of a reply's texts are ASCII, which widen more cheaply than they decode.
     quint64 high = 0;
     qsizetype i = 0;
     for (; i + 8 <= size; i += 8) {
