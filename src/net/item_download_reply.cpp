@@ -131,7 +131,23 @@ template<typename R> const RecordSchema& schemaOf()
     return schema;
 }
 
-struct StreamedElement;
+struct StreamedField;
+
+// A record's object as the parser gave it: one field for each key its rules read.
+struct StreamedObject
+{
+    const RecordSchema* schema = nullptr;
+    std::vector<StreamedField> fields;
+
+    void reset(const RecordSchema& of);
+};
+
+struct StreamedElement
+{
+    boost::json::kind kind = boost::json::kind::null;
+    // Filled when the element is an object.
+    StreamedObject object;
+};
 
 // The value of one key of a record as the parser gave it (the last one, when a key repeats,
 // as in a parsed object).
@@ -155,31 +171,18 @@ struct StreamedField
     std::size_t elementCount = 0;
 };
 
+void StreamedObject::reset(const RecordSchema& of)
+{
+    schema = &of;
+    fields.resize(of.keys.size());
+    for (StreamedField& field : fields)
+        field.present = false;
+}
+
 boost::json::string_view textOf(const StreamedField& field)
 {
     return field.isOwn ? boost::json::string_view(field.own) : field.raw;
 }
-
-struct StreamedObject
-{
-    const RecordSchema* schema = nullptr;
-    std::vector<StreamedField> fields;
-
-    void reset(const RecordSchema& of)
-    {
-        schema = &of;
-        fields.resize(of.keys.size());
-        for (StreamedField& field : fields)
-            field.present = false;
-    }
-};
-
-struct StreamedElement
-{
-    boost::json::kind kind = boost::json::kind::null;
-    // Filled when the element is an object.
-    StreamedObject object;
-};
 
 boost::json::kind jsonFieldKind(const StreamedField& field)
 {
