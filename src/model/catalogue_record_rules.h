@@ -3,6 +3,8 @@
 // How an item and its prices are read from JSON, written once for every reader of records:
 // the tree reader (JsonObjectReader) and the item download's reader that parses a reply
 // straight into records. A reader answers the rules of JsonObjectReader of the same names.
+// Every key is asked for whatever the other keys hold: the streaming reader learns which
+// keys to keep by running these rules once with every key missing.
 
 #include "catalogue_records.h"
 

@@ -22,8 +22,8 @@ constexpr char dataNotList[] = "details.data must be a list";
 constexpr char catIdNotText[] = "cat_id must be a text";
 constexpr char itemNotObject[] = "an item must be an object";
 
-// Keys are short: words compared in place cost less than a call of memcmp for each, which
-// was a tenth of the whole parse. Reads only within [0, size) of both.
+// Keys are short: words compared in place cost less than a call of memcmp for each (the
+// calls stood for a tenth of the parse in a profile). Reads only within [0, size) of both.
 bool sameBytes(const char* a, const char* b, std::size_t size)
 {
     const auto word = [](const char* p, auto w) {
@@ -48,8 +48,9 @@ bool sameBytes(const char* a, const char* b, std::size_t size)
 }
 
 // The keys a record's rules read, learnt by running the rules once with every key missing,
-// so that the streaming reader captures exactly what the rules ask for. A key read as a list
-// of records carries the schema of those records.
+// so that the streaming reader captures exactly what the rules ask for (which is why a rule
+// must ask for its keys whatever the values). A key read as a list of records carries the
+// schema of those records.
 struct RecordSchema
 {
     struct Key
