@@ -7,6 +7,7 @@
 #include "data/local_database.h"
 #include "model/adapters/box_adapters.h"
 #include "model/json.h"
+#include "net/item_download_reply.h"
 #include "net/reply_envelope.h"
 #include "store/box_store.h"
 
@@ -14,8 +15,6 @@
 #include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QTemporaryDir>
-
-#include <boost/json/array.hpp>
 
 #include <algorithm>
 #include <cstdio>
@@ -76,16 +75,20 @@ QByteArray replyJson(int items, int firstItem, int category)
     return j + "]}}";
 }
 
-// As the item download reads a reply: its envelope, then the records under details.data.
+// As the item download reads a reply: straight into the records under details.data.
 QList<ItemModel> readItems(const QByteArray& reply)
 {
-    const ReplyEnvelope envelope = ReplyEnvelope::fromBody(reply);
-    const boost::json::array& data = envelope.details()->as_object().at("data").as_array();
-    QList<ItemModel> items;
-    items.reserve(qsizetype(data.size()));
-    for (const boost::json::value& element : data)
-        items.append(ItemModel::fromJson(element.as_object()));
-    return items;
+    ItemDownloadReply download = ItemDownloadReply::fromBody(reply);
+    download.throwIfBroken();
+    return std::move(download.items);
+}
+
+// The same through a tree of the whole reply: its envelope, then the records.
+QList<ItemModel> readItemsFromTree(const QByteArray& reply)
+{
+    ItemDownloadReply download = ItemDownloadReply::fromEnvelope(ReplyEnvelope::fromBody(reply));
+    download.throwIfBroken();
+    return std::move(download.items);
 }
 
 double millisecondsPer(int runs, const std::function<void()>& work)
@@ -144,19 +147,27 @@ int main(int argc, char** argv)
     const QByteArray reply = replyJson(2000, 0, 1);
     std::printf("reply of 2,000 items: %lld bytes\n", qlonglong(reply.size()));
 
-    // The three parses take turns, 21 rounds, and each figure is its median: a change in the
-    // machine's load then falls on all three alike.
+    // The parses take turns, 21 rounds, and each figure is its median: a change in the
+    // machine's load then falls on all of them alike.
     QList<ItemModel> items;
+    QList<ItemModel> treeItems;
     std::vector<double> records;
+    std::vector<double> tree;
     std::vector<double> envelope;
     std::vector<double> document;
     for (int round = 0; round < 21; ++round) {
         records.push_back(millisecondsPer(1, [&] { items = readItems(reply); }));
+        tree.push_back(millisecondsPer(1, [&] { treeItems = readItemsFromTree(reply); }));
         envelope.push_back(millisecondsPer(1, [&] { ReplyEnvelope::fromBody(reply); }));
         document.push_back(millisecondsPer(1, [&] { QJsonDocument::fromJson(reply); }));
     }
-    report("parse with Boost.JSON into ItemModel records", median(records));
-    report("  of which Boost.JSON parse alone", median(envelope));
+    if (items != treeItems) {
+        std::printf("the records parse and the tree differ\n");
+        return 1;
+    }
+    report("parse with Boost.JSON straight into ItemModel records", median(records));
+    report("  through a Boost.JSON tree of the reply instead", median(tree));
+    report("  of which building the tree alone", median(envelope));
     report("QJsonDocument::fromJson of the same text", median(document));
     std::printf(
         "  records parse against QJsonDocument: %.2fx as fast (goal >= 2.00x)\n", median(document) / median(records));

@@ -1,5 +1,6 @@
 #include "catalogue_records.h"
 
+#include "catalogue_record_rules.h"
 #include "json_reader.h"
 
 using namespace Qt::StringLiterals;
@@ -23,19 +24,7 @@ CategoryModel CategoryModel::fromJson(const boost::json::object& json)
 
 Price Price::fromJson(const boost::json::object& json)
 {
-    const JsonObjectReader r(json, TypeName);
-    Price p;
-    p.price = r.optionalText("price");
-    p.formatted_price = r.optionalText("formatted_price");
-    p.discount = r.optionalText("discount");
-    p.discount_price = r.optionalNumber("discount_price");
-    p.formatted_discount_price = r.optionalText("formatted_discount_price");
-    p.size = r.optionalText("size");
-    p.size_id = r.optionalWholeNumber("size_id");
-    p.size_trans = r.optionalText("size_trans");
-    // A number gives its decimal text, so a real zero reads "0.0", not "0".
-    p.variableprice = r.isAbsent("variableprice") ? u"0"_s : r.textForm("variableprice");
-    return p;
+    return read(JsonObjectReader(json, TypeName));
 }
 
 boost::json::object Price::toJson() const
@@ -83,23 +72,7 @@ boost::json::value toJsonValue(const std::optional<BoxValue::List>& list)
 
 ItemModel ItemModel::fromJson(const boost::json::object& json)
 {
-    const JsonObjectReader r(json, TypeName);
-    ItemModel i;
-    i.item_id = r.textOr("item_id", QString());
-    i.cat_id = r.textOr("cat_id", QString());
-    i.item_name = r.textOr("item_name", QString());
-    i.item_description = r.textOr("item_description", QString());
-    i.discount = r.textOr("discount", QString());
-    i.dish = r.textOr("dish", QString());
-    i.photo = r.textOr("photo", QString());
-    i.item_name_trans = r.textOr("item_name_trans", QString());
-    i.item_description_trans = r.textOr("item_description_trans", QString());
-    i.photo_url = r.textOr("photo_url", QString());
-    i.prices = r.recordListOr<Price>("prices");
-    i.icon_dish = r.textOr("icon_dish", QString());
-    i.barcode = r.textOr("barcode", QString());
-    i.single_item = r.wholeNumberOr("single_item", 1);
-    return i;
+    return read(JsonObjectReader(json, TypeName));
 }
 
 boost::json::object ItemModel::toJson() const

@@ -53,6 +53,8 @@ struct Price : BoxRecordType<Price, 2>
     std::optional<QString> variableprice;
 
     static Price fromJson(const boost::json::object& json);
+    // The rules of fromJson, for any record reader (catalogue_record_rules.h).
+    template<typename Reader> static Price read(const Reader& r);
     boost::json::object toJson() const;
     friend bool operator==(const Price&, const Price&) = default;
 };
@@ -79,6 +81,8 @@ struct ItemModel : BoxRecordType<ItemModel, 1>
     std::optional<qint64> single_item;
 
     static ItemModel fromJson(const boost::json::object& json);
+    // The rules of fromJson, for any record reader (catalogue_record_rules.h).
+    template<typename Reader> static ItemModel read(const Reader& r);
     boost::json::object toJson() const;
     friend bool operator==(const ItemModel&, const ItemModel&) = default;
 };

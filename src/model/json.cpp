@@ -5,10 +5,10 @@
 #include <QDateTime>
 #include <QTimeZone>
 
-#include <boost/json/basic_parser_impl.hpp>
-#include <boost/json/value_stack.hpp>
+#include "json_value_builder.h"
 
-#include <charconv>
+#include <boost/json/basic_parser_impl.hpp>
+
 #include <cstring>
 #include <limits>
 #include <string>
@@ -26,109 +26,6 @@ QString JsonReadError::message() const
 }
 
 namespace {
-
-// Builds values as Boost's own parser does, except that a number with a fraction or
-// exponent is read again from its text with from_chars: Boost 1.81's fast reading is off by
-// one unit in the last place for many 17-digit numbers, and the records turn such numbers
-// back into their shortest text.
-class ValueBuilder
-{
-public:
-    static constexpr std::size_t max_object_size = boost::json::object::max_size();
-    static constexpr std::size_t max_array_size = boost::json::array::max_size();
-    static constexpr std::size_t max_key_size = boost::json::string::max_size();
-    static constexpr std::size_t max_string_size = boost::json::string::max_size();
-
-    explicit ValueBuilder(boost::json::storage_ptr storage) { m_stack.reset(std::move(storage)); }
-
-    boost::json::value release() { return m_stack.release(); }
-
-    bool on_document_begin(boost::system::error_code&) { return true; }
-    bool on_document_end(boost::system::error_code&) { return true; }
-    bool on_object_begin(boost::system::error_code&) { return true; }
-    bool on_object_end(std::size_t n, boost::system::error_code&)
-    {
-        m_stack.push_object(n);
-        return true;
-    }
-    bool on_array_begin(boost::system::error_code&) { return true; }
-    bool on_array_end(std::size_t n, boost::system::error_code&)
-    {
-        m_stack.push_array(n);
-        return true;
-    }
-    bool on_key_part(boost::json::string_view s, std::size_t, boost::system::error_code&)
-    {
-        m_stack.push_chars(s);
-        return true;
-    }
-    bool on_key(boost::json::string_view s, std::size_t, boost::system::error_code&)
-    {
-        m_stack.push_key(s);
-        return true;
-    }
-    bool on_string_part(boost::json::string_view s, std::size_t, boost::system::error_code&)
-    {
-        m_stack.push_chars(s);
-        return true;
-    }
-    bool on_string(boost::json::string_view s, std::size_t, boost::system::error_code&)
-    {
-        m_stack.push_string(s);
-        return true;
-    }
-    bool on_number_part(boost::json::string_view s, boost::system::error_code&)
-    {
-        m_number.append(s.data(), s.size());
-        return true;
-    }
-    bool on_int64(std::int64_t i, boost::json::string_view, boost::system::error_code&)
-    {
-        m_number.clear();
-        m_stack.push_int64(i);
-        return true;
-    }
-    bool on_uint64(std::uint64_t u, boost::json::string_view, boost::system::error_code&)
-    {
-        m_number.clear();
-        // Above the signed range: kept as a double, like any integer too large for int64.
-        m_stack.push_double(static_cast<double>(u));
-        return true;
-    }
-    bool on_double(double d, boost::json::string_view s, boost::system::error_code&)
-    {
-        m_number.append(s.data(), s.size());
-        double exact = 0.0;
-        const auto result = std::from_chars(m_number.data(), m_number.data() + m_number.size(), exact);
-        // Out of range (1e400, 1e-400): Boost's infinity or zero is the right answer.
-        m_stack.push_double(result.ec == std::errc() ? exact : d);
-        m_number.clear();
-        return true;
-    }
-    bool on_bool(bool b, boost::system::error_code&)
-    {
-        m_stack.push_bool(b);
-        return true;
-    }
-    bool on_null(boost::system::error_code&)
-    {
-        m_stack.push_null();
-        return true;
-    }
-    bool on_comment_part(boost::json::string_view, boost::system::error_code&) { return true; }
-    bool on_comment(boost::json::string_view, boost::system::error_code&) { return true; }
-
-private:
-    boost::json::value_stack m_stack;
-    std::string m_number;
-};
-
-boost::json::parse_options parseOptions()
-{
-    boost::json::parse_options options;
-    options.max_depth = 64;
-    return options;
-}
 
 void writeString(QString& out, boost::json::string_view text)
 {
@@ -242,19 +139,19 @@ QString isoText(qint64 msecs, bool utc)
 
 boost::json::value parseJson(QByteArrayView text, boost::json::storage_ptr storage)
 {
-    boost::json::basic_parser<ValueBuilder> parser(parseOptions(), std::move(storage));
-    boost::system::error_code error;
-    const auto taken = parser.write_some(false, text.data(), static_cast<std::size_t>(text.size()), error);
-    if (!error && taken < static_cast<std::size_t>(text.size()))
-        error = boost::json::error::extra_data;
-    if (error)
-        throw JsonReadError(u"Not valid JSON: %1 at byte %2"_s.arg(QString::fromStdString(error.message())).arg(taken));
+    boost::json::basic_parser<JsonValueBuilder> parser(jsonParseOptions(), std::move(storage));
+    runJsonParser(parser, text);
     return parser.handler().release();
 }
 
 QString jsonKindName(const boost::json::value& value)
 {
-    switch (value.kind()) {
+    return jsonKindName(value.kind());
+}
+
+QString jsonKindName(boost::json::kind kind)
+{
+    switch (kind) {
     case boost::json::kind::null:
         return u"null"_s;
     case boost::json::kind::bool_:
@@ -276,9 +173,35 @@ QString jsonKindName(const boost::json::value& value)
 
 QString toQString(const boost::json::string& text)
 {
-    // Most of a reply's texts are ASCII, which widen more cheaply than they decode.
+    return toQString(boost::json::string_view(text));
+}
+
+namespace {
+
+// Every one-character ASCII text, each followed by a terminating zero.
+struct AsciiCharacters
+{
+    char16_t text[128][2] = {};
+    constexpr AsciiCharacters()
+    {
+        for (int c = 0; c < 128; ++c)
+            text[c][0] = static_cast<char16_t>(c);
+    }
+};
+constexpr AsciiCharacters asciiCharacters;
+
+} // namespace
+
+QString toQString(boost::json::string_view text)
+{
     const char* data = text.data();
     const auto size = static_cast<qsizetype>(text.size());
+    // Flags and codes ("0", "1", "2") are a good share of a reply's texts: they point to
+    // static characters instead of each taking an allocation.
+    if (size == 1 && static_cast<unsigned char>(data[0]) < 128)
+        return QString::fromRawData(
+            reinterpret_cast<const QChar*>(asciiCharacters.text[static_cast<unsigned char>(data[0])]), 1);
+    // Most of a reply's texts are ASCII, which widen more cheaply than they decode.
     quint64 high = 0;
     qsizetype i = 0;
     for (; i + 8 <= size; i += 8) {

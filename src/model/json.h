@@ -37,8 +37,10 @@ boost::json::value parseJson(QByteArrayView text, boost::json::storage_ptr stora
 // Names a value's kind for error texts: "null", "a bool", "a whole number", "a number with a
 // fraction or exponent", "a text", "a list", "an object".
 QString jsonKindName(const boost::json::value& value);
+QString jsonKindName(boost::json::kind kind);
 
 QString toQString(const boost::json::string& text);
+QString toQString(boost::json::string_view text);
 boost::json::string toJsonString(const QString& text);
 
 // As-sent values: null, bools, integers, doubles and texts map to the BoxValue kinds of the

@@ -8,12 +8,31 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QString keyText(std::string_view key)
+QString where(const char* recordName, std::string_view key)
 {
-    return QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size()));
+    return QString::fromLatin1(recordName) + u": \""_s
+        + QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size())) + u'"';
 }
 
 } // namespace
+
+void failJsonField(const char* recordName, std::string_view key, const QString& reason)
+{
+    throw JsonReadError(where(recordName, key) + reason);
+}
+
+void failJsonFieldKind(
+    const char* recordName, std::string_view key, const char* expected, const boost::json::kind* kind)
+{
+    if (!kind)
+        failJsonField(recordName, key, u" is missing"_s);
+    failJsonField(recordName, key, u" must be "_s + QString::fromLatin1(expected) + u", not "_s + jsonKindName(*kind));
+}
+
+void failJsonElement(const char* recordName, std::string_view key, std::size_t index, const QString& reason)
+{
+    throw JsonReadError(where(recordName, key) + u'[' + QString::number(index) + u']' + reason);
+}
 
 JsonObjectReader::JsonObjectReader(const boost::json::object& object, const char* recordName)
     : m_object(object)
@@ -24,8 +43,13 @@ JsonObjectReader::JsonObjectReader(const boost::json::object& object, const char
 const boost::json::object& JsonObjectReader::asObject(const boost::json::value& value, const char* what)
 {
     if (!value.is_object())
-        throw JsonReadError(QString::fromLatin1(what) + u" must be an object, not "_s + jsonKindName(value));
+        failNotObject(value.kind(), what);
     return value.get_object();
+}
+
+void JsonObjectReader::failNotObject(boost::json::kind kind, const char* what)
+{
+    throw JsonReadError(QString::fromLatin1(what) + u" must be an object, not "_s + jsonKindName(kind));
 }
 
 const boost::json::value* JsonObjectReader::find(std::string_view key) const
@@ -49,30 +73,18 @@ const boost::json::value* JsonObjectReader::find(std::string_view key) const
 
 bool JsonObjectReader::isAbsent(std::string_view key) const
 {
-    const auto* value = find(key);
-    return !value || value->is_null();
-}
-
-QString JsonObjectReader::where(std::string_view key) const
-{
-    return QString::fromLatin1(m_recordName) + u": \""_s + keyText(key) + u'"';
+    return jsonrules::isAbsent(*this, key);
 }
 
 void JsonObjectReader::fail(std::string_view key, const QString& reason) const
 {
-    throw JsonReadError(where(key) + reason);
-}
-
-void JsonObjectReader::failElement(std::string_view key, std::size_t index, const QString& reason) const
-{
-    throw JsonReadError(where(key) + u'[' + QString::number(index) + u']' + reason);
+    failJsonField(m_recordName, key, reason);
 }
 
 void JsonObjectReader::failKind(std::string_view key, const char* expected, const boost::json::value* value) const
 {
-    if (!value)
-        fail(key, u" is missing"_s);
-    fail(key, u" must be "_s + QString::fromLatin1(expected) + u", not "_s + jsonKindName(*value));
+    const boost::json::kind kind = value ? value->kind() : boost::json::kind::null;
+    failJsonFieldKind(m_recordName, key, expected, value ? &kind : nullptr);
 }
 
 QString JsonObjectReader::requiredText(std::string_view key) const
@@ -85,12 +97,7 @@ QString JsonObjectReader::requiredText(std::string_view key) const
 
 QString JsonObjectReader::textOr(std::string_view key, const QString& fallback) const
 {
-    const auto* value = find(key);
-    if (!value || value->is_null())
-        return fallback;
-    if (!value->is_string())
-        failKind(key, "a text", value);
-    return toQString(value->get_string());
+    return jsonrules::textOr(*this, key, fallback);
 }
 
 QString JsonObjectReader::textEmptyWhenMissing(std::string_view key) const
@@ -105,56 +112,37 @@ QString JsonObjectReader::textEmptyWhenMissing(std::string_view key) const
 
 std::optional<QString> JsonObjectReader::optionalText(std::string_view key) const
 {
-    const auto* value = find(key);
-    if (!value || value->is_null())
-        return std::nullopt;
-    if (!value->is_string())
-        failKind(key, "a text", value);
-    return toQString(value->get_string());
+    return jsonrules::optionalText(*this, key);
 }
 
 QString JsonObjectReader::textForm(std::string_view key) const
 {
-    const auto* value = find(key);
-    return value ? jsonTextForm(*value) : u"null"_s;
+    return jsonrules::textForm(*this, key);
 }
 
 double JsonObjectReader::number(std::string_view key) const
 {
-    const auto* value = find(key);
-    if (!value || !value->is_number())
-        failKind(key, "a number", value);
-    return value->to_number<double>();
+    return jsonrules::number(*this, key);
 }
 
 std::optional<double> JsonObjectReader::optionalNumber(std::string_view key) const
 {
-    if (isAbsent(key))
-        return std::nullopt;
-    return number(key);
+    return jsonrules::optionalNumber(*this, key);
 }
 
 qint64 JsonObjectReader::wholeNumber(std::string_view key) const
 {
-    // Integers beyond int64 were already turned into doubles by the parser.
-    const auto* value = find(key);
-    if (!value || !value->is_int64())
-        failKind(key, "a whole number", value);
-    return value->get_int64();
+    return jsonrules::wholeNumber(*this, key);
 }
 
 qint64 JsonObjectReader::wholeNumberOr(std::string_view key, qint64 fallback) const
 {
-    if (isAbsent(key))
-        return fallback;
-    return wholeNumber(key);
+    return jsonrules::wholeNumberOr(*this, key, fallback);
 }
 
 std::optional<qint64> JsonObjectReader::optionalWholeNumber(std::string_view key) const
 {
-    if (isAbsent(key))
-        return std::nullopt;
-    return wholeNumber(key);
+    return jsonrules::optionalWholeNumber(*this, key);
 }
 
 qint64 JsonObjectReader::count(std::string_view key) const

@@ -12,6 +12,144 @@
 #include <optional>
 #include <string_view>
 
+// The error texts of every record reader: the record and key, then reason, which brings its
+// own separator; an element of a list adds its index. kind is nullptr for a missing key.
+[[noreturn]] void failJsonField(const char* recordName, std::string_view key, const QString& reason);
+[[noreturn]] void failJsonFieldKind(
+    const char* recordName, std::string_view key, const char* expected, const boost::json::kind* kind);
+[[noreturn]] void failJsonElement(
+    const char* recordName, std::string_view key, std::size_t index, const QString& reason);
+
+// The text form of one value, as JsonObjectReader::textForm gives it for a present key.
+QString jsonTextForm(const boost::json::value& value);
+
+inline boost::json::kind jsonFieldKind(const boost::json::value& value)
+{
+    return value.kind();
+}
+inline QString jsonFieldText(const boost::json::value& value)
+{
+    return toQString(value.get_string());
+}
+inline double jsonFieldNumber(const boost::json::value& value)
+{
+    return value.to_number<double>();
+}
+inline qint64 jsonFieldWholeNumber(const boost::json::value& value)
+{
+    return value.get_int64();
+}
+inline QString jsonFieldTextForm(const boost::json::value& value)
+{
+    return jsonTextForm(value);
+}
+
+// The rules of the keys, written once for every reader of records: the tree reader below
+// and the reader that parses a reply straight into records. A reader r gives r.find(key) (a
+// pointer to its kind of value, nullptr when missing) and r.failKind(key, expected, value);
+// a value v gives jsonFieldKind(v), and by kind jsonFieldText(v), jsonFieldNumber(v),
+// jsonFieldWholeNumber(v) and jsonFieldTextForm(v).
+namespace jsonrules {
+
+inline bool isNumber(boost::json::kind kind)
+{
+    return kind == boost::json::kind::int64 || kind == boost::json::kind::uint64 || kind == boost::json::kind::double_;
+}
+
+template<typename Reader> bool isAbsent(const Reader& r, std::string_view key)
+{
+    const auto* value = r.find(key);
+    return !value || jsonFieldKind(*value) == boost::json::kind::null;
+}
+
+template<typename Reader> QString textOr(const Reader& r, std::string_view key, const QString& fallback)
+{
+    const auto* value = r.find(key);
+    if (!value || jsonFieldKind(*value) == boost::json::kind::null)
+        return fallback;
+    if (jsonFieldKind(*value) != boost::json::kind::string)
+        r.failKind(key, "a text", value);
+    return jsonFieldText(*value);
+}
+
+template<typename Reader> std::optional<QString> optionalText(const Reader& r, std::string_view key)
+{
+    const auto* value = r.find(key);
+    if (!value || jsonFieldKind(*value) == boost::json::kind::null)
+        return std::nullopt;
+    if (jsonFieldKind(*value) != boost::json::kind::string)
+        r.failKind(key, "a text", value);
+    return jsonFieldText(*value);
+}
+
+template<typename Reader> QString textForm(const Reader& r, std::string_view key)
+{
+    const auto* value = r.find(key);
+    return value ? jsonFieldTextForm(*value) : QStringLiteral("null");
+}
+
+template<typename Reader> double number(const Reader& r, std::string_view key)
+{
+    const auto* value = r.find(key);
+    if (!value || !isNumber(jsonFieldKind(*value)))
+        r.failKind(key, "a number", value);
+    return jsonFieldNumber(*value);
+}
+
+template<typename Reader> std::optional<double> optionalNumber(const Reader& r, std::string_view key)
+{
+    if (isAbsent(r, key))
+        return std::nullopt;
+    return number(r, key);
+}
+
+template<typename Reader> qint64 wholeNumber(const Reader& r, std::string_view key)
+{
+    // Integers beyond int64 were already turned into doubles by the parser.
+    const auto* value = r.find(key);
+    if (!value || jsonFieldKind(*value) != boost::json::kind::int64)
+        r.failKind(key, "a whole number", value);
+    return jsonFieldWholeNumber(*value);
+}
+
+template<typename Reader> qint64 wholeNumberOr(const Reader& r, std::string_view key, qint64 fallback)
+{
+    if (isAbsent(r, key))
+        return fallback;
+    return wholeNumber(r, key);
+}
+
+template<typename Reader> std::optional<qint64> optionalWholeNumber(const Reader& r, std::string_view key)
+{
+    if (isAbsent(r, key))
+        return std::nullopt;
+    return wholeNumber(r, key);
+}
+
+// The elements of a list read as records R, in order; the first element that is not an
+// object, or whose read fails, fails the whole list. read(element) reads one record.
+template<typename R, typename Reader, typename Elements, typename Read>
+QList<R> recordsOf(const Reader& r, std::string_view key, const Elements& elements, Read read)
+{
+    QList<R> records;
+    records.reserve(static_cast<qsizetype>(std::size(elements)));
+    std::size_t i = 0;
+    for (const auto& element : elements) {
+        if (jsonFieldKind(element) != boost::json::kind::object)
+            failJsonElement(r.recordName(), key, i,
+                QStringLiteral(" must be an object, not ") + jsonKindName(jsonFieldKind(element)));
+        try {
+            records.append(read(element));
+        } catch (const JsonReadError& error) {
+            failJsonElement(r.recordName(), key, i, QStringLiteral(": ") + error.message());
+        }
+        ++i;
+    }
+    return records;
+}
+
+} // namespace jsonrules
+
 class JsonObjectReader
 {
 public:
@@ -20,8 +158,11 @@ public:
 
     // The object of a value that must be one, for the top of a reply.
     static const boost::json::object& asObject(const boost::json::value& value, const char* what);
+    // Fails as asObject does for a value of another kind.
+    [[noreturn]] static void failNotObject(boost::json::kind kind, const char* what);
 
     const boost::json::object& object() const { return m_object; }
+    const char* recordName() const { return m_recordName; }
 
     // The value under key; nullptr when the key is missing (a JSON null is a value here).
     const boost::json::value* find(std::string_view key) const;
@@ -112,31 +253,14 @@ public:
     // Every element must be an object, read as R; the list keeps the array's order.
     template<typename R> QList<R> recordsOf(std::string_view key, const boost::json::array& array) const
     {
-        QList<R> records;
-        records.reserve(static_cast<qsizetype>(array.size()));
-        for (std::size_t i = 0; i < array.size(); ++i) {
-            const auto& element = array[i];
-            if (!element.is_object())
-                failElement(key, i, QStringLiteral(" must be an object, not ") + jsonKindName(element));
-            try {
-                records.append(R::fromJson(element.get_object()));
-            } catch (const JsonReadError& error) {
-                failElement(key, i, QStringLiteral(": ") + error.message());
-            }
-        }
-        return records;
+        return jsonrules::recordsOf<R>(
+            *this, key, array, [](const boost::json::value& element) { return R::fromJson(element.get_object()); });
     }
 
 private:
-    [[noreturn]] void failElement(std::string_view key, std::size_t index, const QString& reason) const;
-    QString where(std::string_view key) const;
-
     const boost::json::object& m_object;
     const char* m_recordName;
     // Where the key after the last one found sits: records ask for their keys in the order
     // the server writes them, so most lookups hit here without a search.
     mutable std::size_t m_next = 0;
 };
-
-// The text form of one value, as JsonObjectReader::textForm gives it for a present key.
-QString jsonTextForm(const boost::json::value& value);

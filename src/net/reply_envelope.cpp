@@ -2,12 +2,6 @@
 
 #include "model/json_reader.h"
 
-namespace {
-
-constexpr char replyName[] = "The reply";
-
-} // namespace
-
 ReplyEnvelope ReplyEnvelope::fromBody(const QByteArray& body)
 {
     // A reply is read into records and then dropped whole: its values come from one arena
@@ -16,21 +10,21 @@ ReplyEnvelope ReplyEnvelope::fromBody(const QByteArray& body)
     // destruction one by one either (a shared arena would have each value walked).
     auto arena = std::make_shared<boost::json::monotonic_resource>();
     boost::json::value value = parseJson(body, boost::json::storage_ptr(arena.get()));
-    JsonObjectReader::asObject(value, replyName);
+    JsonObjectReader::asObject(value, Name);
     return ReplyEnvelope(std::move(arena), std::move(value.get_object()));
 }
 
 qint64 ReplyEnvelope::code() const
 {
-    return JsonObjectReader(m_object, replyName).wholeNumber("code");
+    return JsonObjectReader(m_object, Name).wholeNumber("code");
 }
 
 QString ReplyEnvelope::msg() const
 {
-    return JsonObjectReader(m_object, replyName).requiredText("msg");
+    return JsonObjectReader(m_object, Name).requiredText("msg");
 }
 
 QString ReplyEnvelope::msgOrEmpty() const
 {
-    return JsonObjectReader(m_object, replyName).textEmptyWhenMissing("msg");
+    return JsonObjectReader(m_object, Name).textEmptyWhenMissing("msg");
 }

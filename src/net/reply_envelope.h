@@ -19,6 +19,9 @@
 class ReplyEnvelope
 {
 public:
+    // How error texts name the reply.
+    static constexpr char Name[] = "The reply";
+
     // Decodes a body as a JSON object; throws when it is not JSON or not an object.
     static ReplyEnvelope fromBody(const QByteArray& body);
 

@@ -4,6 +4,7 @@
 #include "model/html_entities.h"
 #include "model/json.h"
 #include "net/api_client.h"
+#include "net/item_download_reply.h"
 #include "net/reply_envelope.h"
 #include "providers/audio_feedback.h"
 #include "providers/connectivity_provider.h"
@@ -38,9 +39,9 @@ struct CatalogueReply
     const boost::json::value* data() const { return details.if_contains("data"); }
 };
 
-// Sends one catalogue GET with the user's credentials after `leading`. A failure on the way or
-// a 200 whose body is no reply object throws; another status comes back with no details.
-QCoro::Task<CatalogueReply> fetch(QPointer<ApiClient> api, QString path, ParamPairs leading)
+// Sends one catalogue GET with the user's credentials after `leading`. A failure on the way
+// throws; the reply comes back with its status and body.
+QCoro::Task<ApiReply> fetchBody(QPointer<ApiClient> api, QString path, ParamPairs leading)
 {
     const UserDetailsModel user = co_await LocalDatabase::getUserDetails();
     ParamPairs query = std::move(leading);
@@ -51,9 +52,17 @@ QCoro::Task<CatalogueReply> fetch(QPointer<ApiClient> api, QString path, ParamPa
         throw CatalogueError("no server connection is set up");
     // A named request: GCC 12 destroys a temporary built inside co_await twice.
     ApiRequest request {ApiRequest::Method::Get, path, std::move(query), {}};
-    const ApiReply reply = co_await api->send(std::move(request));
+    ApiReply reply = co_await api->send(std::move(request));
     if (reply.transportFailed)
         throw CatalogueError(reply.failure.toStdString());
+    co_return reply;
+}
+
+// As fetchBody; a 200 whose body is no reply object throws, another status comes back with
+// no details.
+QCoro::Task<CatalogueReply> fetch(QPointer<ApiClient> api, QString path, ParamPairs leading)
+{
+    const ApiReply reply = co_await fetchBody(std::move(api), std::move(path), std::move(leading));
     CatalogueReply answer;
     answer.status = reply.status;
     if (reply.status != 200)
@@ -269,7 +278,11 @@ QCoro::Task<void> CatItemProvider::downloadItemsOf(QPointer<CatItemProvider> sel
     try {
         ParamPairs leading;
         leading.append({u"cat_id"_s, catId});
-        const CatalogueReply reply = co_await fetch(m_api, u"/loadItemByCategory"_s, std::move(leading));
+        const ApiReply reply = co_await fetchBody(m_api, u"/loadItemByCategory"_s, std::move(leading));
+        // The envelope and details are checked at once, the data only while still signed in.
+        ItemDownloadReply download;
+        if (reply.status == 200)
+            download = ItemDownloadReply::fromBody(reply.body);
         if (!self || session != m_session) {
             qCDebug(catalogueLog) << "signed out during the item download: it stops";
             co_return;
@@ -278,21 +291,17 @@ QCoro::Task<void> CatItemProvider::downloadItemsOf(QPointer<CatItemProvider> sel
             qCDebug(catalogueLog) << "/loadItemByCategory answered status" << reply.status << "for" << catId;
             co_return;
         }
-        if (!reply.data()) {
+        download.throwIfBroken();
+        if (!download.hasData) {
             co_await LocalDatabase::saveItems(catId, {});
             co_return;
         }
-        const boost::json::array& data = arrayOf(reply.data(), "details.data");
         // Items of a reply that names no category belong to the one asked for; under "" no
         // category would find them.
-        const QString key = optionalCatId(reply.details).value_or(catId);
-        QList<ItemModel> items;
-        for (const boost::json::value& element : data) {
-            ItemModel item = ItemModel::fromJson(objectOf(element, "an item"));
+        const QString key = download.catId.value_or(catId);
+        for (ItemModel& item : download.items)
             item.cat_id = key;
-            items.append(item);
-        }
-        co_await LocalDatabase::saveItems(key, items);
+        co_await LocalDatabase::saveItems(key, download.items);
     } catch (const std::exception& error) {
         qCDebug(catalogueLog) << "the items of category" << catId << "could not be downloaded:" << error.what();
     }

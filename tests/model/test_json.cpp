@@ -38,6 +38,8 @@ private slots:
     void readingRules_data();
     void readingRules();
     void textFormOfEveryKind();
+    void toQStringOfShortTexts_data();
+    void toQStringOfShortTexts();
 };
 
 void TestJson::parseKeepsKeyOrder()
@@ -322,6 +324,33 @@ void TestJson::textFormOfEveryKind()
     QCOMPARE(r.textForm("missing"), u"null"_s);
     QCOMPARE(r.textForm("l"), u"[1,2.0]"_s);
     QCOMPARE(r.textForm("o"), u"{\"a\":\"b\"}"_s);
+}
+
+void TestJson::toQStringOfShortTexts_data()
+{
+    QTest::addColumn<QByteArray>("utf8");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("empty") << QByteArray("") << u""_s;
+    QTest::newRow("one digit") << QByteArray("0") << u"0"_s;
+    QTest::newRow("one control character") << QByteArray("\x01") << QString(QChar(1));
+    QTest::newRow("the highest ASCII character") << QByteArray("\x7f") << QString(QChar(0x7f));
+    QTest::newRow("a zero byte") << QByteArray("\0", 1) << QString(QChar(0));
+    QTest::newRow("two characters") << QByteArray("10") << u"10"_s;
+    QTest::newRow("one character of two bytes") << QByteArray("\xc3\xa9") << u"\u00e9"_s;
+}
+
+void TestJson::toQStringOfShortTexts()
+{
+    QFETCH(QByteArray, utf8);
+    QFETCH(QString, expected);
+    const boost::json::string_view view(utf8.constData(), static_cast<std::size_t>(utf8.size()));
+    QString text = toQString(view);
+    QCOMPARE(text, expected);
+    QVERIFY(!text.isNull());
+    QCOMPARE(text.utf16()[text.size()], u'\0');
+    // A text changed afterwards is its own: the next one read from the same bytes is as before.
+    text += u'x';
+    QCOMPARE(toQString(view), expected);
 }
 
 QTEST_GUILESS_MAIN(TestJson)
