@@ -21,11 +21,15 @@ Q_LOGGING_CATEGORY(moduleLog, "quendry.modules")
 QStringList moduleFolders()
 {
     QStringList folders;
-    if (QCoreApplication::instance())
-        folders.append(QCoreApplication::applicationDirPath());
+    const QString own = QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QString();
+    if (!own.isEmpty())
+        folders.append(own);
 #ifdef QUENDRY_MODULE_BUILD_DIR
+    // A program of the build tree (a test, say) finds the modules in the build's bin/; a terminal copied
+    // elsewhere loads code only from its own folder, never from a path of the machine it was built on.
     const QString built = QDir::cleanPath(QStringLiteral(QUENDRY_MODULE_BUILD_DIR));
-    if (!folders.contains(built))
+    const QString tree = QDir::cleanPath(built + u"/.."_s);
+    if (!own.isEmpty() && own.startsWith(tree + u'/') && !folders.contains(built))
         folders.append(built);
 #endif
     return folders;
