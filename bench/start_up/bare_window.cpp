@@ -2,11 +2,11 @@
 // 1280 x 800 window with one label. It prints the same line as the terminal's first-card mark when
 // the label is first painted, and exits.
 
+#include "app/start_up_mark.h"
+
 #include <QApplication>
 #include <QLabel>
 #include <QVBoxLayout>
-
-#include <cstdio>
 
 namespace {
 
@@ -22,17 +22,7 @@ protected:
         if (m_marked)
             return;
         m_marked = true;
-        // After the paint has reached the window, as the terminal's mark is.
-        QMetaObject::invokeMethod(
-            qApp,
-            [] {
-                std::fputs("first product card painted\n", stderr);
-                std::fflush(stderr);
-                // The bench reads the memory of the process before it lets it go: at the end of its input.
-                while (std::fgetc(stdin) != EOF) { }
-                QCoreApplication::exit(0);
-            },
-            Qt::QueuedConnection);
+        markFirstPaintForStartUpBench();
     }
 
 private:

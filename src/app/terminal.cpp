@@ -3,6 +3,7 @@
 #include "app/my_app.h"
 #include "app/provider_tree.h"
 #include "app/start_up.h"
+#include "app/start_up_mark.h"
 #include "app/title_bar_start.h"
 #include "data/local_database.h"
 #include "data/preferences_store.h"
@@ -35,7 +36,6 @@
 #include <QCoroTask>
 
 #include <chrono>
-#include <cstdio>
 #include <memory>
 #include <utility>
 #include <variant>
@@ -128,17 +128,7 @@ protected:
     {
         if (event->type() == QEvent::Paint && watched->inherits("ProductCard")) {
             qApp->removeEventFilter(this);
-            // Queued, so that the mark comes once the paint has reached the window.
-            QMetaObject::invokeMethod(
-                qApp,
-                [] {
-                    std::fputs("first product card painted\n", stderr);
-                    std::fflush(stderr);
-                    // The bench reads the memory of the process before it lets it go: at the end of its input.
-                    while (std::fgetc(stdin) != EOF) { }
-                    QCoreApplication::exit(0);
-                },
-                Qt::QueuedConnection);
+            markFirstPaintForStartUpBench();
         }
         return false;
     }
