@@ -83,7 +83,7 @@ ApiClient::ApiClient(QObject* parent)
 
 void ApiClient::addCaCertificates(const QList<QSslCertificate>& certificates)
 {
-    readSslCertFile();
+    // SSL_CERT_FILE's authorities go in front of these when it is read, at the first request.
     m_extraCaCertificates += certificates;
     m_sslConfiguration.reset();
     // Open connections keep the configuration they were made with.

@@ -41,7 +41,9 @@ struct ItemDownloadReply
     // over ReplyEnvelope::fromBody, and throws what they throw.
     static ItemDownloadReply fromBody(const QByteArray& body);
     // Reads the parsed reply: details must be an object (else this throws), data (when
-    // present) a list of objects, each an ItemModel, and cat_id (when present) a text.
+    // present) a list of objects, each an ItemModel, and cat_id (when present) a text. The
+    // yardstick that fromBody is held against (tests, fuzzing, the catalogue bench); the
+    // download itself reads with fromBody.
     static ItemDownloadReply fromEnvelope(const ReplyEnvelope& envelope);
 
     // Throws the error, if any.

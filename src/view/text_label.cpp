@@ -28,7 +28,6 @@ void TextLabel::setLineHeight(qreal factor)
 void TextLabel::setMaxLines(int lines)
 {
     m_maxLines = lines;
-    m_measures.lineCounts.clear();
     updateGeometry();
     update();
 }
@@ -79,10 +78,11 @@ void TextLabel::checkMeasures() const
 {
     const QString current = text();
     const QFont currentFont = font();
-    if (current == m_measures.text && currentFont == m_measures.font)
+    if (current == m_measures.text && currentFont == m_measures.font && m_maxLines == m_measures.maxLines)
         return;
     m_measures.text = current;
     m_measures.font = currentFont;
+    m_measures.maxLines = m_maxLines;
     m_measures.widest.reset();
     m_measures.lineCounts.clear();
 }

@@ -57,6 +57,7 @@ private:
     {
         QString text;
         QFont font;
+        int maxLines = 0;
         std::optional<qreal> widest;
         QVarLengthArray<std::pair<int, int>, 4> lineCounts; // width, lines
     };

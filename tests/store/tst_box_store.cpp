@@ -434,7 +434,7 @@ private slots:
     void writerCopiesStayAsTheyWere()
     {
         // The writer hands out its buffer: a copy the caller keeps must not change while the
-        // writer goes on writing, nor may keeping copies grow the buffer without bound.
+        // writer goes on writing.
         BoxAdapterRegistry adapters;
         BoxWriter writer(adapters);
         QList<QByteArray> kept;

@@ -134,6 +134,7 @@ private slots:
     void buttonPrimaryMobileIsAsWideAsItsText();
     void labelMarginBelow_data();
     void labelMarginBelow();
+    void labelMeasuresFollowTextFontAndLimit();
     void labelWithColorCutsAfterItsLines();
     void paragraphLineHeights();
     void appbarBackArrowAndBadge();
@@ -228,6 +229,33 @@ void TestControls::buttonPrimaryMobileIsAsWideAsItsText()
     QVERIFY(qAbs(button->width() - (metrics.horizontalAdvance(u"Add merchant key"_s) + 2 * 20)) <= 1);
     QCOMPARE(button->height(), metrics.height() + 2 * 18);
     QCOMPARE(pixel(button, {5, button->height() / 2}), QRgb(0xFFFF5722));
+}
+
+// A label keeps its measures between layout passes; a new text, font or line limit measures afresh.
+void TestControls::labelMeasuresFollowTextFontAndLimit()
+{
+    TextLabel label(u"Tea"_s);
+    QFont font = label.font();
+    font.setPixelSize(14);
+    label.setFont(font);
+    const int oneLine = label.heightForWidth(200);
+    const int narrow = label.sizeHint().width();
+    QCOMPARE(label.lineCountForWidth(200), 1);
+
+    label.setText(u"Iced tea with lemon, mint and a slice of orange, served cold"_s);
+    QVERIFY(label.lineCountForWidth(200) > 1);
+    QVERIFY(label.heightForWidth(200) > oneLine);
+    QVERIFY(label.sizeHint().width() > narrow);
+    const int lines = label.lineCountForWidth(200);
+
+    font.setPixelSize(28);
+    label.setFont(font);
+    QVERIFY(label.lineCountForWidth(200) > lines);
+
+    label.setMaxLines(1);
+    QCOMPARE(label.lineCountForWidth(200), 1);
+    label.setMaxLines(0);
+    QVERIFY(label.lineCountForWidth(200) > lines);
 }
 
 void TestControls::labelMarginBelow_data()

@@ -99,42 +99,6 @@ template<typename T> void writeStraight(BoxWriter& writer, const std::optional<T
         writer.writeNull();
 }
 
-// Checks the stored value at the reader (its type byte next) as the field's read would take
-// it; false when it would not, or when the shape is unchecked.
-inline bool checkStored(BoxReader& reader, const Shape& shape)
-{
-    using Kind = Shape::Kind;
-    if (shape.kind == Kind::Unchecked)
-        return false;
-    const quint8 type = reader.readByte();
-    if (type == 0)
-        return shape.optional;
-    const auto recordType = static_cast<quint8>(shape.typeId + 32);
-    switch (shape.kind) {
-    case Kind::Unchecked:
-        return false;
-    case Kind::Text:
-        return type == 4 && reader.checkText();
-    case Kind::Integer:
-        return type == 1 && reader.checkValueOfType(type);
-    case Kind::Real:
-        return type == 2 && reader.checkValueOfType(type);
-    case Kind::Bool:
-        return type == 3 && reader.checkValueOfType(type);
-    case Kind::TextKeyMap:
-        return type == 11 && reader.checkTextKeyMap();
-    case Kind::List:
-        return type == 10 && reader.checkValueOfType(type);
-    case Kind::DateTime:
-        return (type == 16 || type == 18) && reader.checkValueOfType(type);
-    case Kind::Record:
-        return type == recordType && reader.checkValueOfType(type);
-    case Kind::RecordList:
-        return type == 10 && reader.checkRecordList(recordType);
-    }
-    return false;
-}
-
 inline bool isAbsent(const BoxValue* value)
 {
     return !value || value->isNull();
@@ -520,28 +484,7 @@ public:
         }
     }
 
-    bool check(BoxReader& reader) const final
-    {
-        // As readFields reads the pairs; a later pair of an index replaces an earlier one,
-        // and both must pass, which asks no more than the read takes.
-        const int count = reader.readByte();
-        std::bitset<256> present;
-        for (int i = 0; i < count; ++i) {
-            const int index = reader.readByte();
-            const bool fits = size_t(index) < m_fields.size() ? boxfield::checkStored(reader, m_fields[index].shape)
-                                                              : reader.checkValue();
-            if (!fits)
-                return false;
-            present.set(size_t(index));
-        }
-        for (size_t index = 0; index < m_fields.size(); ++index) {
-            if (!present[index] && !m_fields[index].shape.optional)
-                return false;
-        }
-        return true;
-    }
-
-    // The box checks bodies by these at open, as check does, without a call per field.
+    // The box checks bodies by these at open (BoxReader::checkFields), without a call per field.
     const std::vector<BoxFieldShape>* fieldShapes() const final { return &m_shapes; }
 
 protected:

@@ -231,7 +231,7 @@ void CategoriesWidget::show(const QList<CategoryModel>& categories)
     m_spareTiles.clear();
 
     // Tiles are made only for the categories in and near view; the others have their places, so
-    // the content is as long as all tiles in a row, as the box layout packed them.
+    // the content is as long as all tiles one after the other, each gap apart.
     m_names.clear();
     m_starts.clear();
     m_lengths.clear();
