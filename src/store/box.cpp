@@ -197,10 +197,10 @@ void Box::decode(qint64 size)
 {
     if (size > std::numeric_limits<qsizetype>::max() / 2)
         throw BoxError(u"Cannot open box \"%1\": its data file is too large to be read."_s.arg(m_name));
-    QByteArray bytes(static_cast<qsizetype>(size), Qt::Uninitialized);
-    if (m_file->readAt(0, bytes.data(), size) != size)
+    std::unique_ptr<BoxFileBytes> bytes = m_file->readAll(size);
+    if (!bytes)
         throw BoxError(u"Cannot open box \"%1\": %2"_s.arg(m_name, m_file->errorString()));
-    const char* data = bytes.constData();
+    const char* data = bytes->data();
 
     // The frames' bounds first, from their length fields alone (the first length that does not
     // fit ends the live data), so that the frames can be checked in runs, on several threads for
@@ -365,12 +365,11 @@ const BoxValue& Box::decoded(const Entry& entry) const
 {
     if (entry.undecodedAt >= 0) {
         // Checked at open: this decodes.
-        BoxReader reader(
-            m_adapters, m_undecodedBytes.constData() + entry.undecodedAt, entry.undecodedSize, m_texts.get());
+        BoxReader reader(m_adapters, m_undecodedBytes->data() + entry.undecodedAt, entry.undecodedSize, m_texts.get());
         reader.readValueInto(entry.value);
         entry.undecodedAt = -1;
         if (--m_undecoded == 0) {
-            m_undecodedBytes = QByteArray();
+            m_undecodedBytes.reset();
             m_texts.reset();
         }
     }
@@ -400,7 +399,7 @@ void Box::forgetUndecoded(const Entry& entry)
         return;
     entry.undecodedAt = -1;
     if (--m_undecoded == 0) {
-        m_undecodedBytes = QByteArray();
+        m_undecodedBytes.reset();
         m_texts.reset();
     }
 }
@@ -410,7 +409,7 @@ void Box::dropEntries()
     m_entries.clear();
     m_entryNodes.release();
     m_undecoded = 0;
-    m_undecodedBytes = QByteArray();
+    m_undecodedBytes.reset();
     m_texts.reset();
 }
 

@@ -1313,13 +1313,21 @@ private slots:
         QVERIFY(errors > 300);
     }
 
+    void valuesNotReadYetSurviveWritesAndCompaction_data()
+    {
+        QTest::addColumn<int>("padding");
+        QTest::newRow("small file, read") << 0;
+        QTest::newRow("large file, mapped") << 1500;
+    }
+
     void valuesNotReadYetSurviveWritesAndCompaction()
     {
         // Entries whose values were not asked for before they were overwritten, removed or moved
-        // by a compaction, and entries asked for only after.
-        const auto valueOf = [](int i, int round) {
+        // by a compaction (which replaces the data file), and entries asked for only after.
+        QFETCH(int, padding);
+        const auto valueOf = [padding](int i, int round) {
             return BoxValue(BoxValue::Map {{BoxValue(u"n"_s), BoxValue(i)}, {BoxValue(u"round"_s), BoxValue(round)},
-                {BoxValue(u"text"_s), BoxValue(u"entry %1"_s.arg(i))}});
+                {BoxValue(u"text"_s), BoxValue(u"entry %1"_s.arg(i) + QString(padding, QChar(u'a' + i % 26)))}});
         };
         QMap<BoxKey, BoxValue> expected;
         {
