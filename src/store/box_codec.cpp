@@ -940,10 +940,9 @@ bool BoxReader::checkFields(const BoxAdapterRegistry::FieldList& fields)
                 return false;
             continue;
         }
-        switch (shape.kind) {
-        case Kind::Unchecked:
-            return false;
-        case Kind::Text: {
+        // Most fields are texts: those are checked before the switch, whose jump through a table
+        // would cost more than the check.
+        if (shape.kind == Kind::Text) {
             if (type != 4)
                 return false;
             const quint32 size = readUInt32();
@@ -952,8 +951,13 @@ bool BoxReader::checkFields(const BoxAdapterRegistry::FieldList& fields)
                 checkUtf8(size);
             else
                 m_pos += size;
-            break;
+            continue;
         }
+        switch (shape.kind) {
+        case Kind::Unchecked:
+            return false;
+        case Kind::Text:
+            break; // checked above
         case Kind::Integer:
             if (type != 1)
                 return false;
