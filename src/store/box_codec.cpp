@@ -255,6 +255,20 @@ void BoxWriter::appendText(const QString& text)
     writeUtf8(text);
 }
 
+void BoxWriter::writeLongTextField(quint8 index, const QString& text)
+{
+    char* at = nullptr;
+    if (appendIfAscii(text, 6, &at)) {
+        at[0] = static_cast<char>(index);
+        at[1] = 4;
+        qToLittleEndian(static_cast<quint32>(text.size()), at + 2);
+        return;
+    }
+    writeByte(index);
+    writeByte(4);
+    writeUtf8(text);
+}
+
 void BoxWriter::writeKey(const BoxKey& key)
 {
     // An ASCII key of at most 255 units is always storable: straight into the buffer.
