@@ -59,6 +59,18 @@ struct Order
     bool text;
 };
 
+// The text of an ASCII key. A key of up to sixteen bytes is made from the two numbers that hold
+// them, not from the file's bytes, which were read long before and are no longer in the cache.
+QString textKey(const Order& o)
+{
+    if (o.size > 16)
+        return QString::fromLatin1(o.bytes, o.size);
+    char prefix[16];
+    qToBigEndian(o.high, prefix);
+    qToBigEndian(o.low, prefix + 8);
+    return QString::fromLatin1(prefix, o.size);
+}
+
 // What checking a piece's frames found.
 struct CheckedFrames
 {
@@ -423,7 +435,7 @@ void Box::decode(qint64 size)
                 entry.value = std::move(decodedValues[kept.decodedValue]);
             }
             BoxKey key = !allAscii ? std::move(keys[live->frame])
-                : live->text       ? BoxKey(QString::fromLatin1(live->bytes, live->size))
+                : live->text       ? BoxKey(textKey(*live))
                                    : BoxKey(qint64(live->low));
             m_entries.emplace_hint(m_entries.end(), std::move(key), std::move(entry));
         }
