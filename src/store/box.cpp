@@ -257,7 +257,7 @@ void Box::decode(qint64 size)
         ? std::max<qint64>(size, 1)
         : std::clamp<qint64>(size / (qint64(threads) * piecesPerThread), 1, maxPieceSize);
     std::vector<Piece> pieces(static_cast<size_t>((size + pieceSize - 1) / pieceSize));
-    // Pieces [0, piecesRead) are read and bounded; all of them once the read failed.
+    // Pieces [0, piecesRead) are read and bounded; all of them once reading has stopped.
     std::atomic<size_t> piecesRead = 0;
     qint64 framesEnd = 0;
     {
@@ -286,39 +286,46 @@ void Box::decode(qint64 size)
             }
         }
 
-        bool readFailed = false;
-        qint64 readEnd = 0;
-        bool framesEnded = false;
-        size_t frameCount = 0;
-        for (size_t next = 0; next < pieces.size(); ++next) {
-            Piece& piece = pieces[next];
-            const qint64 want = std::min(pieceSize, size - readEnd);
-            if (m_file->readAt(readEnd, bytes.data() + readEnd, want) != want) {
-                readFailed = true;
-                break;
-            }
-            readEnd += want;
-            piece.firstFrame = frameCount;
-            while (!framesEnded && readEnd - framesEnd >= 4) {
-                const quint32 length = qFromLittleEndian<quint32>(data + framesEnd);
-                if (length < 8 || length > size - framesEnd) {
-                    framesEnded = true;
-                    break;
-                }
-                if (length > readEnd - framesEnd)
-                    break; // it ends in a later piece
-                piece.frames.push_back(Frame {framesEnd, length});
-                framesEnd += length;
-            }
-            frameCount += piece.frames.size();
-            piecesRead.store(next + 1);
-            piecesRead.notify_all();
-        }
-        if (readFailed) {
-            // The pieces not read have no frames: the helpers pass them by.
+        // Once reading ends, failed or not, the pieces not read have no frames: the helpers
+        // pass them by rather than wait for them.
+        const auto releasePieces = [&] {
             piecesRead.store(pieces.size());
             piecesRead.notify_all();
+        };
+        bool readFailed = false;
+        try {
+            qint64 readEnd = 0;
+            bool framesEnded = false;
+            size_t frameCount = 0;
+            for (size_t next = 0; next < pieces.size(); ++next) {
+                Piece& piece = pieces[next];
+                const qint64 want = std::min(pieceSize, size - readEnd);
+                if (m_file->readAt(readEnd, bytes.data() + readEnd, want) != want) {
+                    readFailed = true;
+                    break;
+                }
+                readEnd += want;
+                piece.firstFrame = frameCount;
+                while (!framesEnded && readEnd - framesEnd >= 4) {
+                    const quint32 length = qFromLittleEndian<quint32>(data + framesEnd);
+                    if (length < 8 || length > size - framesEnd) {
+                        framesEnded = true;
+                        break;
+                    }
+                    if (length > readEnd - framesEnd)
+                        break; // it ends in a later piece
+                    piece.frames.push_back(Frame {framesEnd, length});
+                    framesEnd += length;
+                }
+                frameCount += piece.frames.size();
+                piecesRead.store(next + 1);
+                piecesRead.notify_all();
+            }
+        } catch (...) {
+            releasePieces(); // or the helpers would never be joined
+            throw;
         }
+        releasePieces();
         checkPieces();
         helpers.clear(); // they join here
         if (readFailed)
