@@ -28,7 +28,7 @@ constexpr qint64 compactionBufferSize = 64000;
 constexpr qint64 piecesPerThread = 4;
 // ...and in pieces of at most this size, so that the checks start early and find the bytes
 // still in the cache.
-constexpr qint64 maxPieceSize = 256 * 1024;
+constexpr qint64 maxPieceSize = 128 * 1024;
 
 // A frame of the data file as an open notes it while its bytes are at hand, as plain data.
 struct Frame
