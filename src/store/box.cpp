@@ -22,8 +22,13 @@ namespace {
 // Compaction moves frames through buffers of this size.
 constexpr qint64 compactionBufferSize = 64000;
 
-// An open checking its frames on several threads splits them into this many runs per thread.
-constexpr size_t runsPerThread = 4;
+// An open on several threads reads its data file in about this many pieces per thread, each
+// checked as soon as it is read: a thread that starts late (the machine is busy at start-up)
+// leaves its pieces to the others.
+constexpr qint64 piecesPerThread = 4;
+// ...and in pieces of at most this size, so that the checks start early and find the bytes
+// still in the cache.
+constexpr qint64 maxPieceSize = 128 * 1024;
 
 // A frame of the data file as an open notes it while its bytes are at hand, as plain data.
 struct Frame
@@ -54,10 +59,22 @@ struct Order
     bool text;
 };
 
-// What checking a run of frames found.
+// The text of an ASCII key. A key of up to sixteen bytes is made from the two numbers that hold
+// them, not from the file's bytes, which were read long before and are no longer in the cache.
+QString textKey(const Order& o)
+{
+    if (o.size > 16)
+        return QString::fromLatin1(o.bytes, o.size);
+    char prefix[16];
+    qToBigEndian(o.high, prefix);
+    qToBigEndian(o.low, prefix + 8);
+    return QString::fromLatin1(prefix, o.size);
+}
+
+// What checking a piece's frames found.
 struct CheckedFrames
 {
-    // The run's first frame that fails, if one does: its CRC ends the live data, or error
+    // The piece's first frame that fails, if one does: its CRC ends the live data, or error
     // (a key that does not decode) fails the open.
     std::optional<size_t> failed;
     std::optional<BoxError> error;
@@ -65,19 +82,48 @@ struct CheckedFrames
     bool otherKeys = false;
 };
 
-// Checks frames [begin, end), whose lengths were found to fit, and notes each one's key and
-// value up to the first that fails. Writes only those frames' notes, so that runs can be
+// The frames that end in one piece of the data file as it is read, from frame firstFrame on.
+struct Piece
+{
+    size_t firstFrame = 0;
+    std::vector<Frame> frames;
+    std::vector<Order> order;
+    CheckedFrames checked;
+};
+
+// Frames by their key's bytes, then in file order (for keys that are all integers or ASCII).
+bool orderedByBytes(const Order& a, const Order& b)
+{
+    if (a.text != b.text)
+        return b.text;
+    if (a.high != b.high)
+        return a.high < b.high;
+    if (a.low != b.low)
+        return a.low < b.low;
+    const int common = std::min(a.size, b.size);
+    if (common > 16) {
+        if (const int c = std::memcmp(a.bytes + 16, b.bytes + 16, static_cast<size_t>(common - 16)); c != 0)
+            return c < 0;
+    }
+    if (a.size != b.size)
+        return a.size < b.size;
+    return a.frame < b.frame;
+}
+
+// Checks the frames of one piece, whose lengths were found to fit, and notes each one's key and
+// value up to the first that fails. Writes only that piece's notes, so that pieces can be
 // checked on threads of their own. A value that does not check is left to be decoded in file
 // order afterwards: the values decoded at open share one text cache.
-CheckedFrames checkFrames(
-    const BoxAdapterRegistry& adapters, const char* data, Frame* frames, Order* order, size_t begin, size_t end)
+CheckedFrames checkFrames(const BoxAdapterRegistry& adapters, const char* data, Piece& piece)
 {
     CheckedFrames checked;
-    for (size_t i = begin; i < end; ++i) {
-        Frame& read = frames[i];
+    const size_t count = piece.frames.size();
+    piece.order.resize(count);
+    for (size_t i = 0; i < count; ++i) {
+        Frame& read = piece.frames[i];
         const char* frame = data + read.start;
         if (boxCrc32(frame, read.length - 4) != qFromLittleEndian<quint32>(frame + read.length - 4)) {
-            checked.failed = i;
+            checked.failed = piece.firstFrame + i;
             return checked;
         }
 
@@ -86,8 +132,8 @@ CheckedFrames checkFrames(
         // bytes as they are; any other goes through the reader, which fails as it should.
         const qsizetype body = read.length - 8;
         const char* key = frame + 4;
-        Order& o = order[i];
-        o = Order {0, 0, nullptr, static_cast<quint32>(i), 0, false};
+        Order& o = piece.order[i];
+        o = Order {0, 0, nullptr, static_cast<quint32>(piece.firstFrame + i), 0, false};
         qsizetype keySize = 0;
         if (body >= 5 && key[0] == 0) {
             o.low = qFromLittleEndian<quint32>(key + 1);
@@ -108,7 +154,7 @@ CheckedFrames checkFrames(
                 reader.readKey();
                 keySize = reader.position() - key;
             } catch (const BoxError& e) {
-                checked.failed = i;
+                checked.failed = piece.firstFrame + i;
                 checked.error = e;
                 return checked;
             }
@@ -197,70 +243,133 @@ void Box::decode(qint64 size)
 {
     if (size > std::numeric_limits<qsizetype>::max() / 2)
         throw BoxError(u"Cannot open box \"%1\": its data file is too large to be read."_s.arg(m_name));
-    std::unique_ptr<BoxFileBytes> bytes = m_file->readAll(size);
-    if (!bytes)
-        throw BoxError(u"Cannot open box \"%1\": %2"_s.arg(m_name, m_file->errorString()));
-    const char* data = bytes->data();
+    // A large file is mapped where the system allows, and its pieces are then there at once;
+    // any other is read piece by piece into memory.
+    std::unique_ptr<BoxFileBytes> mapped = m_file->map(size);
+    QByteArray bytes;
+    if (!mapped)
+        bytes = QByteArray(static_cast<qsizetype>(size), Qt::Uninitialized);
+    const char* data = mapped ? mapped->data() : bytes.constData();
 
-    // The frames' bounds first, from their length fields alone (the first length that does not
-    // fit ends the live data), so that the frames can be checked in runs, on several threads for
-    // a large file. The key index is then built from them in one pass, in key order: a tree
-    // search and insert per frame would be most of an open's time. A key is only made for the
-    // frames that end up live.
-    std::vector<Frame> frames;
-    qint64 framesEnd = 0;
-    while (size - framesEnd >= 4) {
-        const quint32 length = qFromLittleEndian<quint32>(data + framesEnd);
-        if (length < 8 || length > size - framesEnd)
-            break;
-        frames.push_back(Frame {framesEnd, length});
-        framesEnd += length;
-    }
-    std::vector<Order> order(frames.size());
-
-    // Runs of whole frames of about as many bytes each, several per thread: a thread that
-    // starts late (the machine is busy at start-up) leaves its runs to the others.
+    // The file is read in pieces, and each piece's frames are bounded from their length fields
+    // alone as soon as it is in (the first length that does not fit ends the live data); the
+    // pieces are then checked while the next ones are read, on several threads for a large
+    // file. Each piece's keys are sorted where they are checked, and the key index is built
+    // from them in one pass, in key order: a tree search and insert per frame would be most of
+    // an open's time. A key is only made for the frames that end up live.
     const size_t threads = size < m_store->openThreadsFromBytes() ? 1 : static_cast<size_t>(m_store->openThreads());
-    const size_t runCount = std::clamp<size_t>(frames.size(), 1, threads == 1 ? 1 : threads * runsPerThread);
-    std::vector<size_t> runStarts {0};
-    for (size_t i = 1; i < frames.size() && runStarts.size() < runCount; ++i) {
-        if (frames[i].start >= framesEnd / qint64(runCount) * qint64(runStarts.size()))
-            runStarts.push_back(i);
-    }
-    runStarts.push_back(frames.size());
-    std::vector<CheckedFrames> runs(runStarts.size() - 1);
+    const qint64 pieceSize = threads == 1
+        ? std::max<qint64>(size, 1)
+        : std::clamp<qint64>(size / (qint64(threads) * piecesPerThread), 1, maxPieceSize);
+    std::vector<Piece> pieces(static_cast<size_t>((size + pieceSize - 1) / pieceSize));
+    // Pieces [0, piecesRead) are read and bounded; all of them once reading has stopped.
+    std::atomic<size_t> piecesRead = 0;
+    qint64 framesEnd = 0;
     {
-        std::atomic<size_t> nextRun = 0;
-        const auto checkRuns = [&] {
-            for (size_t run; (run = nextRun++) < runs.size();)
-                runs[run]
-                    = checkFrames(m_adapters, data, frames.data(), order.data(), runStarts[run], runStarts[run + 1]);
+        std::atomic<size_t> nextPiece = 0;
+        const auto checkPieces = [&] {
+            for (size_t next; (next = nextPiece++) < pieces.size();) {
+                for (size_t read = piecesRead.load(); read <= next; read = piecesRead.load())
+                    piecesRead.wait(read);
+                Piece& piece = pieces[next];
+                piece.checked = checkFrames(m_adapters, data, piece);
+                if (!piece.checked.otherKeys) {
+                    const auto checked = piece.order.begin()
+                        + static_cast<std::ptrdiff_t>(
+                            piece.checked.failed ? *piece.checked.failed - piece.firstFrame : piece.order.size());
+                    if (!std::is_sorted(piece.order.begin(), checked, orderedByBytes))
+                        std::sort(piece.order.begin(), checked, orderedByBytes);
+                }
+            }
         };
         std::vector<std::jthread> helpers;
-        for (size_t i = 1; i < std::min(threads, runs.size()); ++i) {
+        for (size_t i = 1; i < std::min(threads, pieces.size()); ++i) {
             try {
-                helpers.emplace_back(checkRuns);
+                helpers.emplace_back(checkPieces);
             } catch (const std::system_error&) {
                 break; // no more threads to be had: those there are do the work
             }
         }
-        checkRuns();
-    } // the helpers join here
+
+        // Once reading ends, failed or not, the pieces not read have no frames: the helpers
+        // pass them by rather than wait for them.
+        const auto releasePieces = [&] {
+            piecesRead.store(pieces.size());
+            piecesRead.notify_all();
+        };
+        bool readFailed = false;
+        try {
+            qint64 readEnd = 0;
+            bool framesEnded = false;
+            size_t frameCount = 0;
+            for (size_t next = 0; next < pieces.size(); ++next) {
+                Piece& piece = pieces[next];
+                const qint64 want = std::min(pieceSize, size - readEnd);
+                if (!mapped && m_file->readAt(readEnd, bytes.data() + readEnd, want) != want) {
+                    readFailed = true;
+                    break;
+                }
+                readEnd += want;
+                piece.firstFrame = frameCount;
+                while (!framesEnded && readEnd - framesEnd >= 4) {
+                    const quint32 length = qFromLittleEndian<quint32>(data + framesEnd);
+                    if (length < 8 || length > size - framesEnd) {
+                        framesEnded = true;
+                        break;
+                    }
+                    if (length > readEnd - framesEnd)
+                        break; // it ends in a later piece
+                    piece.frames.push_back(Frame {framesEnd, length});
+                    framesEnd += length;
+                }
+                frameCount += piece.frames.size();
+                piecesRead.store(next + 1);
+                piecesRead.notify_all();
+            }
+        } catch (...) {
+            releasePieces(); // or the helpers would never be joined
+            throw;
+        }
+        releasePieces();
+        checkPieces();
+        helpers.clear(); // they join here
+        if (readFailed)
+            throw BoxError(u"Cannot open box \"%1\": %2"_s.arg(m_name, m_file->errorString()));
+    }
 
     // As a walk through the frames in file order meets them: the first frame that fails ends
     // the live data or fails the open, and before it every value that did not check is
-    // decoded, failing the open with the decoder's own error if it does not decode.
-    size_t liveFrames = frames.size();
+    // decoded, failing the open with the decoder's own error if it does not decode. The
+    // frames and their keys' order come together from the pieces: the order's runs, each
+    // sorted, start at orderRuns.
+    std::vector<Frame> frames;
+    std::vector<Order> order;
+    std::vector<size_t> orderRuns;
+    size_t liveFrames = std::numeric_limits<size_t>::max();
     const BoxError* failure = nullptr;
     bool otherKeys = false;
-    for (const CheckedFrames& run : runs) {
-        otherKeys = otherKeys || run.otherKeys;
-        if (run.failed) {
-            liveFrames = *run.failed;
-            failure = run.error ? &*run.error : nullptr;
-            break;
+    {
+        size_t frameCount = 0;
+        for (const Piece& piece : pieces)
+            frameCount += piece.frames.size();
+        frames.reserve(frameCount);
+        order.reserve(frameCount);
+    }
+    for (const Piece& piece : pieces) {
+        frames.insert(frames.end(), piece.frames.begin(), piece.frames.end());
+        if (liveFrames < frames.size())
+            continue;
+        otherKeys = otherKeys || piece.checked.otherKeys;
+        const size_t checked = piece.checked.failed ? *piece.checked.failed - piece.firstFrame : piece.order.size();
+        orderRuns.push_back(order.size());
+        order.insert(order.end(), piece.order.begin(), piece.order.begin() + static_cast<std::ptrdiff_t>(checked));
+        if (piece.checked.failed) {
+            liveFrames = *piece.checked.failed;
+            failure = piece.checked.error ? &*piece.checked.error : nullptr;
         }
     }
+    liveFrames = std::min(liveFrames, frames.size());
+    orderRuns.push_back(order.size());
     m_texts = std::make_unique<BoxTextCache>();
     std::vector<BoxValue> decodedValues;
     for (size_t i = 0; i < liveFrames; ++i) {
@@ -275,7 +384,6 @@ void Box::decode(qint64 size)
         throw *failure;
     const qint64 liveEnd = liveFrames < frames.size() ? frames[liveFrames].start : framesEnd;
     frames.resize(liveFrames);
-    order.resize(liveFrames);
 
     // Once a key is neither an integer nor ASCII: every frame's key, in file order.
     std::vector<BoxKey> keys;
@@ -295,32 +403,24 @@ void Box::decode(qint64 size)
             return false;
         return !a.text || a.size <= 16 || std::memcmp(a.bytes + 16, b.bytes + 16, a.size - 16u) == 0;
     };
-    // Same key, then file order.
-    const auto byBytes = [](const Order& a, const Order& b) {
-        if (a.text != b.text)
-            return b.text;
-        if (a.high != b.high)
-            return a.high < b.high;
-        if (a.low != b.low)
-            return a.low < b.low;
-        const int common = std::min(a.size, b.size);
-        if (common > 16) {
-            if (const int c = std::memcmp(a.bytes + 16, b.bytes + 16, static_cast<size_t>(common - 16)); c != 0)
-                return c < 0;
-        }
-        if (a.size != b.size)
-            return a.size < b.size;
-        return a.frame < b.frame;
-    };
     const auto byKeys = [&keys](const Order& a, const Order& b) {
         if (const auto c = keys[a.frame] <=> keys[b.frame]; c != 0)
             return c < 0;
         return a.frame < b.frame;
     };
-    // Keys written in ascending order (ids, most often) need no sort.
     if (allAscii) {
-        if (!std::is_sorted(order.begin(), order.end(), byBytes))
-            std::sort(order.begin(), order.end(), byBytes);
+        // Each piece's run is sorted already: merged pairwise, runs that follow each other in
+        // order (keys written in ascending order, ids most often) cost one comparison.
+        for (size_t width = 1; width + 1 < orderRuns.size(); width *= 2) {
+            for (size_t run = 0; run + width + 1 < orderRuns.size(); run += 2 * width) {
+                const auto first = order.begin() + static_cast<std::ptrdiff_t>(orderRuns[run]);
+                const auto middle = order.begin() + static_cast<std::ptrdiff_t>(orderRuns[run + width]);
+                const auto last = order.begin()
+                    + static_cast<std::ptrdiff_t>(orderRuns[std::min(run + 2 * width, orderRuns.size() - 1)]);
+                if (first != middle && middle != last && orderedByBytes(*middle, *(middle - 1)))
+                    std::inplace_merge(first, middle, last, orderedByBytes);
+            }
+        }
     } else if (!std::is_sorted(order.begin(), order.end(), byKeys)) {
         std::sort(order.begin(), order.end(), byKeys);
     }
@@ -347,7 +447,7 @@ void Box::decode(qint64 size)
                 entry.value = std::move(decodedValues[kept.decodedValue]);
             }
             BoxKey key = !allAscii ? std::move(keys[live->frame])
-                : live->text       ? BoxKey(QString::fromLatin1(live->bytes, live->size))
+                : live->text       ? BoxKey(textKey(*live))
                                    : BoxKey(qint64(live->low));
             m_entries.emplace_hint(m_entries.end(), std::move(key), std::move(entry));
         }
@@ -356,7 +456,7 @@ void Box::decode(qint64 size)
 
     m_writeOffset = liveEnd;
     if (m_undecoded > 0)
-        m_undecodedBytes = std::move(bytes);
+        m_undecodedBytes = mapped ? std::move(mapped) : BoxFileBytes::inMemory(std::move(bytes));
     else
         m_texts.reset();
 }

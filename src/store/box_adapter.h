@@ -205,6 +205,58 @@ public:
     }
     // The index byte of a field whose complete value follows.
     void writeFieldIndex(int index);
+    // A field's index byte and its complete value of a common kind in one step, as
+    // writeFieldIndex and then writeNull, writeText, writeInteger, writeReal or writeBool would
+    // write them: a record is mostly such fields, and the steps one by one cost more than the
+    // bytes they write.
+    void writeNullField(quint8 index)
+    {
+        checkValueLevel();
+        char* at = extend(2);
+        at[0] = static_cast<char>(index);
+        at[1] = 0;
+    }
+    void writeTextField(quint8 index, const QString& text)
+    {
+        checkValueLevel();
+        // A short ASCII text, as most of a record's are, narrowed here a unit at a time: the
+        // call and the set-up of the wide narrowing would cost more than its few units.
+        const qsizetype size = text.size();
+        if (size <= shortTextSize) {
+            char* at = extend(6 + size);
+            at[0] = static_cast<char>(index);
+            at[1] = 4;
+            qToLittleEndian(static_cast<quint32>(size), at + 2);
+            const char16_t* units = reinterpret_cast<const char16_t*>(text.constData());
+            char16_t high = 0;
+            for (qsizetype i = 0; i < size; ++i) {
+                high |= units[i];
+                at[6 + i] = static_cast<char>(units[i]);
+            }
+            if (high < 0x80) [[likely]]
+                return;
+            m_size -= 6 + size;
+        }
+        writeLongTextField(index, text);
+    }
+    void writeIntegerField(quint8 index, qint64 integer)
+    {
+        checkValueLevel();
+        appendNumberField(index, 1, static_cast<double>(integer));
+    }
+    void writeRealField(quint8 index, double real)
+    {
+        checkValueLevel();
+        appendNumberField(index, 2, real);
+    }
+    void writeBoolField(quint8 index, bool b)
+    {
+        checkValueLevel();
+        char* at = extend(3);
+        at[0] = static_cast<char>(index);
+        at[1] = 3;
+        at[2] = b ? 1 : 0;
+    }
     // A complete record value, as writeValue writes one holding the record...
     void writeRecord(const BoxRecord& record);
     // ...and a list of records as writeValue writes a list of such values, without a value
@@ -262,6 +314,16 @@ private:
         char* at = extend(9);
         at[0] = static_cast<char>(typeByte);
         qToLittleEndian(std::bit_cast<quint64>(number), at + 1);
+    }
+    // Texts up to this many units are narrowed inline by writeTextField.
+    static constexpr qsizetype shortTextSize = 16;
+    void writeLongTextField(quint8 index, const QString& text);
+    void appendNumberField(quint8 index, quint8 typeByte, double number)
+    {
+        char* at = extend(10);
+        at[0] = static_cast<char>(index);
+        at[1] = static_cast<char>(typeByte);
+        qToLittleEndian(std::bit_cast<quint64>(number), at + 2);
     }
     void appendBool(bool b)
     {

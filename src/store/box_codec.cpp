@@ -255,6 +255,20 @@ void BoxWriter::appendText(const QString& text)
     writeUtf8(text);
 }
 
+void BoxWriter::writeLongTextField(quint8 index, const QString& text)
+{
+    char* at = nullptr;
+    if (appendIfAscii(text, 6, &at)) {
+        at[0] = static_cast<char>(index);
+        at[1] = 4;
+        qToLittleEndian(static_cast<quint32>(text.size()), at + 2);
+        return;
+    }
+    writeByte(index);
+    writeByte(4);
+    writeUtf8(text);
+}
+
 void BoxWriter::writeKey(const BoxKey& key)
 {
     // An ASCII key of at most 255 units is always storable: straight into the buffer.
@@ -940,10 +954,9 @@ bool BoxReader::checkFields(const BoxAdapterRegistry::FieldList& fields)
                 return false;
             continue;
         }
-        switch (shape.kind) {
-        case Kind::Unchecked:
-            return false;
-        case Kind::Text: {
+        // Most fields are texts: those are checked before the switch, whose jump through a table
+        // would cost more than the check.
+        if (shape.kind == Kind::Text) {
             if (type != 4)
                 return false;
             const quint32 size = readUInt32();
@@ -952,8 +965,13 @@ bool BoxReader::checkFields(const BoxAdapterRegistry::FieldList& fields)
                 checkUtf8(size);
             else
                 m_pos += size;
-            break;
+            continue;
         }
+        switch (shape.kind) {
+        case Kind::Unchecked:
+            return false;
+        case Kind::Text:
+            break; // checked above
         case Kind::Integer:
             if (type != 1)
                 return false;

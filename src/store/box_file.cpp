@@ -115,12 +115,10 @@ public:
     // of the open of a large box). A box writes only past its live frames and cuts off only
     // what lies past them, so the mapped frames that are read later do not change. On Windows
     // a mapped file cannot be cut shorter at all, which a recovery or a clear must do: read.
-    std::unique_ptr<BoxFileBytes> readAll(qint64 size) override
+    std::unique_ptr<BoxFileBytes> map(qint64 size) override
     {
 #ifndef Q_OS_WIN
-        struct stat status
-        {
-        };
+        struct stat status;
         // Past the file's end a mapping's pages cannot be read at all: the whole size must be there.
         if (size >= mapFromBytes && ::fstat(m_file.handle(), &status) == 0 && status.st_size >= size) {
             int flags = MAP_PRIVATE;
@@ -131,8 +129,10 @@ public:
             if (address != MAP_FAILED)
                 return std::make_unique<MappedBytes>(address, static_cast<size_t>(size));
         }
+#else
+        Q_UNUSED(size);
 #endif
-        return BoxFile::readAll(size);
+        return nullptr;
     }
 
     bool writeAt(qint64 offset, const char* data, qint64 size) override
@@ -289,12 +289,14 @@ public:
 
 } // namespace
 
-std::unique_ptr<BoxFileBytes> BoxFile::readAll(qint64 size)
+std::unique_ptr<BoxFileBytes> BoxFileBytes::inMemory(QByteArray bytes)
 {
-    QByteArray bytes(static_cast<qsizetype>(size), Qt::Uninitialized);
-    if (readAt(0, bytes.data(), size) != size)
-        return nullptr;
     return std::make_unique<BytesInMemory>(std::move(bytes));
+}
+
+std::unique_ptr<BoxFileBytes> BoxFile::map(qint64)
+{
+    return nullptr;
 }
 
 std::shared_ptr<BoxFileSystem> BoxFileSystem::standard()

@@ -233,6 +233,8 @@ private slots:
 
     void goldenBytes_data();
     void goldenBytes();
+    void recordTextFieldsAreTextValues_data();
+    void recordTextFieldsAreTextValues();
     void printerListFrame();
     void customerSecretsWrittenEmpty();
 
@@ -378,6 +380,43 @@ void TestBoxAdapters::goldenBytes()
     QFETCH(BoxValue, value);
     QFETCH(QByteArray, bytes);
     QCOMPARE(encode(value).toHex(' '), bytes.toHex(' '));
+}
+
+void TestBoxAdapters::recordTextFieldsAreTextValues_data()
+{
+    // Short texts are narrowed apart from long ones: both, and either side of the border,
+    // ASCII or not, must come out as the text's own value would.
+    QTest::addColumn<QString>("text");
+    QTest::newRow("empty") << QString();
+    QTest::newRow("one unit") << u"5"_s;
+    QTest::newRow("16 units") << u"Grilled chicken!"_s;
+    QTest::newRow("17 units") << u"Grilled chicken b"_s;
+    QTest::newRow("long") << u"Brioche bun, lettuce, tomato, aioli and a side of chips"_s;
+    QTest::newRow("short, last unit not ASCII") << u"4.5\u00e9"_s;
+    QTest::newRow("16 units, first not ASCII") << u"\u00e9rilled chicken!"_s;
+    QTest::newRow("long, not ASCII") << u"Crème brûlée with a scoop of vanilla 🍮"_s;
+}
+
+void TestBoxAdapters::recordTextFieldsAreTextValues()
+{
+    QFETCH(QString, text);
+    const QByteArray value = encode(BoxValue(text));
+    QCOMPARE(encode(recordValue(ratings(text, u"12"_s))).toHex(' '),
+        QByteArray(hex("2F 02 00") + value + hex("01 04 02000000 3132")).toHex(' '));
+    QCOMPARE(encode(recordValue(ratings(u"12"_s, text))).toHex(' '),
+        QByteArray(hex("2F 02 00 04 02000000 3132 01") + value).toHex(' '));
+    QCOMPARE(decode(encode(recordValue(ratings(text, text)))).record<Ratings>()->ratings, text);
+
+    // A lone surrogate cannot be stored, in a short text or a long one.
+    for (const QString& broken : QStringList {text + QChar(0xD800), QChar(0xDC00) + text}) {
+        QString caught;
+        try {
+            encode(recordValue(ratings(broken, u"12"_s)));
+        } catch (const BoxError& e) {
+            caught = e.message();
+        }
+        QCOMPARE(caught, u"Cannot write text that is not valid Unicode (a lone surrogate)."_s);
+    }
 }
 
 void TestBoxAdapters::printerListFrame()

@@ -2,7 +2,8 @@
 
 // A file system that works like the real one until told to fail: writes that stop after a
 // byte budget (leaving the bytes that fit on disk, as a full disk does), truncations,
-// renames and reads. Faults apply to files whose path ends with `suffix`.
+// renames and reads (all of them, or those reaching past an offset). Faults apply to files
+// whose path ends with `suffix`.
 
 #include "store/box_file.h"
 
@@ -17,6 +18,7 @@ public:
         qint64 writeBudget = -1; // bytes still written before writes fail; -1: no limit
         bool failTruncate = false;
         bool failReads = false;
+        qint64 failReadsFrom = -1; // a read reaching past this offset fails; -1: none
         bool failRename = false;
     };
 
@@ -56,6 +58,10 @@ private:
         {
             if (applies() && m_faults.failReads)
                 return 0;
+            if (applies() && m_faults.failReadsFrom >= 0 && offset + maxSize > m_faults.failReadsFrom) {
+                m_readFailed = true;
+                return -1;
+            }
             return m_real->readAt(offset, data, maxSize);
         }
         bool writeAt(qint64 offset, const char* data, qint64 size) override
@@ -79,6 +85,8 @@ private:
         bool sync() override { return m_real->sync(); }
         QString errorString() const override
         {
+            if (m_readFailed)
+                return QStringLiteral("Input/output error");
             return m_failed ? QStringLiteral("No space left on device") : m_real->errorString();
         }
 
@@ -89,6 +97,7 @@ private:
         QString m_path;
         Faults& m_faults;
         bool m_failed = false;
+        bool m_readFailed = false;
     };
 
     std::shared_ptr<BoxFileSystem> m_real = BoxFileSystem::standard();

@@ -1611,6 +1611,49 @@ private slots:
         QCOMPARE(box->count(), 2);
     }
 
+    void failedReadFailsTheOpen_data()
+    {
+        // The file is read in pieces when it is checked on several threads: a read failing in
+        // any of them fails the open as a failed read of the whole file does.
+        QTest::addColumn<int>("threads");
+        QTest::addColumn<double>("failFrom"); // share of the file
+        for (const int threads : {1, 4}) {
+            QTest::addRow("%d threads, first bytes", threads) << threads << 0.0;
+            QTest::addRow("%d threads, middle", threads) << threads << 0.5;
+            QTest::addRow("%d threads, last byte", threads) << threads << 0.9999;
+        }
+    }
+
+    void failedReadFailsTheOpen()
+    {
+        QFETCH(int, threads);
+        QFETCH(double, failFrom);
+        {
+            BoxStore store(folder());
+            auto box = store.openBox(u"broken"_s);
+            for (int i = 0; i < 200; ++i)
+                box->put(u"key %1"_s.arg(i), u"value %1"_s.arg(i));
+        }
+        const QByteArray before = readFile(path(u"broken.box"_s));
+
+        auto fileSystem = std::make_shared<FailingFileSystem>();
+        fileSystem->faults.failReadsFrom = qint64(double(before.size()) * failFrom);
+        {
+            BoxStore store(folder(), fileSystem);
+            store.setOpenThreads(0, threads);
+            QCOMPARE_BOX_ERROR(store.openBox(u"broken"_s), u"Cannot open box \"broken\": Input/output error"_s);
+            QVERIFY(!store.isBoxOpen(u"broken"_s));
+        }
+        QCOMPARE(readFile(path(u"broken.box"_s)), before);
+        // Nothing was left held: the box opens whole once reads work.
+        BoxStore store(folder(), fileSystem);
+        store.setOpenThreads(0, threads);
+        fileSystem->faults = {};
+        auto box = store.openBox(u"broken"_s);
+        QCOMPARE(box->count(), 200);
+        QCOMPARE(box->get(u"key 199"_s), BoxValue(u"value 199"_s));
+    }
+
     void failedCompactionKeepsTheWriteAndRetries_data()
     {
         QTest::addColumn<int>("fault");

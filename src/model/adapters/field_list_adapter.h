@@ -74,29 +74,30 @@ template<typename R> struct Field
     StraightMember<R> straight {};
 };
 
-// The complete value of a straight member, as its field's write value would be written.
-inline void writeStraight(BoxWriter& writer, const QString& text)
+// A straight member's field, its index and complete value, as its field's write value would be
+// written.
+inline void writeStraight(BoxWriter& writer, quint8 index, const QString& text)
 {
-    writer.writeText(text);
+    writer.writeTextField(index, text);
 }
-inline void writeStraight(BoxWriter& writer, qint64 integer)
+inline void writeStraight(BoxWriter& writer, quint8 index, qint64 integer)
 {
-    writer.writeInteger(integer);
+    writer.writeIntegerField(index, integer);
 }
-inline void writeStraight(BoxWriter& writer, double real)
+inline void writeStraight(BoxWriter& writer, quint8 index, double real)
 {
-    writer.writeReal(real);
+    writer.writeRealField(index, real);
 }
-inline void writeStraight(BoxWriter& writer, bool b)
+inline void writeStraight(BoxWriter& writer, quint8 index, bool b)
 {
-    writer.writeBool(b);
+    writer.writeBoolField(index, b);
 }
-template<typename T> void writeStraight(BoxWriter& writer, const std::optional<T>& value)
+template<typename T> void writeStraight(BoxWriter& writer, quint8 index, const std::optional<T>& value)
 {
     if (value)
-        writeStraight(writer, *value);
+        writeStraight(writer, index, *value);
     else
-        writer.writeNull();
+        writer.writeNullField(index);
 }
 
 inline bool isAbsent(const BoxValue* value)
@@ -411,22 +412,24 @@ public:
     void write(BoxWriter& writer, const BoxRecord& record) const final
     {
         const R& r = static_cast<const R&>(record);
+        // Throws for more than 255 fields, so that every index fits its byte.
         writer.writeFieldCount(int(m_fields.size()));
         for (size_t index = 0; index < m_fields.size(); ++index) {
             const boxfield::Field<R>& field = m_fields[index];
-            writer.writeFieldIndex(int(index));
             if (field.straight.index() != 0) {
                 std::visit(
                     [&](auto member) {
                         if constexpr (!std::is_same_v<decltype(member), std::monostate>)
-                            boxfield::writeStraight(writer, r.*member);
+                            boxfield::writeStraight(writer, static_cast<quint8>(index), r.*member);
                     },
                     field.straight);
-            } else if (field.writeTo) {
-                field.writeTo(writer, r);
-            } else {
-                writer.writeValue(field.write(r));
+                continue;
             }
+            writer.writeFieldIndex(int(index));
+            if (field.writeTo)
+                field.writeTo(writer, r);
+            else
+                writer.writeValue(field.write(r));
         }
     }
 
