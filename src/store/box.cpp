@@ -243,13 +243,8 @@ void Box::decode(qint64 size)
 {
     if (size > std::numeric_limits<qsizetype>::max() / 2)
         throw BoxError(u"Cannot open box \"%1\": its data file is too large to be read."_s.arg(m_name));
-    // A large file is mapped where the system allows, and its pieces are then there at once;
-    // any other is read piece by piece into memory.
-    std::unique_ptr<BoxFileBytes> mapped = m_file->map(size);
-    QByteArray bytes;
-    if (!mapped)
-        bytes = QByteArray(static_cast<qsizetype>(size), Qt::Uninitialized);
-    const char* data = mapped ? mapped->data() : bytes.constData();
+    QByteArray bytes(static_cast<qsizetype>(size), Qt::Uninitialized);
+    const char* data = bytes.constData();
 
     // The file is read in pieces, and each piece's frames are bounded from their length fields
     // alone as soon as it is in (the first length that does not fit ends the live data); the
@@ -282,12 +277,16 @@ void Box::decode(qint64 size)
                 }
             }
         };
+        // Reserved, so that only the making of a thread can fail here, and then those there are
+        // do the work: an escape from this block before the reading starts would leave the
+        // helpers made so far waiting for a piece, and their join for ever.
         std::vector<std::jthread> helpers;
+        helpers.reserve(std::min(threads, pieces.size()));
         for (size_t i = 1; i < std::min(threads, pieces.size()); ++i) {
             try {
                 helpers.emplace_back(checkPieces);
-            } catch (const std::system_error&) {
-                break; // no more threads to be had: those there are do the work
+            } catch (...) {
+                break; // no more threads to be had (or no memory for one)
             }
         }
 
@@ -305,7 +304,7 @@ void Box::decode(qint64 size)
             for (size_t next = 0; next < pieces.size(); ++next) {
                 Piece& piece = pieces[next];
                 const qint64 want = std::min(pieceSize, size - readEnd);
-                if (!mapped && m_file->readAt(readEnd, bytes.data() + readEnd, want) != want) {
+                if (m_file->readAt(readEnd, bytes.data() + readEnd, want) != want) {
                     readFailed = true;
                     break;
                 }
@@ -456,7 +455,7 @@ void Box::decode(qint64 size)
 
     m_writeOffset = liveEnd;
     if (m_undecoded > 0)
-        m_undecodedBytes = mapped ? std::move(mapped) : BoxFileBytes::inMemory(std::move(bytes));
+        m_undecodedBytes = std::move(bytes);
     else
         m_texts.reset();
 }
@@ -465,11 +464,12 @@ const BoxValue& Box::decoded(const Entry& entry) const
 {
     if (entry.undecodedAt >= 0) {
         // Checked at open: this decodes.
-        BoxReader reader(m_adapters, m_undecodedBytes->data() + entry.undecodedAt, entry.undecodedSize, m_texts.get());
+        BoxReader reader(
+            m_adapters, m_undecodedBytes.constData() + entry.undecodedAt, entry.undecodedSize, m_texts.get());
         reader.readValueInto(entry.value);
         entry.undecodedAt = -1;
         if (--m_undecoded == 0) {
-            m_undecodedBytes.reset();
+            m_undecodedBytes = QByteArray();
             m_texts.reset();
         }
     }
@@ -499,7 +499,7 @@ void Box::forgetUndecoded(const Entry& entry)
         return;
     entry.undecodedAt = -1;
     if (--m_undecoded == 0) {
-        m_undecodedBytes.reset();
+        m_undecodedBytes = QByteArray();
         m_texts.reset();
     }
 }
@@ -509,7 +509,7 @@ void Box::dropEntries()
     m_entries.clear();
     m_entryNodes.release();
     m_undecoded = 0;
-    m_undecodedBytes.reset();
+    m_undecodedBytes = QByteArray();
     m_texts.reset();
 }
 

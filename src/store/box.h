@@ -108,8 +108,8 @@ private:
     // general allocator would take a good part of the open's time.
     std::pmr::unsynchronized_pool_resource m_entryNodes;
     std::pmr::map<BoxKey, Entry> m_entries {&m_entryNodes};
-    // The data file as it was read (or mapped) at open, kept while some entry's value is not decoded yet.
-    mutable std::unique_ptr<BoxFileBytes> m_undecodedBytes;
+    // The data file as it was read at open, kept while some entry's value is not decoded yet.
+    mutable QByteArray m_undecodedBytes;
     mutable int m_undecoded = 0;
     // Shares repeated texts between the values decoded from m_undecodedBytes.
     mutable std::unique_ptr<BoxTextCache> m_texts;

@@ -13,8 +13,6 @@
 #else
 #include <cerrno>
 #include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -30,44 +28,6 @@ std::filesystem::path nativePath(const QString& path)
     return std::filesystem::path(QFile::encodeName(path).toStdString());
 #endif
 }
-
-class BytesInMemory final : public BoxFileBytes
-{
-public:
-    explicit BytesInMemory(QByteArray bytes)
-        : m_bytes(std::move(bytes))
-    {
-    }
-
-    const char* data() const override { return m_bytes.constData(); }
-
-private:
-    QByteArray m_bytes;
-};
-
-#ifndef Q_OS_WIN
-class MappedBytes final : public BoxFileBytes
-{
-public:
-    MappedBytes(void* address, size_t size)
-        : m_address(address)
-        , m_size(size)
-    {
-    }
-    MappedBytes(const MappedBytes&) = delete;
-    MappedBytes& operator=(const MappedBytes&) = delete;
-    ~MappedBytes() override { ::munmap(m_address, m_size); }
-
-    const char* data() const override { return static_cast<const char*>(m_address); }
-
-private:
-    void* m_address;
-    size_t m_size;
-};
-
-// Below this a file is read: a copy of it costs less than setting up and tearing down a mapping.
-constexpr qint64 mapFromBytes = 256 * 1024;
-#endif
 
 // Box files hold customers' details: only their owner may read them.
 constexpr QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
@@ -108,31 +68,6 @@ public:
             done += n;
         }
         return done;
-    }
-
-    // A large file is mapped rather than read: the pages the system already holds for it then
-    // serve as they are, where a read would first fault in fresh memory and copy into it (most
-    // of the open of a large box). A box writes only past its live frames and cuts off only
-    // what lies past them, so the mapped frames that are read later do not change. On Windows
-    // a mapped file cannot be cut shorter at all, which a recovery or a clear must do: read.
-    std::unique_ptr<BoxFileBytes> map(qint64 size) override
-    {
-#ifndef Q_OS_WIN
-        struct stat status;
-        // Past the file's end a mapping's pages cannot be read at all: the whole size must be there.
-        if (size >= mapFromBytes && ::fstat(m_file.handle(), &status) == 0 && status.st_size >= size) {
-            int flags = MAP_PRIVATE;
-#ifdef MAP_POPULATE
-            flags |= MAP_POPULATE; // the kernel sets up every page at once, not one fault at a time
-#endif
-            void* address = ::mmap(nullptr, static_cast<size_t>(size), PROT_READ, flags, m_file.handle(), 0);
-            if (address != MAP_FAILED)
-                return std::make_unique<MappedBytes>(address, static_cast<size_t>(size));
-        }
-#else
-        Q_UNUSED(size);
-#endif
-        return nullptr;
     }
 
     bool writeAt(qint64 offset, const char* data, qint64 size) override
@@ -288,16 +223,6 @@ public:
 };
 
 } // namespace
-
-std::unique_ptr<BoxFileBytes> BoxFileBytes::inMemory(QByteArray bytes)
-{
-    return std::make_unique<BytesInMemory>(std::move(bytes));
-}
-
-std::unique_ptr<BoxFileBytes> BoxFile::map(qint64)
-{
-    return nullptr;
-}
 
 std::shared_ptr<BoxFileSystem> BoxFileSystem::standard()
 {

@@ -4,20 +4,9 @@
 // truncations or renames fail. The standard file system is the real one (QFile, unbuffered:
 // a write has reached the operating system when it returns).
 
-#include <QByteArray>
 #include <QString>
 
 #include <memory>
-
-// A data file's bytes as an open read or mapped them, valid while this object lives.
-class BoxFileBytes
-{
-public:
-    virtual ~BoxFileBytes() = default;
-    virtual const char* data() const = 0;
-
-    static std::unique_ptr<BoxFileBytes> inMemory(QByteArray bytes);
-};
 
 // One open file, read and written at explicit offsets.
 class BoxFile
@@ -28,9 +17,6 @@ public:
     virtual qint64 size() = 0;
     // Reads up to maxSize bytes at offset; answers the count read (less at the end), -1 on error.
     virtual qint64 readAt(qint64 offset, char* data, qint64 maxSize) = 0;
-    // The first size bytes mapped into memory, or null when they are to be read instead: here
-    // always; the standard file maps a large file where the system allows.
-    virtual std::unique_ptr<BoxFileBytes> map(qint64 size);
     // Writes all of data at offset, or fails (some bytes may then have been written).
     virtual bool writeAt(qint64 offset, const char* data, qint64 size) = 0;
     virtual bool truncate(qint64 size) = 0;

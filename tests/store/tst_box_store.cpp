@@ -1316,8 +1316,8 @@ private slots:
     void valuesNotReadYetSurviveWritesAndCompaction_data()
     {
         QTest::addColumn<int>("padding");
-        QTest::newRow("small file, read") << 0;
-        QTest::newRow("large file, mapped") << 1500;
+        QTest::newRow("small file") << 0;
+        QTest::newRow("large file, opened on several threads") << 4000;
     }
 
     void valuesNotReadYetSurviveWritesAndCompaction()
