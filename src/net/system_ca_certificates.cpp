@@ -6,6 +6,8 @@
 
 #include <memory>
 
+#include <openssl/crypto.h>
+
 namespace {
 
 struct Reading
@@ -36,6 +38,9 @@ void start(Reading& r)
     r.promise->start();
     QThreadPool::globalInstance()->start([promise = r.promise] {
         promise->addResult(QSslConfiguration::systemCaCertificates());
+        // The TLS library keeps state per thread (its random generators, its error queue) until
+        // the thread ends, and a pool thread can still be waiting for work when the process ends.
+        OPENSSL_thread_stop();
         promise->finish();
     });
 }
