@@ -23,6 +23,10 @@
 #include <optional>
 #include <vector>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 class BoxWriter;
 class BoxReader;
 
@@ -137,6 +141,41 @@ Q_ALWAYS_INLINE bool boxIsAscii(const char* data, qsizetype size)
     return (high & 0x80) == 0;
 }
 
+// Narrows a text of at most 16 UTF-16 units into size bytes at out, answering whether every unit
+// was ASCII (the bytes are of no use otherwise). Always inlined, for the short texts that most of
+// a record's fields are: eight units at a time, the last eight (or, from four to seven units,
+// the first and last four) overlapping those before rather than taking the rest one by one.
+Q_ALWAYS_INLINE bool boxNarrowShortAscii(const char16_t* units, qsizetype size, char* out)
+{
+#ifdef __SSE2__
+    const __m128i nonAscii = _mm_set1_epi16(static_cast<short>(0xFF80));
+    if (size >= 8) {
+        const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units));
+        const __m128i last = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + size - 8));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(first, first));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + size - 8), _mm_packus_epi16(last, last));
+        const __m128i high = _mm_and_si128(_mm_or_si128(first, last), nonAscii);
+        return _mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())) == 0xFFFF;
+    }
+    if (size >= 4) {
+        const __m128i first = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(units));
+        const __m128i last = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(units + size - 4));
+        const auto firstBytes = static_cast<quint32>(_mm_cvtsi128_si32(_mm_packus_epi16(first, first)));
+        const auto lastBytes = static_cast<quint32>(_mm_cvtsi128_si32(_mm_packus_epi16(last, last)));
+        std::memcpy(out, &firstBytes, 4);
+        std::memcpy(out + size - 4, &lastBytes, 4);
+        const __m128i high = _mm_and_si128(_mm_or_si128(first, last), nonAscii);
+        return _mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())) == 0xFFFF;
+    }
+#endif
+    char16_t high = 0;
+    for (qsizetype i = 0; i < size; ++i) {
+        high |= units[i];
+        out[i] = static_cast<char>(units[i]);
+    }
+    return high < 0x80;
+}
+
 // Throws "Value nested too deeply.".
 [[noreturn]] void boxFailNestedTooDeeply();
 
@@ -219,21 +258,15 @@ public:
     void writeTextField(quint8 index, const QString& text)
     {
         checkValueLevel();
-        // A short ASCII text, as most of a record's are, narrowed here a unit at a time: the
-        // call and the set-up of the wide narrowing would cost more than its few units.
+        // A short ASCII text, as most of a record's are, narrowed here: a call and the set-up of
+        // the narrowing of any length would cost more than its few units.
         const qsizetype size = text.size();
         if (size <= shortTextSize) {
             char* at = extend(6 + size);
             at[0] = static_cast<char>(index);
             at[1] = 4;
             qToLittleEndian(static_cast<quint32>(size), at + 2);
-            const char16_t* units = reinterpret_cast<const char16_t*>(text.constData());
-            char16_t high = 0;
-            for (qsizetype i = 0; i < size; ++i) {
-                high |= units[i];
-                at[6 + i] = static_cast<char>(units[i]);
-            }
-            if (high < 0x80) [[likely]]
+            if (boxNarrowShortAscii(reinterpret_cast<const char16_t*>(text.constData()), size, at + 6)) [[likely]]
                 return;
             m_size -= 6 + size;
         }

@@ -389,6 +389,12 @@ void TestBoxAdapters::recordTextFieldsAreTextValues_data()
     QTest::addColumn<QString>("text");
     QTest::newRow("empty") << QString();
     QTest::newRow("one unit") << u"5"_s;
+    QTest::newRow("3 units") << u"abc"_s;
+    QTest::newRow("4 units") << u"12.5"_s;
+    QTest::newRow("7 units, middle not ASCII") << u"Caf\u00e9 au"_s;
+    QTest::newRow("8 units") << u"Regular!"_s;
+    QTest::newRow("9 units, last beyond Latin-1") << u"Price 10\u20ac"_s;
+    QTest::newRow("12 units, middle not ASCII") << u"Jalape\u00f1o dip"_s;
     QTest::newRow("16 units") << u"Grilled chicken!"_s;
     QTest::newRow("17 units") << u"Grilled chicken b"_s;
     QTest::newRow("long") << u"Brioche bun, lettuce, tomato, aioli and a side of chips"_s;
