@@ -112,12 +112,7 @@ QCoro::Task<void> ApiClient::prepareTrust()
     // Another request may have built it meanwhile; a certificate added meanwhile reset it.
     if (m_extraCaCertificates.isEmpty() || m_sslConfiguration)
         co_return;
-    // Setting any CA list turns off Qt's loading of the system roots on demand, so the list
-    // always starts from the system's.
-    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
-    configuration.setCaCertificates(systemCaCertificates + m_extraCaCertificates);
-    configuration.setPeerVerifyMode(QSslSocket::VerifyPeer);
-    m_sslConfiguration = configuration;
+    m_sslConfiguration = SystemCaCertificates::trusting(systemCaCertificates, m_extraCaCertificates);
 }
 
 QNetworkRequest ApiClient::networkRequest(const QUrl& url, const ApiRequest& request) const

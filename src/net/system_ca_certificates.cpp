@@ -1,7 +1,7 @@
 #include "net/system_ca_certificates.h"
 
 #include <QPromise>
-#include <QSslConfiguration>
+#include <QSslSocket>
 #include <QThreadPool>
 
 #include <memory>
@@ -67,4 +67,13 @@ void SystemCaCertificates::release()
     r.held = false;
     if (r.asked)
         start(r);
+}
+
+QSslConfiguration SystemCaCertificates::trusting(
+    const QList<QSslCertificate>& system, const QList<QSslCertificate>& others)
+{
+    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+    configuration.setCaCertificates(system + others);
+    configuration.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    return configuration;
 }

@@ -8,6 +8,7 @@
 #include <QFuture>
 #include <QList>
 #include <QSslCertificate>
+#include <QSslConfiguration>
 
 namespace SystemCaCertificates {
 
@@ -19,5 +20,10 @@ QFuture<QList<QSslCertificate>> read();
 // read that was asked for meanwhile. Both are for the thread the reads are asked on.
 void hold();
 void release();
+
+// The default configuration, verifying the peer against the system's authorities (as read) and
+// these others: a CA list set on a configuration turns the system roots loaded on demand off, so
+// the list always starts from the system's.
+QSslConfiguration trusting(const QList<QSslCertificate>& system, const QList<QSslCertificate>& others);
 
 } // namespace SystemCaCertificates

@@ -60,12 +60,8 @@ const QSslConfiguration* imageSslConfiguration()
         trust.extra = caCertificatesFromFile(std::exchange(trust.certFile, QString())) + trust.extra;
     if (trust.extra.isEmpty())
         return nullptr;
-    if (!trust.configuration) {
-        // Setting a CA list turns off the system roots loaded on demand, so it starts from them.
-        QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
-        ssl.setCaCertificates(SystemCaCertificates::read().result() + trust.extra);
-        trust.configuration = ssl;
-    }
+    if (!trust.configuration)
+        trust.configuration = SystemCaCertificates::trusting(SystemCaCertificates::read().result(), trust.extra);
     return &*trust.configuration;
 }
 

@@ -33,13 +33,10 @@ QColor toneColor(Tone tone)
 
 TextLabel* priceLabel(const PriceLine& line, int pixelSize, Qt::Alignment align)
 {
-    TextLabel* label = textOf(line.text, pixelSize, 400, toneColor(line.tone));
-    QFont font = label->font();
-    font.setStrikeOut(line.tone == Tone::Struck);
-    label->setFont(font);
+    TextLabel* label = textOf(QString(), pixelSize, 400, toneColor(line.tone));
     label->setMaxLines(1);
     label->setElided(true);
-    label->setAlignment(align);
+    setPriceLine(label, line, align);
     return label;
 }
 

@@ -78,7 +78,12 @@ ProductGrid::ProductGrid(const CatalogueScreens& screens, Form form, QWidget* pa
 
 int ProductGrid::indexOf(const QWidget* product) const
 {
-    return m_indexOf.value(product, -1);
+    // The cards in and near view are few: the one asked for is found among them.
+    for (auto it = m_bound.cbegin(); it != m_bound.cend(); ++it) {
+        if (it.value() == product)
+            return it.key();
+    }
+    return -1;
 }
 
 void ProductGrid::scheduleRebuild()
@@ -448,7 +453,6 @@ void ProductGrid::showItemsInView(bool force)
     for (auto it = m_bound.begin(); it != m_bound.end();) {
         if (it.key() < first || it.key() >= end) {
             it.value()->hide();
-            m_indexOf.remove(it.value());
             m_free.append(it.value());
             it = m_bound.erase(it);
         } else {
@@ -527,7 +531,6 @@ void ProductGrid::bind(QWidget* cell, int index)
         static_cast<MaxProductRow*>(cell)->setItem(item, isHighlighted(item));
     else
         static_cast<ProductCard*>(cell)->setItem(item);
-    m_indexOf.insert(cell, index);
 }
 
 void ProductGrid::tapped(int index)

@@ -103,7 +103,6 @@ private:
     QWidget* m_content;
     QWidget* m_band;
     QMap<int, QWidget*> m_bound;
-    QHash<const QWidget*, int> m_indexOf;
     QList<QWidget*> m_free;
     int m_first = 0;
     int m_end = 0;
