@@ -70,6 +70,13 @@ void Home::choose()
     m_shown = screen;
     m_page = build(screen);
     layout()->addWidget(m_page);
+    // Shown now, at the home's size, rather than on the event loop's next turn: a page that
+    // builds its body at its first resize (the homes) then has it by the next paint, which would
+    // otherwise show the page without its body first and lay the window out twice.
+    if (isVisible()) {
+        m_page->resize(size());
+        m_page->show();
+    }
 }
 
 QWidget* Home::build(FirstScreen screen)

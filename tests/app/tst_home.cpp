@@ -13,6 +13,7 @@
 #include "view/auth/add_merchant_key_page.h"
 #include "view/auth/login_page.h"
 #include "view/cart/cart_item_widget.h"
+#include "view/catalogue/home_products.h"
 #include "view/main_window.h"
 
 #include <QApplication>
@@ -93,7 +94,15 @@ void TestHome::loadingUntilTheFlagIsRead()
     Root root(f, {1280, 800});
     // The flag is stored, yet the first frame is the loading view.
     QCOMPARE(root.shown(), u"Loading"_s);
+    // The home that follows comes with its products, before the window paints again: not as a
+    // bar alone, its body made on a later turn of the event loop.
+    std::optional<bool> productsWithTheHome;
+    QObject::connect(&root.app, &MyApp::changed, &root.app, [&] {
+        if (!productsWithTheHome && root.shown() == u"Homepage"_s)
+            productsWithTheHome = root.app.window().findChild<HomeProducts*>() != nullptr;
+    });
     QTRY_COMPARE(root.shown(), u"Homepage"_s);
+    QCOMPARE(productsWithTheHome, std::optional(true));
 }
 
 void TestHome::firstScreen_data()

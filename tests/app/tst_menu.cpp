@@ -21,6 +21,7 @@
 #include "support/await_task.h"
 #include "support/screen_finders.h"
 #include "view/auth/login_page.h"
+#include "view/catalogue/homepage.h"
 #include "view/common_helper.h"
 #include "view/main_window.h"
 #include "view/menu/bottom_nav_bar_mobile.h"
@@ -875,9 +876,11 @@ void TestMenu::screenshots()
             QVERIFY2(textsOnScreen(root.window()).contains(title), qPrintable(title));
             QVERIFY(!visible<QWidget>(root.window().currentPage(), u"appbarBack"_s).isEmpty());
         };
-        if (form == u"desktop"_s)
+        if (form == u"desktop"_s) {
+            // The drawer opens over the home, as a person would see it.
+            QTRY_VERIFY(root.window().findChild<Homepage*>());
             root.app.openSidebarDrawer();
-        else {
+        } else {
             QTRY_VERIFY(root.window().findChild<BottomNavBarMobile*>());
             QTest::mouseClick(root.window().findChild<BottomNavBarMobile*>()->menuButton(), Qt::LeftButton);
         }
