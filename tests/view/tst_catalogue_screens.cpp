@@ -603,11 +603,25 @@ void TestCatalogueScreens::aLongMenuShowsTheRightItemsAtEveryPosition()
     QTRY_VERIFY_WITH_TIMEOUT(!LocalDatabase::getItemsFromBoxWithoutAsync(u"7"_s).isEmpty(), 10000);
     HomeProducts* products = home()->products();
     ProductGrid* grid = products->grid();
-    tileNamed(products, u"categoryTile"_s, u"Bakery"_s)->click();
-    QTRY_COMPARE(grid->itemCount(), count);
-    QVERIFY(grid->products().size() < count);
     auto* scroll = products->findChild<QScrollArea*>(u"productScroll"_s);
     QScrollBar* bar = scroll->verticalScrollBar();
+    // The cards made with the category's grid are those in view; the rows beyond it (ready for a
+    // scroll) come once the grid has been painted.
+    auto cardsBelowTheView = [&] {
+        return std::ranges::count_if(grid->products(), [&](QWidget* product) {
+            return product->mapTo(scroll->viewport(), QPoint(0, 0)).y() >= scroll->viewport()->height();
+        });
+    };
+    std::optional<qsizetype> belowWhenBuilt;
+    connect(grid, &ProductGrid::rebuilt, this, [&] {
+        if (!belowWhenBuilt && grid->itemCount() == count)
+            belowWhenBuilt = cardsBelowTheView();
+    });
+    tileNamed(products, u"categoryTile"_s, u"Bakery"_s)->click();
+    QTRY_COMPARE(grid->itemCount(), count);
+    QCOMPARE(belowWhenBuilt, std::optional<qsizetype>(0));
+    QTRY_VERIFY(cardsBelowTheView() > 0);
+    QVERIFY(grid->products().size() < count);
 
     // Where each item goes: cells of one size in rows, or rows of one height in the list; the view
     // scrolls over all of them.

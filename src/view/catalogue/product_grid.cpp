@@ -24,12 +24,14 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-// Rows made beyond the view on either side, so that a card is ready before it scrolls in.
+// Rows made beyond the view on either side, so that a card is ready before it scrolls in (made
+// once the rows in view have been painted).
 constexpr int gridRowsBeyond = 1;
 constexpr int listRowsBeyond = 4;
 // Names whose lines the list counts beyond those in view (each takes some microseconds): when it is
@@ -153,6 +155,7 @@ void ProductGrid::rebuildNow()
             area->verticalScrollBar()->setValue(0);
         m_placingView = false;
     }
+    m_rowsBeyond = false;
     showItemsInView(true);
     emit rebuilt();
 }
@@ -403,6 +406,19 @@ void ProductGrid::showEvent(QShowEvent* event)
     showItemsInView(false);
 }
 
+void ProductGrid::paintEvent(QPaintEvent* event)
+{
+    QWidget::paintEvent(event);
+    if (m_rowsBeyond || std::exchange(m_rowsBeyondPending, true))
+        return;
+    // On the next turn: the window is still painting the rows in view.
+    QTimer::singleShot(0, this, [this] {
+        m_rowsBeyondPending = false;
+        m_rowsBeyond = true;
+        showItemsInView(false);
+    });
+}
+
 void ProductGrid::showItemsInView(bool force)
 {
     if (m_placingView)
@@ -412,6 +428,8 @@ void ProductGrid::showItemsInView(bool force)
     int bottom = top + (parentWidget() ? parentWidget()->height() : height());
     const int cardHeight = m_form == Form::Grid ? ProductCard::desktopHeight : ProductCard::phoneHeight;
     const int spacing = m_form == Form::Grid ? 28 : 25;
+    const int gridBeyond = m_rowsBeyond ? gridRowsBeyond : 0;
+    const int listBeyond = m_rowsBeyond ? listRowsBeyond : 0;
     int first = 0;
     int end = 0;
     int firstRow = 0;
@@ -419,8 +437,8 @@ void ProductGrid::showItemsInView(bool force)
         // The rows coming into view have their lines counted before they are placed; a row that
         // turns out higher or lower moves those after it, and the view is placed again.
         for (;;) {
-            first = std::clamp(listRowAt(top) - listRowsBeyond, 0, m_count - 1);
-            end = std::clamp(listRowAt(bottom) + 1 + listRowsBeyond, first + 1, m_count);
+            first = std::clamp(listRowAt(top) - listBeyond, 0, m_count - 1);
+            end = std::clamp(listRowAt(bottom) + 1 + listBeyond, first + 1, m_count);
             int changed = -1;
             for (int i = first; i < end; ++i) {
                 const int lines = countedLines(itemAt(i).item_name.value_or(QString()));
@@ -439,8 +457,8 @@ void ProductGrid::showItemsInView(bool force)
     } else if (m_count > 0) {
         const int step = cardHeight + spacing;
         const int rows = (m_count + m_columns - 1) / m_columns;
-        firstRow = std::clamp(top / step - gridRowsBeyond, 0, rows - 1);
-        const int lastRow = std::clamp(bottom / step + gridRowsBeyond, firstRow, rows - 1);
+        firstRow = std::clamp(top / step - gridBeyond, 0, rows - 1);
+        const int lastRow = std::clamp(bottom / step + gridBeyond, firstRow, rows - 1);
         first = firstRow * m_columns;
         end = std::min(m_count, (lastRow + 1) * m_columns);
     }

@@ -51,6 +51,7 @@ protected:
     void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void scheduleRebuild();
@@ -107,6 +108,9 @@ private:
     int m_first = 0;
     int m_end = 0;
     int m_bandWidth = -1;
+    // After a rebuild, the rows beyond the view wait until the rows in it have been painted.
+    bool m_rowsBeyond = true;
+    bool m_rowsBeyondPending = false;
 
     // The max list's rows differ in height (a name takes one or two lines): the lines of each name
     // are counted once per width by a row that is never shown. Counting a long list's names at once
