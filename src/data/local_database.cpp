@@ -238,6 +238,28 @@ bool sameList(const BoxValue& a, const BoxValue& b)
     return x && y && x->constData() == y->constData() && x->size() == y->size();
 }
 
+// Appends text lower-cased, as toLower() gives it: an ASCII text (most are) a unit at a time into
+// the room reserved for it, without a lower-cased copy of its own.
+void appendLowered(QString& to, const QString& text)
+{
+    const auto* units = reinterpret_cast<const char16_t*>(text.constData());
+    const qsizetype size = text.size();
+    char16_t high = 0;
+    for (qsizetype i = 0; i < size; ++i)
+        high |= units[i];
+    if (high >= 0x80) {
+        to += text.toLower();
+        return;
+    }
+    const qsizetype at = to.size();
+    to.resize(at + size);
+    auto* out = reinterpret_cast<char16_t*>(to.data()) + at;
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t unit = units[i];
+        out[i] = unit >= u'A' && unit <= u'Z' ? char16_t(unit + (u'a' - u'A')) : unit;
+    }
+}
+
 SearchableList searchableList(const BoxValue& list)
 {
     SearchableList searchable {list, {}};
@@ -246,15 +268,22 @@ SearchableList searchableList(const BoxValue& list)
     for (const BoxValue& value : items) {
         const ItemModel& item = itemIn(value);
         SearchableItem entry {&item, {}, false, {}, false, -1};
-        for (const auto* field : {&item.item_id, &item.item_name, &item.barcode, &item.item_name_trans,
-                 &item.item_description, &item.item_description_trans}) {
+        const std::optional<QString>* fields[] {&item.item_id, &item.item_name, &item.barcode, &item.item_name_trans,
+            &item.item_description, &item.item_description_trans};
+        // The room for all of them at once (a text lower-cased may come out longer: it then grows).
+        qsizetype size = 0;
+        for (const auto* field : fields)
+            size += *field ? (*field)->size() + 1 : 0;
+        entry.fields.reserve(size);
+        for (const auto* field : fields) {
             if (*field) {
-                entry.fields += field->value().toLower() + QChar(0);
+                appendLowered(entry.fields, **field);
+                entry.fields += QChar(0);
                 entry.hasField = true;
             }
         }
         if (item.barcode) {
-            entry.barcode = item.barcode->toLower();
+            appendLowered(entry.barcode, *item.barcode);
             entry.hasBarcode = true;
         }
         searchable.items.push_back(std::move(entry));

@@ -378,6 +378,10 @@ void TestLocalDatabase::storeCatalogue()
     ItemModel noId = item("", "Water", "500");
     ItemModel noIdAgain = item("", "Water", "7500");
     ItemModel upper = item("5", "Lemonade", "ABC500");
+    // Lower-cased beyond ASCII too, one letter into two units, with the field after it still found.
+    burger.item_description = u"Served with CR\u00c8ME FRA\u00ceCHE"_s;
+    upper.item_name_trans = u"L\u0130MONATA"_s;
+    upper.item_description = u"FRESH"_s;
 
     run(LocalDatabase::saveCategories({category("9"), category("10"), category("2")}));
     run(LocalDatabase::saveItems(u"9"_s, {item("3", "Cola", "500"), burger, noId}));
@@ -400,6 +404,10 @@ void TestLocalDatabase::search_data()
         << u"third"_s << false << QStringList {u"1"_s};
     QTest::newRow("text: empty query answers every item, each id once")
         << QString() << false << QStringList {u"1"_s, u"4"_s, u"5"_s, u"6"_s, u""_s, u"3"_s, u""_s};
+    QTest::newRow("text: upper case beyond ASCII") << u"cr\u00e8me fra\u00eeche"_s << false << QStringList {u"1"_s};
+    QTest::newRow("text: a letter whose lower case is two units")
+        << u"li\u0307monata"_s << false << QStringList {u"5"_s};
+    QTest::newRow("text: the field after it") << u"fresh"_s << false << QStringList {u"5"_s};
     QTest::newRow("text: query is not trimmed") << u" cola"_s << false << QStringList {};
     QTest::newRow("text: no match") << u"pizza"_s << false << QStringList {};
     QTest::newRow("barcode: every barcode holding it, the exact one first from the key that sorts last")
