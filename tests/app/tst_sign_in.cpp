@@ -31,6 +31,7 @@ private slots:
     void nextScreen_data();
     void nextScreen();
     void noSecretInTheLog();
+    void demoStaffToldApartByTheirKeys();
 };
 
 void TestSignIn::queryInOrderWithValuesUnchanged()
@@ -234,6 +235,16 @@ void TestSignIn::noSecretInTheLog()
             QVERIFY2(!line.contains(encoded), qPrintable(line));
         }
     }
+}
+
+// The demo server knows a request's staff member by its key alone: each must have a key of its own,
+// or the requests of one would be taken for another's and refused.
+void TestSignIn::demoStaffToldApartByTheirKeys()
+{
+    const FakeMerchant demo = demoMerchant();
+    QCOMPARE(demo.users.size(), 2);
+    for (const FakeUser& user : demo.users)
+        QCOMPARE(demo.userByPosKey(user.posKey), &user);
 }
 
 QTEST_GUILESS_MAIN(TestSignIn)

@@ -214,6 +214,28 @@ FakeMerchant testMerchant()
     return merchant;
 }
 
+FakeMerchant demoMerchant()
+{
+    FakeMerchant merchant;
+    merchant.merchantId = u"1001"_s;
+    merchant.merchantKeys = {u"DEMO-MERCHANT-KEY"_s};
+    merchant.users = {
+        // Each with a pos key of its own, as the server gives them: the server tells its users apart by it.
+        {u"demo.cashier"_s, u"cashier123"_s, u"Demo Cashier"_s, u"cashier"_s, u"1"_s, u"cashier@demo.example"_s,
+            u"DEMO-CASHIER-POS-KEY"_s},
+        {u"demo.waiter"_s, u"waiter123"_s, u"Demo Waiter"_s, u"waiter"_s, u"2"_s, u"waiter@demo.example"_s,
+            u"DEMO-WAITER-POS-KEY"_s},
+    };
+    addDemoCatalogue(merchant);
+    merchant.tables = {
+        {u"1"_s, u"Table 1"_s, u"2024-01-01 10:00:00"_s},
+        {u"2"_s, u"Table 2"_s, u"2024-01-01 10:00:00"_s},
+        {u"3"_s, u"Terrace"_s, u"2024-01-01 10:00:00"_s},
+    };
+    merchant.paymentOptions = {{u"cod"_s, u"Cash"_s, QString()}, {u"windcave"_s, u"Card"_s, QString()}};
+    return merchant;
+}
+
 // One client connection: reads whole HTTP/1.1 requests, one at a time, and writes the
 // replies in order.
 class FakeMerchantServer::Connection : public QObject

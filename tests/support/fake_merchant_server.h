@@ -336,6 +336,9 @@ FakeMerchant testMerchant();
 // Adds a menu for the demo and the screen tests to merchant: several categories, items in sizes,
 // add-on groups of every kind, cooking references, a variable-priced item, barcodes and photos.
 void addDemoCatalogue(FakeMerchant& merchant);
+// The demo server's merchant: its key, a cashier and a waiter, the demo menu, three tables and
+// the payment options Cash and Card.
+FakeMerchant demoMerchant();
 
 class FakeMerchantServer : public QObject
 {

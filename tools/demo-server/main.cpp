@@ -21,27 +21,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-FakeMerchant demoMerchant()
-{
-    FakeMerchant merchant;
-    merchant.merchantId = u"1001"_s;
-    merchant.merchantKeys = {u"DEMO-MERCHANT-KEY"_s};
-    merchant.users = {
-        {u"demo.cashier"_s, u"cashier123"_s, u"Demo Cashier"_s, u"cashier"_s, u"1"_s, u"cashier@demo.example"_s,
-            u"DEMO-MERCHANT-KEY"_s},
-        {u"demo.waiter"_s, u"waiter123"_s, u"Demo Waiter"_s, u"waiter"_s, u"2"_s, u"waiter@demo.example"_s,
-            u"DEMO-MERCHANT-KEY"_s},
-    };
-    addDemoCatalogue(merchant);
-    merchant.tables = {
-        {u"1"_s, u"Table 1"_s, u"2024-01-01 10:00:00"_s},
-        {u"2"_s, u"Table 2"_s, u"2024-01-01 10:00:00"_s},
-        {u"3"_s, u"Terrace"_s, u"2024-01-01 10:00:00"_s},
-    };
-    merchant.paymentOptions = {{u"cod"_s, u"Cash"_s, QString()}, {u"windcave"_s, u"Card"_s, QString()}};
-    return merchant;
-}
-
 #ifdef Q_OS_UNIX
 int signalPipe[2] = {-1, -1};
 
