@@ -3,7 +3,8 @@
 # Idempotent: installs only what is missing, and refreshes the package lists only then.
 #   scripts/deps.sh         what the build and the tests need
 #   scripts/deps.sh --run   also what the README's first round needs: the print scheduler with its
-#                           backends, so that a network printer can be made known to it
+#                           backends, so that a network printer can be made known to it, and netcat
+#                           for the listener that stands in for a printer
 set -euo pipefail
 
 packages=(
@@ -30,7 +31,7 @@ packages=(
     lld
 )
 if [ "${1:-}" = "--run" ]; then
-    packages+=(cups)
+    packages+=(cups netcat-openbsd)
 fi
 
 missing=()
