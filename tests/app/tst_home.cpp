@@ -97,7 +97,9 @@ void TestHome::loadingUntilTheFlagIsRead()
     // The home that follows comes with its products, before the window paints again: not as a
     // bar alone, its body made on a later turn of the event loop.
     std::optional<bool> productsWithTheHome;
-    QObject::connect(&root.app, &MyApp::changed, &root.app, [&] {
+    // Goes before what it reads: the root's end still runs the event loop.
+    QObject watch;
+    QObject::connect(&root.app, &MyApp::changed, &watch, [&] {
         if (!productsWithTheHome && root.shown() == u"Homepage"_s)
             productsWithTheHome = root.app.window().findChild<HomeProducts*>() != nullptr;
     });

@@ -613,7 +613,9 @@ void TestCatalogueScreens::aLongMenuShowsTheRightItemsAtEveryPosition()
         });
     };
     std::optional<qsizetype> belowWhenBuilt;
-    connect(grid, &ProductGrid::rebuilt, this, [&] {
+    // Goes before what it reads, should the test stop early.
+    QObject watch;
+    connect(grid, &ProductGrid::rebuilt, &watch, [&] {
         if (!belowWhenBuilt && grid->itemCount() == count)
             belowWhenBuilt = cardsBelowTheView();
     });
