@@ -19,6 +19,7 @@
 #include "providers/default_host.h"
 #include "providers/started_task.h"
 #include "store/box_store.h"
+#include "view/catalogue/homepage.h"
 #include "view/main_window.h"
 #include "view/window_placement.h"
 
@@ -85,6 +86,9 @@ QCoro::Task<void> startApp(
     // Loaded once, so that the merchant key and the user's pos_key seal and unseal at once later.
     QCoro::Task<SealingKeyLoader::Result> sealingLoad = SealingKeyLoader::load(SealingKeyOptions::defaults());
 
+    // Meanwhile this thread, which has nothing else to do until they are open, loads the fonts of
+    // the home, its likeliest first screen.
+    loadHomeFontsAhead([&opening] { return opening.isFinished(); });
     const std::shared_ptr<OpenedStore> opened = co_await opening;
     if (auto* error = std::get_if<QString>(opened.get())) {
         showStartUpError(*error);

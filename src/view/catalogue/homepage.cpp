@@ -16,11 +16,15 @@
 #include "view/responsive.h"
 #include "view/styles.h"
 
+#include <QApplication>
 #include <QDebug>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -53,6 +57,23 @@ QToolButton* homeMenuButton(QWidget* context, std::function<void()> onTap)
         onTap();
     });
     return menu;
+}
+
+void loadHomeFontsAhead(const std::function<bool()>& done)
+{
+    // Pixel size and weight of the texts of the cards, the category strip, the search field and
+    // the cart panel, the most used first. One left out (or one these screens no longer use)
+    // changes nothing but when it is loaded.
+    static constexpr std::pair<int, int> fonts[] {
+        {20, 600}, {17, 400}, {18, 400}, {24, 700}, {16, 400}, {19, 600}, {19, 400}, {18, 600}, {14, 400}};
+    if (done())
+        return;
+    (void)QFontMetrics(QApplication::font()).height();
+    for (const auto& [pixelSize, weight] : fonts) {
+        if (done())
+            return;
+        (void)QFontMetrics(fontOf(pixelSize, weight)).horizontalAdvance(u'0');
+    }
 }
 
 Homepage::Homepage(const CatalogueScreens& screens, bool fetchOnOpen, QWidget* parent)
