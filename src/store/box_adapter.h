@@ -348,7 +348,7 @@ private:
         at[0] = static_cast<char>(typeByte);
         qToLittleEndian(std::bit_cast<quint64>(number), at + 1);
     }
-    // Texts up to this many units are narrowed inline by writeTextField.
+    // Texts up to this many units are narrowed by boxNarrowShortAscii, inline in writeTextField.
     static constexpr qsizetype shortTextSize = 16;
     void writeLongTextField(quint8 index, const QString& text);
     void appendNumberField(quint8 index, quint8 typeByte, double number)

@@ -158,67 +158,58 @@ void BoxWriter::writeDouble(double value)
     qToLittleEndian(std::bit_cast<quint64>(value), extend(8));
 }
 
+namespace {
+
+// Narrows a text longer than sixteen units into size bytes at out, answering whether every unit was
+// ASCII: where SSE2 is at hand sixteen units at a time, then eight, the last eight overlapping units
+// already narrowed rather than taking the rest one by one.
+bool narrowLongAscii(const char16_t* units, qsizetype size, char* out)
+{
+#ifdef __SSE2__
+    const auto load8 = [units](qsizetype i) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i)); };
+    __m128i wide = _mm_setzero_si128();
+    qsizetype i = 0;
+    for (; i + 16 <= size; i += 16) {
+        const __m128i a = load8(i);
+        const __m128i b = load8(i + 8);
+        wide = _mm_or_si128(wide, _mm_or_si128(a, b));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(a, b));
+    }
+    if (i + 8 <= size) {
+        const __m128i a = load8(i);
+        wide = _mm_or_si128(wide, a);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(a, a));
+        i += 8;
+    }
+    if (i < size) {
+        const __m128i a = load8(size - 8);
+        wide = _mm_or_si128(wide, a);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + size - 8), _mm_packus_epi16(a, a));
+    }
+    const __m128i nonAscii = _mm_and_si128(wide, _mm_set1_epi16(static_cast<short>(0xFF80)));
+    return _mm_movemask_epi8(_mm_cmpeq_epi16(nonAscii, _mm_setzero_si128())) == 0xFFFF;
+#else
+    char16_t high = 0;
+    for (qsizetype i = 0; i < size; ++i) {
+        high |= units[i];
+        out[i] = static_cast<char>(units[i]);
+    }
+    return high < 0x80;
+#endif
+}
+
+} // namespace
+
 bool BoxWriter::appendIfAscii(const QString& text, qsizetype before, char** out)
 {
-    // Narrowed on the way in and taken back should a unit turn out not to be ASCII. Where SSE2
-    // is at hand, sixteen or eight units at a time: the last eight (or, for a text of four to
-    // seven units, the first and the last four) overlap units already narrowed rather than
-    // taking the rest one by one, as most texts are short. constData, not utf16: utf16
-    // copies a text that lives in read-only data (a literal).
+    // Narrowed on the way in and taken back should a unit turn out not to be ASCII. constData,
+    // not utf16: utf16 copies a text that lives in read-only data (a literal).
     const qsizetype size = text.size();
     const char16_t* units = reinterpret_cast<const char16_t*>(text.constData());
     char* at = extend(before + size);
-    char* narrow = at + before;
-    char16_t high = 0;
-#ifdef __SSE2__
-    const auto load8 = [units](qsizetype i) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i)); };
-    const auto load4 = [units](qsizetype i) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(units + i)); };
-    const auto store4 = [narrow](qsizetype i, __m128i packed) {
-        const auto bytes = static_cast<quint32>(_mm_cvtsi128_si32(packed));
-        std::memcpy(narrow + i, &bytes, 4);
-    };
-    __m128i wide = _mm_setzero_si128();
-    if (size >= 8) {
-        qsizetype i = 0;
-        for (; i + 16 <= size; i += 16) {
-            const __m128i a = load8(i);
-            const __m128i b = load8(i + 8);
-            wide = _mm_or_si128(wide, _mm_or_si128(a, b));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(narrow + i), _mm_packus_epi16(a, b));
-        }
-        if (i + 8 <= size) {
-            const __m128i a = load8(i);
-            wide = _mm_or_si128(wide, a);
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(narrow + i), _mm_packus_epi16(a, a));
-            i += 8;
-        }
-        if (i < size) {
-            const __m128i a = load8(size - 8);
-            wide = _mm_or_si128(wide, a);
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(narrow + size - 8), _mm_packus_epi16(a, a));
-        }
-    } else if (size >= 4) {
-        const __m128i a = load4(0);
-        const __m128i b = load4(size - 4);
-        wide = _mm_or_si128(a, b);
-        store4(0, _mm_packus_epi16(a, a));
-        store4(size - 4, _mm_packus_epi16(b, b));
-    } else {
-        for (qsizetype i = 0; i < size; ++i) {
-            high |= units[i];
-            narrow[i] = static_cast<char>(units[i]);
-        }
-    }
-    const __m128i nonAscii = _mm_and_si128(wide, _mm_set1_epi16(static_cast<short>(0xFF80)));
-    if (_mm_movemask_epi8(_mm_cmpeq_epi16(nonAscii, _mm_setzero_si128())) != 0xFFFF)
-        high = 0x80;
-#else
-    for (qsizetype i = 0; i < size; ++i) {
-        high |= units[i];
-        narrow[i] = static_cast<char>(units[i]);
-    }
-#endif
-    if (high >= 0x80) {
+    const bool ascii = size <= shortTextSize ? boxNarrowShortAscii(units, size, at + before)
+                                             : narrowLongAscii(units, size, at + before);
+    if (!ascii) {
         m_size -= before + size;
         return false;
     }
