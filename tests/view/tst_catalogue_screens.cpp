@@ -623,6 +623,13 @@ void TestCatalogueScreens::aLongMenuShowsTheRightItemsAtEveryPosition()
     QTRY_COMPARE(grid->itemCount(), count);
     QCOMPARE(belowWhenBuilt, std::optional<qsizetype>(0));
     QTRY_VERIFY(cardsBelowTheView() > 0);
+    // A rebuild for the same items (the menu read again) keeps them.
+    std::optional<qsizetype> belowWhenBuiltAgain;
+    QObject watchAgain;
+    connect(grid, &ProductGrid::rebuilt, &watchAgain, [&] { belowWhenBuiltAgain = cardsBelowTheView(); });
+    m_catalogue->notifyListeners();
+    QTRY_VERIFY(belowWhenBuiltAgain);
+    QVERIFY(*belowWhenBuiltAgain > 0);
     QVERIFY(grid->products().size() < count);
 
     // Where each item goes: cells of one size in rows, or rows of one height in the list; the view

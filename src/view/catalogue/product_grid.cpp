@@ -149,13 +149,14 @@ void ProductGrid::rebuildNow()
     m_content->setFixedHeight(contentHeight());
     m_content->show();
     if (!same) {
-        // Other items start at the top, whatever the last ones were scrolled to.
+        // Other items start at the top, whatever the last ones were scrolled to, and the rows
+        // beyond the view wait for the paint of those in it.
         m_placingView = true;
         if (QScrollArea* area = scrollArea())
             area->verticalScrollBar()->setValue(0);
         m_placingView = false;
+        m_rowsBeyond = false;
     }
-    m_rowsBeyond = false;
     showItemsInView(true);
     emit rebuilt();
 }
