@@ -9,8 +9,9 @@
 // SQLite keeps one key/value table of the same encoded bytes, in WAL mode with synchronous
 // off (so neither side asks for a flush to the device), once with normal and once with
 // exclusive locking (no shared-memory index: as close to the box as SQLite goes). Its inserts
-// encode each value with the box's encoder, as the box's puts do; a last row inserts bytes
-// encoded before the timing, which leaves SQLite's side the storage alone.
+// encode each value with the box's encoder, as the box's puts do; another row inserts bytes
+// encoded before the timing, which leaves SQLite's side the storage alone, and a last one
+// times the encoding alone.
 // Usage: build/bench/box_store/box_store FOLDER [maps|records|items] (the files stay there;
 // a second argument runs that one box only).
 
@@ -348,11 +349,23 @@ bool run(const QString& folder, Case& c)
                 sqlitePuts(exclusivePath, Locking::Exclusive, c, nullptr);
                 return Kept();
             }},
+        // The encoding alone, the share of both sides' puts that is the same code.
+        {[] {},
+            [&] {
+                qsizetype total = 0;
+                for (const BoxValue& value : c.values) {
+                    writer.clear();
+                    writer.writeValue(value);
+                    total += writer.size();
+                }
+                return std::make_shared<qsizetype>(total);
+            }},
     });
     const Timing boxPut = puts[0];
     const Timing normalPut = puts[1];
     const Timing exclusivePut = puts[2];
     const Timing exclusivePreEncodedPut = puts[3];
+    const Timing encodeOnly = puts[4];
 
     // (a) open and read back what (b) left.
     int opened = 0;
@@ -412,6 +425,7 @@ bool run(const QString& folder, Case& c)
     printRow("single puts", boxPut, "sqlite inserts", normalPut, "");
     printRow("single puts", boxPut, "sqlite excl. inserts", exclusivePut, "(goal <= 0.20x)");
     printRow("single puts", boxPut, "sqlite excl. bytes", exclusivePreEncodedPut, "(encoded before the timing)");
+    printRow("single puts", boxPut, "encoding alone", encodeOnly, "");
     return true;
 }
 
