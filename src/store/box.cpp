@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <system_error>
 #include <thread>
@@ -24,7 +25,10 @@ constexpr qint64 compactionBufferSize = 64000;
 
 // An open on several threads reads its data file in about this many pieces per thread, each
 // checked as soon as it is read: a thread that starts late (the machine is busy at start-up)
-// leaves its pieces to the others.
+// leaves its pieces to the others. Where the file reads at any offset from several threads at
+// once, those threads read the pieces too: in a process just started, reading into memory
+// never touched before costs a page fault per page, and most of a large box's open was those
+// faults taken one after another.
 constexpr qint64 piecesPerThread = 4;
 // ...and in pieces of at most this size, so that the checks start early and find the bytes
 // still in the cache.
@@ -244,7 +248,8 @@ void Box::decode(qint64 size)
     if (size > std::numeric_limits<qsizetype>::max() / 2)
         throw BoxError(u"Cannot open box \"%1\": its data file is too large to be read."_s.arg(m_name));
     QByteArray bytes(static_cast<qsizetype>(size), Qt::Uninitialized);
-    const char* data = bytes.constData();
+    char* const buffer = bytes.data();
+    const char* data = buffer;
 
     // The file is read in pieces, and each piece's frames are bounded from their length fields
     // alone as soon as it is in (the first length that does not fit ends the live data); the
@@ -261,6 +266,30 @@ void Box::decode(qint64 size)
     std::atomic<size_t> piecesRead = 0;
     qint64 framesEnd = 0;
     {
+        // With reads in parallel, any thread takes the next piece not yet taken, and the opener
+        // bounds the pieces in file order as they come in.
+        const bool parallelReads = threads > 1 && pieces.size() > 1 && m_file->readsInParallel();
+        enum PieceRead : quint8 { NotRead, Read, ReadFailed };
+        const std::unique_ptr<std::atomic<quint8>[]> pieceReads(
+            parallelReads ? new std::atomic<quint8>[pieces.size()]() : nullptr);
+        std::atomic<size_t> nextToRead = 0;
+        const auto readPiece = [&](size_t piece) {
+            const qint64 at = static_cast<qint64>(piece) * pieceSize;
+            const qint64 want = std::min(pieceSize, size - at);
+            bool read = false;
+            try {
+                read = m_file->readAt(at, buffer + at, want) == want;
+            } catch (...) {
+                // failed like any other read
+            }
+            pieceReads[piece].store(read ? Read : ReadFailed, std::memory_order_release);
+            pieceReads[piece].notify_all();
+        };
+        const auto readPieces = [&] {
+            for (size_t piece; (piece = nextToRead++) < pieces.size();)
+                readPiece(piece);
+        };
+
         std::atomic<size_t> nextPiece = 0;
         const auto checkPieces = [&] {
             for (size_t next; (next = nextPiece++) < pieces.size();) {
@@ -284,7 +313,14 @@ void Box::decode(qint64 size)
         helpers.reserve(std::min(threads, pieces.size()));
         for (size_t i = 1; i < std::min(threads, pieces.size()); ++i) {
             try {
-                helpers.emplace_back(checkPieces);
+                if (parallelReads) {
+                    helpers.emplace_back([&] {
+                        readPieces();
+                        checkPieces();
+                    });
+                } else {
+                    helpers.emplace_back(checkPieces);
+                }
             } catch (...) {
                 break; // no more threads to be had (or no memory for one)
             }
@@ -293,6 +329,7 @@ void Box::decode(qint64 size)
         // Once reading ends, failed or not, the pieces not read have no frames: the helpers
         // pass them by rather than wait for them.
         const auto releasePieces = [&] {
+            nextToRead.store(pieces.size()); // no more reads are started
             piecesRead.store(pieces.size());
             piecesRead.notify_all();
         };
@@ -304,7 +341,20 @@ void Box::decode(qint64 size)
             for (size_t next = 0; next < pieces.size(); ++next) {
                 Piece& piece = pieces[next];
                 const qint64 want = std::min(pieceSize, size - readEnd);
-                if (m_file->readAt(readEnd, bytes.data() + readEnd, want) != want) {
+                if (parallelReads) {
+                    // While the next piece in order is read elsewhere, this thread reads others.
+                    quint8 state = NotRead;
+                    while ((state = pieceReads[next].load(std::memory_order_acquire)) == NotRead) {
+                        if (const size_t other = nextToRead++; other < pieces.size())
+                            readPiece(other);
+                        else
+                            pieceReads[next].wait(NotRead, std::memory_order_acquire);
+                    }
+                    if (state == ReadFailed) {
+                        readFailed = true;
+                        break;
+                    }
+                } else if (m_file->readAt(readEnd, buffer + readEnd, want) != want) {
                     readFailed = true;
                     break;
                 }

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 
 #include <filesystem>
+#include <mutex>
 #include <system_error>
 
 #ifdef Q_OS_WIN
@@ -52,7 +53,7 @@ public:
     {
         const qint64 size = m_file.size();
         if (size < 0)
-            m_error = m_file.errorString();
+            setError(m_file.errorString());
         return size;
     }
 
@@ -70,6 +71,13 @@ public:
         return done;
     }
 
+#ifdef Q_OS_WIN
+    // A read there is a seek and a read at the file's own position.
+    bool readsInParallel() const override { return false; }
+#else
+    bool readsInParallel() const override { return true; }
+#endif
+
     bool writeAt(qint64 offset, const char* data, qint64 size) override
     {
         qint64 done = 0;
@@ -86,7 +94,7 @@ public:
     {
         if (m_file.resize(size))
             return true;
-        m_error = m_file.errorString();
+        setError(m_file.errorString());
         return false;
     }
 
@@ -95,18 +103,19 @@ public:
 #ifdef Q_OS_WIN
         if (m_file.flush() && FlushFileBuffers(reinterpret_cast<HANDLE>(_get_osfhandle(m_file.handle()))))
             return true;
-        m_error = m_file.errorString();
+        setError(m_file.errorString());
         return false;
 #else
         if (::fsync(m_file.handle()) == 0)
             return true;
-        m_error = qt_error_string(errno);
+        setError(qt_error_string(errno));
         return false;
 #endif
     }
 
     QString errorString() const override
     {
+        const std::lock_guard lock(m_errorLock);
         return m_error.isEmpty() ? m_file.errorString() : m_error;
     }
 
@@ -122,12 +131,12 @@ private:
     {
 #ifdef Q_OS_WIN
         if (!m_file.seek(offset)) {
-            m_error = m_file.errorString();
+            setError(m_file.errorString());
             return -1;
         }
         const qint64 n = m_file.read(data, maxSize);
         if (n < 0)
-            m_error = m_file.errorString();
+            setError(m_file.errorString());
         return n;
 #else
         for (;;) {
@@ -135,7 +144,7 @@ private:
             if (n >= 0)
                 return n;
             if (errno != EINTR) {
-                m_error = qt_error_string(errno);
+                setError(qt_error_string(errno));
                 return -1;
             }
         }
@@ -146,12 +155,12 @@ private:
     {
 #ifdef Q_OS_WIN
         if (!m_file.seek(offset)) {
-            m_error = m_file.errorString();
+            setError(m_file.errorString());
             return -1;
         }
         const qint64 n = m_file.write(data, size);
         if (n <= 0)
-            m_error = m_file.errorString();
+            setError(m_file.errorString());
         return n;
 #else
         for (;;) {
@@ -161,13 +170,21 @@ private:
             if (n < 0 && errno == EINTR)
                 continue;
             // A write of nothing at all would loop for ever: the device is full.
-            m_error = n < 0 ? qt_error_string(errno) : qt_error_string(ENOSPC);
+            setError(n < 0 ? qt_error_string(errno) : qt_error_string(ENOSPC));
             return -1;
         }
 #endif
     }
 
+    // Reads in parallel may fail at the same time.
+    void setError(const QString& error)
+    {
+        const std::lock_guard lock(m_errorLock);
+        m_error = error;
+    }
+
     QFile m_file;
+    mutable std::mutex m_errorLock;
     QString m_error;
 };
 

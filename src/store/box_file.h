@@ -17,6 +17,8 @@ public:
     virtual qint64 size() = 0;
     // Reads up to maxSize bytes at offset; answers the count read (less at the end), -1 on error.
     virtual qint64 readAt(qint64 offset, char* data, qint64 maxSize) = 0;
+    // Whether readAt may be called from several threads at once (while nothing writes).
+    virtual bool readsInParallel() const { return false; }
     // Writes all of data at offset, or fails (some bytes may then have been written).
     virtual bool writeAt(qint64 offset, const char* data, qint64 size) = 0;
     virtual bool truncate(qint64 size) = 0;

@@ -7,6 +7,7 @@
 
 #include "store/box_file.h"
 
+#include <atomic>
 #include <memory>
 
 class FailingFileSystem : public BoxFileSystem
@@ -64,6 +65,7 @@ private:
             }
             return m_real->readAt(offset, data, maxSize);
         }
+        bool readsInParallel() const override { return m_real->readsInParallel(); }
         bool writeAt(qint64 offset, const char* data, qint64 size) override
         {
             if (!applies() || m_faults.writeBudget < 0 || size <= m_faults.writeBudget) {
@@ -97,7 +99,7 @@ private:
         QString m_path;
         Faults& m_faults;
         bool m_failed = false;
-        bool m_readFailed = false;
+        std::atomic<bool> m_readFailed = false; // reads may come from several threads
     };
 
     std::shared_ptr<BoxFileSystem> m_real = BoxFileSystem::standard();
