@@ -86,9 +86,9 @@ QCoro::Task<void> startApp(
     // Loaded once, so that the merchant key and the user's pos_key seal and unseal at once later.
     QCoro::Task<SealingKeyLoader::Result> sealingLoad = SealingKeyLoader::load(SealingKeyOptions::defaults());
 
-    // Meanwhile this thread, which has nothing else to do until they are open, loads the fonts of
+    // Meanwhile this thread, which has little else to do until they are open, loads the fonts of
     // the home, its likeliest first screen.
-    loadHomeFontsAhead([&opening] { return opening.isFinished(); });
+    loadHomeFontsAhead(qApp, [opening] { return opening.isFinished(); });
     const std::shared_ptr<OpenedStore> opened = co_await opening;
     if (auto* error = std::get_if<QString>(opened.get())) {
         showStartUpError(*error);

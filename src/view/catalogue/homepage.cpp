@@ -21,9 +21,11 @@
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <memory>
 #include <utility>
 
 using namespace Qt::StringLiterals;
@@ -59,21 +61,33 @@ QToolButton* homeMenuButton(QWidget* context, std::function<void()> onTap)
     return menu;
 }
 
-void loadHomeFontsAhead(const std::function<bool()>& done)
+void loadHomeFontsAhead(QObject* context, std::function<bool()> done)
 {
     // Pixel size and weight of the texts of the cards, the category strip, the search field and
-    // the cart panel, the most used first. One left out (or one these screens no longer use)
-    // changes nothing but when it is loaded.
+    // the cart panel, the most used first, after the application's own font. One left out (or
+    // one these screens no longer use) changes nothing but when it is loaded.
     static constexpr std::pair<int, int> fonts[] {
         {20, 600}, {17, 400}, {18, 400}, {24, 700}, {16, 400}, {19, 600}, {19, 400}, {18, 600}, {14, 400}};
-    if (done())
-        return;
-    (void)QFontMetrics(QApplication::font()).height();
-    for (const auto& [pixelSize, weight] : fonts) {
-        if (done())
-            return;
-        (void)QFontMetrics(fontOf(pixelSize, weight)).horizontalAdvance(u'0');
-    }
+    struct Loading
+    {
+        std::function<bool()> done;
+        size_t next = 0; // 0: the application's font, then fonts[next - 1]
+        void step(QObject* context, const std::shared_ptr<Loading>& self)
+        {
+            if (next > std::size(fonts) || done())
+                return;
+            if (next == 0) {
+                (void)QFontMetrics(QApplication::font()).height();
+            } else {
+                const auto& [pixelSize, weight] = fonts[next - 1];
+                (void)QFontMetrics(fontOf(pixelSize, weight)).horizontalAdvance(u'0');
+            }
+            ++next;
+            QTimer::singleShot(0, context, [context, self] { self->step(context, self); });
+        }
+    };
+    auto loading = std::make_shared<Loading>(Loading {std::move(done)});
+    QTimer::singleShot(0, context, [context, loading] { loading->step(context, loading); });
 }
 
 Homepage::Homepage(const CatalogueScreens& screens, bool fetchOnOpen, QWidget* parent)

@@ -18,10 +18,12 @@ struct CatalogueScreens;
 // The home screens' menu button, three bars: the button sound, then onTap.
 QToolButton* homeMenuButton(QWidget* context, std::function<void()> onTap);
 
-// Loads the fonts the desktop home is drawn in ahead of it, one at a time until done() answers
-// true: the start calls it on the thread that paints, while that thread waits for the boxes.
-// A font engine belongs to the thread that loaded it, so no other thread can do this.
-void loadHomeFontsAhead(const std::function<bool()>& done);
+// Loads the fonts the desktop home is drawn in ahead of it, one per turn of the event loop until
+// done() answers true or context is gone: the start calls it on the thread that paints, while
+// that thread waits for the boxes. A font engine belongs to the thread that loaded it, so no
+// other thread can do this; between two fonts, what else waits for this thread goes on (the
+// keyring's answer comes through its event loop).
+void loadHomeFontsAhead(QObject* context, std::function<bool()> done);
 
 class Homepage : public QWidget
 {
