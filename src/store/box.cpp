@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <exception>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -269,21 +270,32 @@ void Box::decode(qint64 size)
         // With reads in parallel, any thread takes the next piece not yet taken, and the opener
         // bounds the pieces in file order as they come in.
         const bool parallelReads = threads > 1 && pieces.size() > 1 && m_file->readsInParallel();
-        enum PieceRead : quint8 { NotRead, Read, ReadFailed };
-        const std::unique_ptr<std::atomic<quint8>[]> pieceReads(
-            parallelReads ? new std::atomic<quint8>[pieces.size()]() : nullptr);
+        enum ReadState : quint8 { NotRead, Read, ReadFailed };
+        // A failed read's error, or what it threw, is the piece's own: the opener reports the
+        // first failure in file order, as a read in order would.
+        struct PieceRead
+        {
+            std::atomic<quint8> state = NotRead;
+            std::exception_ptr thrown;
+            QString error;
+        };
+        const std::unique_ptr<PieceRead[]> pieceReads(parallelReads ? new PieceRead[pieces.size()] : nullptr);
         std::atomic<size_t> nextToRead = 0;
         const auto readPiece = [&](size_t piece) {
+            PieceRead& read = pieceReads[piece];
             const qint64 at = static_cast<qint64>(piece) * pieceSize;
             const qint64 want = std::min(pieceSize, size - at);
-            bool read = false;
+            bool whole = false;
             try {
-                read = m_file->readAt(at, buffer + at, want) == want;
+                whole = m_file->readAt(at, buffer + at, want) == want;
+                if (!whole)
+                    read.error = m_file->errorString();
             } catch (...) {
-                // failed like any other read
+                read.thrown = std::current_exception();
             }
-            pieceReads[piece].store(read ? Read : ReadFailed, std::memory_order_release);
-            pieceReads[piece].notify_all();
+            // Written before the state, read after it.
+            read.state.store(whole ? Read : ReadFailed, std::memory_order_release);
+            read.state.notify_all();
         };
         const auto readPieces = [&] {
             for (size_t piece; (piece = nextToRead++) < pieces.size();)
@@ -333,7 +345,7 @@ void Box::decode(qint64 size)
             piecesRead.store(pieces.size());
             piecesRead.notify_all();
         };
-        bool readFailed = false;
+        std::optional<QString> readError;
         try {
             qint64 readEnd = 0;
             bool framesEnded = false;
@@ -343,19 +355,22 @@ void Box::decode(qint64 size)
                 const qint64 want = std::min(pieceSize, size - readEnd);
                 if (parallelReads) {
                     // While the next piece in order is read elsewhere, this thread reads others.
+                    PieceRead& read = pieceReads[next];
                     quint8 state = NotRead;
-                    while ((state = pieceReads[next].load(std::memory_order_acquire)) == NotRead) {
+                    while ((state = read.state.load(std::memory_order_acquire)) == NotRead) {
                         if (const size_t other = nextToRead++; other < pieces.size())
                             readPiece(other);
                         else
-                            pieceReads[next].wait(NotRead, std::memory_order_acquire);
+                            read.state.wait(NotRead, std::memory_order_acquire);
                     }
+                    if (read.thrown)
+                        std::rethrow_exception(read.thrown);
                     if (state == ReadFailed) {
-                        readFailed = true;
+                        readError = read.error;
                         break;
                     }
                 } else if (m_file->readAt(readEnd, buffer + readEnd, want) != want) {
-                    readFailed = true;
+                    readError = m_file->errorString();
                     break;
                 }
                 readEnd += want;
@@ -382,8 +397,8 @@ void Box::decode(qint64 size)
         releasePieces();
         checkPieces();
         helpers.clear(); // they join here
-        if (readFailed)
-            throw BoxError(u"Cannot open box \"%1\": %2"_s.arg(m_name, m_file->errorString()));
+        if (readError)
+            throw BoxError(u"Cannot open box \"%1\": %2"_s.arg(m_name, *readError));
     }
 
     // As a walk through the frames in file order meets them: the first frame that fails ends

@@ -2,9 +2,10 @@
 
 // A file system that works like the real one until told to fail: writes that stop after a
 // byte budget (leaving the bytes that fit on disk, as a full disk does), truncations,
-// renames and reads (all of them, or those reaching past an offset). Faults apply to files
+// renames and reads (all of them, or those reaching past an offset, by failing or by throwing). Faults apply to files
 // whose path ends with `suffix`.
 
+#include "store/box_error.h"
 #include "store/box_file.h"
 
 #include <atomic>
@@ -20,6 +21,7 @@ public:
         bool failTruncate = false;
         bool failReads = false;
         qint64 failReadsFrom = -1; // a read reaching past this offset fails; -1: none
+        bool throwFromReads = false; // ...by throwing "injected read exception" rather than by failing
         bool failRename = false;
     };
 
@@ -60,6 +62,8 @@ private:
             if (applies() && m_faults.failReads)
                 return 0;
             if (applies() && m_faults.failReadsFrom >= 0 && offset + maxSize > m_faults.failReadsFrom) {
+                if (m_faults.throwFromReads)
+                    throw BoxError(QStringLiteral("injected read exception"));
                 m_readFailed = true;
                 return -1;
             }

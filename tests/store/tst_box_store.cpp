@@ -1614,13 +1614,18 @@ private slots:
     void failedReadFailsTheOpen_data()
     {
         // The file is read in pieces when it is checked on several threads: a read failing in
-        // any of them fails the open as a failed read of the whole file does.
+        // any of them fails the open as a failed read of the whole file does, and what a read
+        // throws comes through as it was thrown.
         QTest::addColumn<int>("threads");
         QTest::addColumn<double>("failFrom"); // share of the file
-        for (const int threads : {1, 4}) {
-            QTest::addRow("%d threads, first bytes", threads) << threads << 0.0;
-            QTest::addRow("%d threads, middle", threads) << threads << 0.5;
-            QTest::addRow("%d threads, last byte", threads) << threads << 0.9999;
+        QTest::addColumn<bool>("thrown");
+        for (const bool thrown : {false, true}) {
+            for (const int threads : {1, 4}) {
+                const char* how = thrown ? "throws" : "fails";
+                QTest::addRow("%d threads, first bytes, %s", threads, how) << threads << 0.0 << thrown;
+                QTest::addRow("%d threads, middle, %s", threads, how) << threads << 0.5 << thrown;
+                QTest::addRow("%d threads, last byte, %s", threads, how) << threads << 0.9999 << thrown;
+            }
         }
     }
 
@@ -1628,6 +1633,7 @@ private slots:
     {
         QFETCH(int, threads);
         QFETCH(double, failFrom);
+        QFETCH(bool, thrown);
         {
             BoxStore store(folder());
             auto box = store.openBox(u"broken"_s);
@@ -1638,10 +1644,12 @@ private slots:
 
         auto fileSystem = std::make_shared<FailingFileSystem>();
         fileSystem->faults.failReadsFrom = qint64(double(before.size()) * failFrom);
+        fileSystem->faults.throwFromReads = thrown;
         {
             BoxStore store(folder(), fileSystem);
             store.setOpenThreads(0, threads);
-            QCOMPARE_BOX_ERROR(store.openBox(u"broken"_s), u"Cannot open box \"broken\": Input/output error"_s);
+            QCOMPARE_BOX_ERROR(store.openBox(u"broken"_s),
+                thrown ? u"injected read exception"_s : u"Cannot open box \"broken\": Input/output error"_s);
             QVERIFY(!store.isBoxOpen(u"broken"_s));
         }
         QCOMPARE(readFile(path(u"broken.box"_s)), before);
