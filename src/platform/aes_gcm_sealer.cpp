@@ -54,9 +54,15 @@ std::unique_ptr<AesGcmSealer> AesGcmSealer::fromKey(const QByteArray& key)
 
 void AesGcmSealer::prepareCipher()
 {
-    const CipherContext c;
-    if (c.ctx)
-        (void)EVP_DecryptInit_ex(c.ctx, EVP_aes_256_gcm(), nullptr, nullptr, nullptr);
+    {
+        const CipherContext c;
+        if (c.ctx)
+            (void)EVP_DecryptInit_ex(c.ctx, EVP_aes_256_gcm(), nullptr, nullptr, nullptr);
+    }
+    // The library keeps state per thread (its error queue) until the thread ends, and a pool
+    // thread can still be waiting for work when the library cleans up at exit; what was released
+    // here is made again should this thread use the library later.
+    OPENSSL_thread_stop();
 }
 
 QByteArray AesGcmSealer::generateKey()

@@ -21,6 +21,7 @@ public:
     static QByteArray generateKey();
     // The cipher library reads its configuration and loads its providers at the first use of the
     // cipher, which takes milliseconds: a start can have that done beforehand, on a worker thread.
+    // The state the library keeps for the calling thread is released at the end.
     static void prepareCipher();
 
     ~AesGcmSealer() override;
