@@ -13,14 +13,6 @@
 
 class StartUpMark : public QObject
 {
-public:
-    static void post()
-    {
-        // Lives until the process exits.
-        static auto* mark = new StartUpMark;
-        QCoreApplication::postEvent(mark, new QEvent(QEvent::User), Qt::HighEventPriority);
-    }
-
 protected:
     void customEvent(QEvent*) override
     {
@@ -33,5 +25,7 @@ protected:
 
 inline void markFirstPaintForStartUpBench()
 {
-    StartUpMark::post();
+    // Lives until the process exits.
+    static auto* mark = new StartUpMark;
+    QCoreApplication::postEvent(mark, new QEvent(QEvent::User), Qt::HighEventPriority);
 }

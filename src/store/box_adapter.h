@@ -141,6 +141,19 @@ Q_ALWAYS_INLINE bool boxIsAscii(const char* data, qsizetype size)
     return (high & 0x80) == 0;
 }
 
+// Narrows size UTF-16 units into size bytes at out a unit at a time, answering whether every unit
+// was ASCII (the bytes are of no use otherwise): the narrowings below, where SSE2 is not at hand
+// or for what is left of a short text.
+Q_ALWAYS_INLINE bool boxNarrowAsciiUnits(const char16_t* units, qsizetype size, char* out)
+{
+    char16_t high = 0;
+    for (qsizetype i = 0; i < size; ++i) {
+        high |= units[i];
+        out[i] = static_cast<char>(units[i]);
+    }
+    return high < 0x80;
+}
+
 // Narrows a text of at most 16 UTF-16 units into size bytes at out, answering whether every unit
 // was ASCII (the bytes are of no use otherwise). Always inlined, for the short texts that most of
 // a record's fields are: eight units at a time, the last eight (or, from four to seven units,
@@ -168,12 +181,7 @@ Q_ALWAYS_INLINE bool boxNarrowShortAscii(const char16_t* units, qsizetype size, 
         return _mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())) == 0xFFFF;
     }
 #endif
-    char16_t high = 0;
-    for (qsizetype i = 0; i < size; ++i) {
-        high |= units[i];
-        out[i] = static_cast<char>(units[i]);
-    }
-    return high < 0x80;
+    return boxNarrowAsciiUnits(units, size, out);
 }
 
 // Throws "Value nested too deeply.".

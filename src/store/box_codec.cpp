@@ -189,12 +189,7 @@ bool narrowLongAscii(const char16_t* units, qsizetype size, char* out)
     const __m128i nonAscii = _mm_and_si128(wide, _mm_set1_epi16(static_cast<short>(0xFF80)));
     return _mm_movemask_epi8(_mm_cmpeq_epi16(nonAscii, _mm_setzero_si128())) == 0xFFFF;
 #else
-    char16_t high = 0;
-    for (qsizetype i = 0; i < size; ++i) {
-        high |= units[i];
-        out[i] = static_cast<char>(units[i]);
-    }
-    return high < 0x80;
+    return boxNarrowAsciiUnits(units, size, out);
 #endif
 }
 
