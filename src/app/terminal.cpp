@@ -86,8 +86,10 @@ QCoro::Task<void> startApp(
     // Loaded once, so that the merchant key and the user's pos_key seal and unseal at once later.
     QCoro::Task<SealingKeyLoader::Result> sealingLoad = SealingKeyLoader::load(SealingKeyOptions::defaults());
 
-    // Meanwhile this thread, which has little else to do until they are open, loads the fonts of
-    // the home, its likeliest first screen.
+    // Meanwhile this thread, which has little else to do until they are open, loads the system's
+    // network information (the home starts with its connectivity) and the fonts of the home, its
+    // likeliest first screen.
+    NetworkInformationMonitor::loadBackend();
     loadHomeFontsAhead(qApp, [opening] { return opening.isFinished(); });
     const std::shared_ptr<OpenedStore> opened = co_await opening;
     if (auto* error = std::get_if<QString>(opened.get())) {

@@ -57,10 +57,16 @@ std::optional<ConnectivityResult> connectivityFromReachability(
     return ConnectivityResult::Other;
 }
 
+bool NetworkInformationMonitor::loadBackend()
+{
+    // A backend already loaded is kept.
+    return QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability);
+}
+
 NetworkInformationMonitor::NetworkInformationMonitor(QObject* parent)
     : ConnectivityMonitor(parent)
 {
-    if (!QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability)) {
+    if (!loadBackend()) {
         qDebug() << "connectivity: no network information backend; the terminal stays offline";
         return;
     }

@@ -37,6 +37,10 @@ class NetworkInformationMonitor final : public ConnectivityMonitor
 public:
     explicit NetworkInformationMonitor(QObject* parent = nullptr);
 
+    // Loads the system's backend, once in the process: true when there is one. A monitor loads it
+    // when made; the start loads it ahead, on the main thread while that waits for the boxes.
+    static bool loadBackend();
+
     std::optional<ConnectivityResult> current() const override;
 
 private:
