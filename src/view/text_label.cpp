@@ -38,30 +38,30 @@ void TextLabel::setElided(bool elided)
     update();
 }
 
-qreal TextLabel::lineStep() const
+qreal TextMeasures::lineStep(const QFont& font, qreal lineHeight)
 {
-    const QFontMetricsF metrics(font());
-    if (m_lineHeight <= 0)
+    const QFontMetricsF metrics(font);
+    if (lineHeight <= 0)
         return metrics.lineSpacing();
-    const qreal size = font().pixelSize() > 0 ? font().pixelSize() : metrics.height();
-    return size * m_lineHeight;
+    const qreal size = font.pixelSize() > 0 ? font.pixelSize() : metrics.height();
+    return size * lineHeight;
 }
 
-QList<TextLabel::Line> TextLabel::layoutLines(int width, bool* cut) const
+QList<TextMeasures::Line> TextMeasures::layoutLines(
+    const QString& text, const QFont& font, int maxLines, int width, bool* cut)
 {
     QList<Line> lines;
     *cut = false;
-    const QString content = text();
-    const auto paragraphs = content.split(u'\n');
+    const auto paragraphs = text.split(u'\n');
     for (const QString& paragraph : paragraphs) {
-        QTextLayout layout(paragraph, font());
+        QTextLayout layout(paragraph, font);
         QTextOption option;
         option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
         layout.setTextOption(option);
         layout.beginLayout();
         for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
             line.setLineWidth(std::max(1, width));
-            if (m_maxLines > 0 && lines.size() == m_maxLines) {
+            if (maxLines > 0 && lines.size() == maxLines) {
                 *cut = true;
                 break;
             }
@@ -74,49 +74,55 @@ QList<TextLabel::Line> TextLabel::layoutLines(int width, bool* cut) const
     return lines;
 }
 
-void TextLabel::checkMeasures() const
+void TextMeasures::draw(QPainter& painter, const QRect& area, const QString& text, const QFont& font,
+    const QColor& color, qreal lineHeight, int maxLines, bool elided, Qt::Alignment alignment)
 {
-    const QString current = text();
-    const QFont currentFont = font();
-    if (current == m_measures.text && currentFont == m_measures.font && m_maxLines == m_measures.maxLines)
-        return;
-    m_measures.text = current;
-    m_measures.font = currentFont;
-    m_measures.maxLines = m_maxLines;
-    m_measures.widest.reset();
-    m_measures.lineCounts.clear();
-}
-
-int TextLabel::lineCountForWidth(int width) const
-{
-    checkMeasures();
-    for (const auto& [measured, lines] : std::as_const(m_measures.lineCounts))
-        if (measured == width)
-            return lines;
+    painter.setFont(font);
+    painter.setPen(color);
     bool cut = false;
-    const int lines = int(layoutLines(width, &cut).size());
-    if (m_measures.lineCounts.size() == 4)
-        m_measures.lineCounts.remove(0);
-    m_measures.lineCounts.append({width, lines});
-    return lines;
+    auto lines = layoutLines(text, font, maxLines, area.width(), &cut);
+    const QFontMetricsF metrics(font);
+    if (cut && elided && !lines.isEmpty()) {
+        Line& last = lines.last();
+        last.text = metrics.elidedText(last.text + QChar(0x2026), Qt::ElideRight, area.width());
+        last.width = metrics.horizontalAdvance(last.text);
+    }
+    const qreal step = lineStep(font, lineHeight);
+    // The glyphs sit in the middle of each line's height, as the extra height is shared above and below.
+    const qreal baseline = (step - (metrics.ascent() + metrics.descent())) / 2 + metrics.ascent();
+    painter.setClipRect(area);
+    qreal top = area.top();
+    for (const Line& line : std::as_const(lines)) {
+        qreal left = area.left();
+        if (alignment & Qt::AlignHCenter)
+            left += (area.width() - line.width) / 2;
+        else if (alignment & Qt::AlignRight)
+            left += area.width() - line.width;
+        painter.drawText(QPointF(left, top + baseline), line.text);
+        top += step;
+    }
 }
 
-int TextLabel::heightForWidth(int width) const
+void TextMeasures::check(const QString& text, const QFont& font, int maxLines)
 {
-    const QMargins margins = contentsMargins();
-    const int lines = std::max(1, lineCountForWidth(width - margins.left() - margins.right()));
-    return int(std::ceil(lines * lineStep())) + margins.top() + margins.bottom();
+    if (text == m_text && font == m_font && maxLines == m_maxLines)
+        return;
+    m_text = text;
+    m_font = font;
+    m_maxLines = maxLines;
+    m_widest.reset();
+    m_lineCounts.clear();
 }
 
-QSize TextLabel::sizeHint() const
+qreal TextMeasures::widest(const QString& text, const QFont& font, int maxLines)
 {
     // Measured by the same layout that draws the text: the font's advance can come out a fraction
     // narrower than the laid-out line, and the text would then wrap at its own width.
-    checkMeasures();
-    if (!m_measures.widest) {
+    check(text, font, maxLines);
+    if (!m_widest) {
         qreal widest = 0;
-        for (const QString& paragraph : text().split(u'\n')) {
-            QTextLayout layout(paragraph, font());
+        for (const QString& paragraph : text.split(u'\n')) {
+            QTextLayout layout(paragraph, font);
             layout.beginLayout();
             QTextLine line = layout.createLine();
             if (line.isValid()) {
@@ -125,17 +131,49 @@ QSize TextLabel::sizeHint() const
             }
             layout.endLayout();
         }
-        m_measures.widest = widest;
+        m_widest = widest;
     }
+    return *m_widest;
+}
+
+int TextMeasures::lineCount(const QString& text, const QFont& font, int maxLines, int width)
+{
+    check(text, font, maxLines);
+    for (const auto& [measured, lines] : std::as_const(m_lineCounts))
+        if (measured == width)
+            return lines;
+    bool cut = false;
+    const int lines = int(layoutLines(text, font, maxLines, width, &cut).size());
+    if (m_lineCounts.size() == 4)
+        m_lineCounts.remove(0);
+    m_lineCounts.append({width, lines});
+    return lines;
+}
+
+int TextLabel::lineCountForWidth(int width) const
+{
+    return m_measures.lineCount(text(), font(), m_maxLines, width);
+}
+
+int TextLabel::heightForWidth(int width) const
+{
     const QMargins margins = contentsMargins();
-    const int width = int(std::ceil(*m_measures.widest)) + margins.left() + margins.right();
+    const int lines = std::max(1, lineCountForWidth(width - margins.left() - margins.right()));
+    return int(std::ceil(lines * TextMeasures::lineStep(font(), m_lineHeight))) + margins.top() + margins.bottom();
+}
+
+QSize TextLabel::sizeHint() const
+{
+    const QMargins margins = contentsMargins();
+    const int width = int(std::ceil(m_measures.widest(text(), font(), m_maxLines))) + margins.left() + margins.right();
     return {width, heightForWidth(std::max(width, 1))};
 }
 
 QSize TextLabel::minimumSizeHint() const
 {
     const QMargins margins = contentsMargins();
-    return {margins.left() + margins.right(), int(std::ceil(lineStep())) + margins.top() + margins.bottom()};
+    return {margins.left() + margins.right(),
+        int(std::ceil(TextMeasures::lineStep(font(), m_lineHeight))) + margins.top() + margins.bottom()};
 }
 
 void TextLabel::changeEvent(QEvent* event)
@@ -148,31 +186,114 @@ void TextLabel::changeEvent(QEvent* event)
 void TextLabel::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.setFont(font());
-    painter.setPen(palette().color(foregroundRole()));
-    const QRect area = contentsRect();
-    bool cut = false;
-    auto lines = layoutLines(area.width(), &cut);
-    const QFontMetricsF metrics(font());
-    if (cut && m_elided && !lines.isEmpty()) {
-        Line& last = lines.last();
-        last.text = metrics.elidedText(last.text + QChar(0x2026), Qt::ElideRight, area.width());
-        last.width = metrics.horizontalAdvance(last.text);
-    }
-    const qreal step = lineStep();
-    // The glyphs sit in the middle of each line's height, as the extra height is shared above and below.
-    const qreal baseline = (step - (metrics.ascent() + metrics.descent())) / 2 + metrics.ascent();
-    painter.setClipRect(area);
-    qreal top = area.top();
-    for (const Line& line : std::as_const(lines)) {
-        qreal left = area.left();
-        if (alignment() & Qt::AlignHCenter)
-            left += (area.width() - line.width) / 2;
-        else if (alignment() & Qt::AlignRight)
-            left += area.width() - line.width;
-        painter.drawText(QPointF(left, top + baseline), line.text);
-        top += step;
-    }
+    TextMeasures::draw(painter, contentsRect(), text(), font(), palette().color(foregroundRole()), m_lineHeight,
+        m_maxLines, m_elided, alignment());
+}
+
+TextItem::TextItem(QWidget* owner)
+    : m_owner(owner)
+    , m_font(owner->font())
+    , m_color(owner->palette().color(QPalette::WindowText))
+{
+}
+
+void TextItem::setText(const QString& text)
+{
+    if (text == m_text)
+        return;
+    m_text = text;
+    m_owner->update(m_geometry);
+}
+
+void TextItem::setFont(const QFont& font)
+{
+    if (font == m_font)
+        return;
+    m_font = font;
+    m_owner->update(m_geometry);
+}
+
+void TextItem::setColor(const QColor& color)
+{
+    if (color == m_color)
+        return;
+    m_color = color;
+    m_owner->update(m_geometry);
+}
+
+void TextItem::setMaxLines(int lines)
+{
+    m_maxLines = lines;
+    m_owner->update(m_geometry);
+}
+
+void TextItem::setElided(bool elided)
+{
+    m_elided = elided;
+    m_owner->update(m_geometry);
+}
+
+void TextItem::setTextAlignment(Qt::Alignment alignment)
+{
+    m_textAlignment = alignment;
+    m_owner->update(m_geometry);
+}
+
+void TextItem::setVisible(bool visible)
+{
+    if (visible == m_visible)
+        return;
+    m_visible = visible;
+    m_owner->update(m_geometry);
+}
+
+void TextItem::draw(QPainter& painter) const
+{
+    if (m_visible)
+        TextMeasures::draw(painter, m_geometry, m_text, m_font, m_color, 0, m_maxLines, m_elided, m_textAlignment);
+}
+
+int TextItem::lineStepHeight() const
+{
+    return int(std::ceil(TextMeasures::lineStep(m_font, 0)));
+}
+
+int TextItem::heightForWidth(int width) const
+{
+    if (!m_visible)
+        return -1;
+    const int lines = std::max(1, m_measures.lineCount(m_text, m_font, m_maxLines, width));
+    return int(std::ceil(lines * TextMeasures::lineStep(m_font, 0)));
+}
+
+// What a layout asks of a label's item: the label's own hint, no smaller than its least size, and
+// down to that least size (one line) when room is short.
+QSize TextItem::sizeHint() const
+{
+    if (!m_visible)
+        return {0, 0};
+    const int width = int(std::ceil(m_measures.widest(m_text, m_font, m_maxLines)));
+    return QSize(width, heightForWidth(std::max(width, 1))).expandedTo({0, lineStepHeight()});
+}
+
+QSize TextItem::minimumSize() const
+{
+    return m_visible ? QSize(0, lineStepHeight()) : QSize(0, 0);
+}
+
+QSize TextItem::maximumSize() const
+{
+    return m_visible ? QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX) : QSize(0, 0);
+}
+
+void TextItem::setGeometry(const QRect& rect)
+{
+    // As a hidden label keeps where it was.
+    if (!m_visible || rect == m_geometry)
+        return;
+    m_owner->update(m_geometry);
+    m_geometry = rect;
+    m_owner->update(m_geometry);
 }
 
 int fitPixelSize(const QString& text, const QFont& font, int width, int start, int minimum)

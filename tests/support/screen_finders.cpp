@@ -1,5 +1,6 @@
 #include "support/screen_finders.h"
 
+#include "view/catalogue/product_card.h"
 #include "view/catalogue/product_grid.h"
 #include "view/main_window.h"
 #include "view/message_bar.h"
@@ -59,8 +60,22 @@ QStringList cardNames(ProductGrid* grid)
 {
     QStringList names;
     for (QWidget* card : grid->products())
-        names.append(card->findChild<TextLabel*>(u"productName"_s)->text());
+        names.append(productNameOf(card));
     return names;
+}
+
+QString productNameOf(QWidget* product)
+{
+    if (auto* card = qobject_cast<ProductCard*>(product))
+        return card->name().text();
+    return product->findChild<TextLabel*>(u"productName"_s)->text();
+}
+
+QFont productNameFontOf(QWidget* product)
+{
+    if (auto* card = qobject_cast<ProductCard*>(product))
+        return card->name().font();
+    return product->findChild<TextLabel*>(u"productName"_s)->font();
 }
 
 QWidget* shownDialog(const MainWindow& window, const QString& name)
@@ -93,6 +108,14 @@ QStringList textsOnScreen(QWidget& window)
             text = button->text();
         if (!text.isEmpty() && window.rect().contains(QRect(widget->mapTo(&window, QPoint()), widget->size())))
             texts.append(text);
+        if (auto* card = qobject_cast<ProductCard*>(widget)) {
+            QList<const TextItem*> drawn = card->shownPrices();
+            drawn.prepend(&card->name());
+            for (const TextItem* item : std::as_const(drawn))
+                if (!item->text().isEmpty()
+                    && window.rect().contains(item->geometry().translated(card->mapTo(&window, QPoint()))))
+                    texts.append(item->text());
+        }
     }
     return texts;
 }

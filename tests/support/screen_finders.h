@@ -29,13 +29,19 @@ QAbstractButton* tileNamed(QWidget* root, const QString& objectName, const QStri
 // The names on the grid's product cards, in the grid's order.
 QStringList cardNames(ProductGrid* grid);
 
+// The name a product of the grid shows, a card's (which the card draws) or a one-tap list row's,
+// and the font it is shown in.
+QString productNameOf(QWidget* product);
+QFont productNameFontOf(QWidget* product);
+
 // The visible dialog (or panel) of that object name under the window; nullptr when none is open.
 QWidget* shownDialog(const MainWindow& window, const QString& name);
 
 // The texts of the window's bars, oldest first.
 QStringList barTexts(const MainWindow& window);
 
-// The texts a person can read in the window: those of the shown labels and buttons that lie wholly inside it.
+// The texts a person can read in the window: those of the shown labels and buttons, and those the
+// shown product cards draw, that lie wholly inside it.
 QStringList textsOnScreen(QWidget& window);
 
 // Saves what the window draws as folder/name.png and says where; fails the test when it cannot.

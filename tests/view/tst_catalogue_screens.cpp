@@ -91,6 +91,8 @@ private slots:
     void detailsRefuseMissingChoices();
     void variablePricedItemSendsItsQuantity();
     void phoneFormsSwitchAt650();
+    void aReusedCardLooksAsAFreshOne_data();
+    void aReusedCardLooksAsAFreshOne();
     void aProductTapResetsFocusAndQuantity_data();
     void aProductTapResetsFocusAndQuantity();
     void maxHomeLayout();
@@ -197,6 +199,65 @@ void TestCatalogueScreens::shoot(const QString& name)
     writeScreenshot(*m_window, QStringLiteral(SCREENSHOT_DIR), name);
 }
 
+// The grid gives its cards other items as it scrolls: a card then shows the other item exactly as a
+// card made for it would, its name on one line or two and its price lines fewer or more.
+void TestCatalogueScreens::aReusedCardLooksAsAFreshOne_data()
+{
+    QTest::addColumn<bool>("phone");
+    QTest::newRow("desktop") << false;
+    QTest::newRow("phone") << true;
+}
+
+void TestCatalogueScreens::aReusedCardLooksAsAFreshOne()
+{
+    QFETCH(bool, phone);
+    auto price = [](const QString& size, const QString& formatted, double discount, const QString& discounted) {
+        Price p;
+        p.size = size;
+        p.formatted_price = formatted;
+        p.discount_price = discount;
+        p.formatted_discount_price = discounted;
+        return p;
+    };
+    ItemModel many;
+    many.item_name = u"Quattro Formaggi della Casa con Basilico"_s;
+    many.prices = QList<Price> {price(u"Small"_s, u"9.50"_s, 0, {}), price(u"Medium"_s, u"12.50"_s, 0, {}),
+        price(u"Large"_s, u"15.00"_s, 13.5, u"$13.50"_s)};
+    ItemModel few;
+    few.item_name = u"Tea"_s;
+    few.prices = QList<Price> {price(u"Cup"_s, u"2.00"_s, 0, {})};
+
+    auto picture = [](ProductCard& card) {
+        card.layout()->activate();
+        return card.grab().toImage();
+    };
+    QWidget host;
+    host.resize(400, 400);
+    auto* fresh = new ProductCard(few, phone, &host);
+    auto* reused = new ProductCard(many, phone, &host);
+    for (ProductCard* card : {fresh, reused})
+        card->setFixedWidth(200);
+    host.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&host));
+    QTRY_COMPARE(reused->photo()->state(), fresh->photo()->state());
+    const QImage manyPicture = picture(*reused);
+    reused->setItem(few);
+    QCOMPARE(reused->shownPrices().size(), 1);
+    QCOMPARE(picture(*reused), picture(*fresh));
+
+    // And back: lines hidden for the short item show again, and one more is made.
+    many.prices->append(price(u"Family"_s, u"21.00"_s, 18, u"$18.00"_s));
+    fresh->setItem(many);
+    auto* other = new ProductCard(many, phone, &host);
+    other->setFixedWidth(200);
+    other->show();
+    QCOMPARE(fresh->shownPrices().size(), 6);
+    // Once the new card's photo stands as the other's does.
+    QTRY_COMPARE(other->photo()->state(), fresh->photo()->state());
+    QTRY_COMPARE(picture(*fresh), picture(*other));
+    QVERIFY(picture(*fresh) != manyPicture);
+}
+
 void TestCatalogueScreens::homeShowsTheMenuAndFollowsTheCategoryStrip()
 {
     // A first start whose first category is chosen before its items are stored.
@@ -226,10 +287,16 @@ void TestCatalogueScreens::homeShowsTheMenuAndFollowsTheCategoryStrip()
     // A discounted size shows struck and red.
     QWidget* margherita = products->grid()->products().first();
     QStringList lines;
-    for (TextLabel* label : margherita->findChildren<TextLabel*>())
-        if (label->objectName() != u"productName")
-            lines.append(label->text());
+    QList<bool> struck;
+    QList<QRgb> colours;
+    for (const TextItem* line : static_cast<ProductCard*>(margherita)->shownPrices()) {
+        lines.append(line->text());
+        struck.append(line->font().strikeOut());
+        colours.append(line->color().rgba());
+    }
     QCOMPARE(lines, (QStringList {u"Small 9.50"_s, u"Medium 12.50"_s, u"Large 15.00"_s, u"Large $13.50"_s}));
+    QCOMPARE(struck, (QList<bool> {false, false, true, false}));
+    QCOMPARE(colours.last(), cc.dangerColor);
     shoot(u"home_desktop"_s);
 
     tileNamed(products, u"categoryTile"_s, u"Drinks"_s)->click();
@@ -637,8 +704,7 @@ void TestCatalogueScreens::aLongMenuShowsTheRightItemsAtEveryPosition()
     const int columns = maxHome ? 1 : width < 650 ? 2 : 3;
     const QSize gap = maxHome ? QSize(0, 0) : width < 650 ? QSize(15, 25) : QSize(28, 28);
     const int rows = (count + columns - 1) / columns;
-    const qreal lineStep
-        = QFontMetricsF(grid->products().first()->findChild<TextLabel*>(u"productName"_s)->font()).lineSpacing();
+    const qreal lineStep = QFontMetricsF(productNameFontOf(grid->products().first())).lineSpacing();
     const int extra = maxHome ? int(std::ceil(2 * lineStep)) - int(std::ceil(lineStep)) : 0;
     QTRY_COMPARE(bar->maximum() + scroll->viewport()->height(),
         rows * (grid->products().first()->height() + gap.height()) - gap.height() + extra);
@@ -650,7 +716,7 @@ void TestCatalogueScreens::aLongMenuShowsTheRightItemsAtEveryPosition()
                 return w;
         return nullptr;
     };
-    auto nameOf = [](QWidget* product) { return product->findChild<TextLabel*>(u"productName"_s)->text(); };
+    auto nameOf = [](QWidget* product) { return productNameOf(product); };
     auto checkView = [&] {
         const int viewHeight = scroll->viewport()->height();
         int checked = 0;

@@ -136,6 +136,8 @@ private slots:
     void labelMarginBelow();
     void labelMeasuresFollowTextFontAndLimit();
     void labelWithColorCutsAfterItsLines();
+    void textItemsTakeTheRoomOfLabels_data();
+    void textItemsTakeTheRoomOfLabels();
     void paragraphLineHeights();
     void appbarBackArrowAndBadge();
     void appbarTitleSizeFollowsTheScreenClass();
@@ -291,6 +293,82 @@ void TestControls::labelWithColorCutsAfterItsLines()
     QCOMPARE(twoLines->lineCountForWidth(150), 2);
     QVERIFY(free->lineCountForWidth(150) > 2);
     QCOMPARE(oneLine->heightForWidth(150), QFontMetrics(oneLine->font()).lineSpacing());
+}
+
+// A widget that draws its texts from items is laid out as one holding labels with the same
+// settings: the same places for every text, with room to spare, when room is short and when some
+// are hidden.
+void TestControls::textItemsTakeTheRoomOfLabels_data()
+{
+    QTest::addColumn<int>("height");
+    QTest::addColumn<int>("hidden");
+    QTest::newRow("room to spare") << 400 << -1;
+    QTest::newRow("room short: the texts give up lines") << 120 << -1;
+    QTest::newRow("a hidden text takes no room") << 400 << 1;
+}
+
+void TestControls::textItemsTakeTheRoomOfLabels()
+{
+    QFETCH(int, height);
+    QFETCH(int, hidden);
+    struct Text
+    {
+        QString text;
+        int pixelSize;
+        int maxLines;
+    };
+    const QList<Text> texts {{u"Quattro Formaggi with a name of three lines at least"_s, 20, 2},
+        {u"Medium 13.50"_s, 17, 1}, {u"Large $12.00 and then some more words"_s, 17, 0}, {u"Small 9.50"_s, 17, 1}};
+
+    QWidget withLabels;
+    auto* labelColumn = new QVBoxLayout(&withLabels);
+    QWidget withItems;
+    auto* itemColumn = new QVBoxLayout(&withItems);
+    QList<TextLabel*> labels;
+    QList<TextItem*> items;
+    for (QVBoxLayout* column : {labelColumn, itemColumn}) {
+        column->setContentsMargins(10, 0, 10, 0);
+        column->setSpacing(0);
+    }
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        TextLabel* label = textOf(texts[i].text, texts[i].pixelSize, 400, Qt::black);
+        label->setMaxLines(texts[i].maxLines);
+        labelColumn->addWidget(label);
+        labels.append(label);
+        auto* item = new TextItem(&withItems);
+        item->setText(texts[i].text);
+        item->setFont(fontOf(texts[i].pixelSize, 400));
+        item->setMaxLines(texts[i].maxLines);
+        itemColumn->addItem(item);
+        items.append(item);
+        if (i == 0) {
+            labelColumn->addSpacing(3);
+            itemColumn->addSpacing(3);
+        }
+    }
+    labelColumn->addStretch(1);
+    itemColumn->addStretch(1);
+    if (hidden >= 0) {
+        labels[hidden]->hide();
+        items[hidden]->setVisible(false);
+    }
+    for (QWidget* widget : {&withLabels, &withItems}) {
+        widget->setFixedSize(180, height);
+        widget->show();
+    }
+    QVERIFY(QTest::qWaitForWindowExposed(&withItems));
+    labelColumn->activate();
+    itemColumn->activate();
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        if (i == hidden)
+            continue;
+        QCOMPARE(items[i]->geometry(), labels[i]->geometry());
+    }
+    // Short of room, some text is given less than its lines take.
+    bool squeezed = false;
+    for (const TextItem* item : std::as_const(items))
+        squeezed |= item->isVisible() && item->geometry().height() < item->heightForWidth(item->geometry().width());
+    QCOMPARE(squeezed, height < 200);
 }
 
 void TestControls::paragraphLineHeights()

@@ -7,6 +7,7 @@
 #include "view/text_label.h"
 
 #include <QMouseEvent>
+#include <QPainter>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -27,6 +28,13 @@ QColor toneColor(Tone tone)
         break;
     }
     return QColor::fromRgba(cc.valueColor);
+}
+
+// The font of a price line's tone: struck through for a struck price.
+QFont priceFont(QFont font, Tone tone)
+{
+    font.setStrikeOut(tone == Tone::Struck);
+    return font;
 }
 
 } // namespace
@@ -64,7 +72,6 @@ ProductCard::ProductCard(const ItemModel& item, bool phone, QWidget* parent)
     setFixedHeight(phone ? phoneHeight : desktopHeight);
     setStyleSheet(u"#productCard { background: white; border: 1px solid %1; border-radius: %2px; }"_s.arg(
         cssColor(cc.borderColor), phone ? u"0"_s : u"8"_s));
-    const Qt::Alignment align = phone ? Qt::AlignLeft : Qt::AlignHCenter;
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(1, 1, 1, 8);
@@ -76,12 +83,13 @@ ProductCard::ProductCard(const ItemModel& item, bool phone, QWidget* parent)
     m_texts->setContentsMargins(10, 0, 10, 0);
     m_texts->setSpacing(0);
     // Item names are shown as stored, not decoded.
-    m_name = textOf(QString(), phone ? 18 : 20, phone ? 500 : 600, QColor::fromRgba(cc.headingColor));
-    m_name->setObjectName(u"productName"_s);
+    m_name = new TextItem(this);
+    m_name->setFont(fontOf(phone ? 18 : 20, phone ? 500 : 600));
+    m_name->setColor(QColor::fromRgba(cc.headingColor));
     m_name->setMaxLines(2);
     m_name->setElided(true);
-    m_name->setAlignment(align);
-    m_texts->addWidget(m_name);
+    m_name->setTextAlignment(phone ? Qt::AlignLeft : Qt::AlignHCenter);
+    m_texts->addItem(m_name);
     m_texts->addSpacing(phone ? 9 : 3);
     m_texts->addStretch(1);
     layout->addLayout(m_texts, 1);
@@ -92,26 +100,51 @@ void ProductCard::setItem(const ItemModel& item)
 {
     m_photo->setUrl(item.photo_url.value_or(QString()));
     m_name->setText(item.item_name.value_or(QString()));
-    const Qt::Alignment align = m_phone ? Qt::AlignLeft : Qt::AlignHCenter;
     qsizetype shown = 0;
     for (const QList<PriceLine>& block : ProductTexts::cardPriceBlocks(item.prices.value_or(QList<Price>()))) {
         for (PriceLine line : block) {
             if (m_phone)
                 line.text = line.text.trimmed();
-            if (shown < m_prices.size()) {
-                setPriceLine(m_prices[shown], line, align);
-                m_prices[shown]->show();
-            } else {
-                TextLabel* label = priceLabel(line, 17, align);
+            if (shown == m_prices.size()) {
+                auto* price = new TextItem(this);
+                price->setFont(fontOf(17, 400));
+                price->setMaxLines(1);
+                price->setElided(true);
+                price->setTextAlignment(m_phone ? Qt::AlignLeft : Qt::AlignHCenter);
                 // Before the closing stretch.
-                m_texts->insertWidget(m_texts->count() - 1, label);
-                m_prices.append(label);
+                m_texts->insertItem(m_texts->count() - 1, price);
+                m_prices.append(price);
             }
+            TextItem* price = m_prices[shown];
+            price->setText(line.text);
+            price->setFont(priceFont(price->font(), line.tone));
+            price->setColor(toneColor(line.tone));
+            price->setVisible(true);
             ++shown;
         }
     }
     for (qsizetype i = shown; i < m_prices.size(); ++i)
-        m_prices[i]->hide();
+        m_prices[i]->setVisible(false);
+    // The texts' measures may have changed with them.
+    m_texts->invalidate();
+}
+
+QList<const TextItem*> ProductCard::shownPrices() const
+{
+    QList<const TextItem*> shown;
+    for (const TextItem* price : m_prices)
+        if (price->isVisible())
+            shown.append(price);
+    return shown;
+}
+
+void ProductCard::paintEvent(QPaintEvent* event)
+{
+    QFrame::paintEvent(event);
+    QPainter painter(this);
+    m_name->draw(painter);
+    for (const TextItem* price : std::as_const(m_prices))
+        price->draw(painter);
 }
 
 void ProductCard::mouseReleaseEvent(QMouseEvent* event)

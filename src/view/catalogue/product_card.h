@@ -13,6 +13,7 @@
 
 class ProductPhoto;
 class QVBoxLayout;
+class TextItem;
 class TextLabel;
 
 // One line of a price, one line high and cut with an ellipsis: struck, red or in the value or
@@ -33,20 +34,26 @@ public:
 
     void setItem(const ItemModel& item);
     ProductPhoto* photo() const { return m_photo; }
+    // The texts the card draws: the name, and each price line shown.
+    const TextItem& name() const { return *m_name; }
+    QList<const TextItem*> shownPrices() const;
 
 signals:
     void tapped();
 
 protected:
+    void paintEvent(QPaintEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     const bool m_phone;
     ProductPhoto* m_photo;
-    TextLabel* m_name;
+    // The texts are drawn by the card itself: a card is made for every item scrolled into view,
+    // and a label widget per text was most of its making and of its first layout.
+    TextItem* m_name;
     QVBoxLayout* m_texts;
     // One per price line shown; those past the item's lines are hidden until another item needs them.
-    QList<TextLabel*> m_prices;
+    QList<TextItem*> m_prices;
 };
 
 class MaxProductRow : public QFrame
