@@ -54,9 +54,10 @@ void TestOptionalModule::preloadedModulesAreWaitedFor()
 {
     // Resolved while their loads may still run on the worker thread: the answer waits for the load.
     const QString missing = u"quendry_no_such_preloaded_module"_s;
+    // Expected before the preload, whose worker may report it at once.
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"^the module quendry_no_such_preloaded_module could not"_s));
     optionalmodule::preload(u"quendry_sound"_s);
     optionalmodule::preload(missing);
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"^the module quendry_no_such_preloaded_module could not"_s));
     QVERIFY(optionalmodule::resolve(u"quendry_sound"_s, soundModuleFactory));
     QVERIFY(!optionalmodule::resolve(missing, "quendry_make"));
     // A second preload starts nothing.
