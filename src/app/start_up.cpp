@@ -21,6 +21,10 @@ std::variant<std::unique_ptr<BoxStore>, QString> openLocalStore(const std::optio
     if (!folder)
         return u"The terminal cannot find or create its data folder, so it cannot start."_s;
     auto store = std::make_unique<BoxStore>(*folder);
+    // The boxes open while the main thread and the reading of the font list go on: those keep two
+    // of the cores. Reading into memory not yet touched, the open gains little from them and
+    // slowed the other two.
+    store->setOpenThreads(store->openThreadsFromBytes(), store->openThreads() - 2);
     registerBoxAdapters(*store);
     for (const QString& name : LocalDatabase::boxNames()) {
         try {
