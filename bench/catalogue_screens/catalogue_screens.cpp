@@ -21,6 +21,7 @@
 #include "view/catalogue/home_products.h"
 #include "view/catalogue/homepage.h"
 #include "view/catalogue/my_search_bar.h"
+#include "view/catalogue/product_card.h"
 #include "view/catalogue/product_grid.h"
 #include "view/main_window.h"
 #include "view/text_label.h"
@@ -62,6 +63,9 @@ QString firstCardName(ProductGrid* grid)
     const QList<QWidget*> cards = grid->products();
     if (cards.isEmpty())
         return QString();
+    // A card draws its name; a row of the max home's list has a label for it.
+    if (auto* card = qobject_cast<ProductCard*>(cards.first()))
+        return card->name().text();
     auto* name = cards.first()->findChild<TextLabel*>(u"productName"_s);
     return name ? name->text() : QString();
 }
