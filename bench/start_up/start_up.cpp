@@ -60,7 +60,7 @@ namespace {
 
 constexpr int categories = 200;
 constexpr int perCategory = 100;
-constexpr int rounds = 9;
+constexpr int rounds = 31;
 constexpr const char* mark = "first product card painted\n";
 
 // The terminal's data folder as a signed-in cashier leaves it after the catalogue was stored.
