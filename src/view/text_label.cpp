@@ -47,6 +47,11 @@ qreal TextMeasures::lineStep(const QFont& font, qreal lineHeight)
     return size * lineHeight;
 }
 
+int TextMeasures::linesHeight(int lines, const QFont& font, qreal lineHeight)
+{
+    return int(std::ceil(lines * lineStep(font, lineHeight)));
+}
+
 QList<TextMeasures::Line> TextMeasures::layoutLines(
     const QString& text, const QFont& font, int maxLines, int width, bool* cut)
 {
@@ -159,7 +164,7 @@ int TextLabel::heightForWidth(int width) const
 {
     const QMargins margins = contentsMargins();
     const int lines = std::max(1, lineCountForWidth(width - margins.left() - margins.right()));
-    return int(std::ceil(lines * TextMeasures::lineStep(font(), m_lineHeight))) + margins.top() + margins.bottom();
+    return TextMeasures::linesHeight(lines, font(), m_lineHeight) + margins.top() + margins.bottom();
 }
 
 QSize TextLabel::sizeHint() const
@@ -173,7 +178,7 @@ QSize TextLabel::minimumSizeHint() const
 {
     const QMargins margins = contentsMargins();
     return {margins.left() + margins.right(),
-        int(std::ceil(TextMeasures::lineStep(font(), m_lineHeight))) + margins.top() + margins.bottom()};
+        TextMeasures::linesHeight(1, font(), m_lineHeight) + margins.top() + margins.bottom()};
 }
 
 void TextLabel::changeEvent(QEvent* event)
@@ -253,32 +258,25 @@ void TextItem::draw(QPainter& painter) const
         TextMeasures::draw(painter, m_geometry, m_text, m_font, m_color, 0, m_maxLines, m_elided, m_textAlignment);
 }
 
-int TextItem::lineStepHeight() const
-{
-    return int(std::ceil(TextMeasures::lineStep(m_font, 0)));
-}
-
 int TextItem::heightForWidth(int width) const
 {
     if (!m_visible)
         return -1;
-    const int lines = std::max(1, m_measures.lineCount(m_text, m_font, m_maxLines, width));
-    return int(std::ceil(lines * TextMeasures::lineStep(m_font, 0)));
+    return TextMeasures::linesHeight(std::max(1, m_measures.lineCount(m_text, m_font, m_maxLines, width)), m_font, 0);
 }
 
-// What a layout asks of a label's item: the label's own hint, no smaller than its least size, and
-// down to that least size (one line) when room is short.
+// What a layout asks of a label's item: the label's own hint, and down to one line when room is short.
 QSize TextItem::sizeHint() const
 {
     if (!m_visible)
         return {0, 0};
     const int width = int(std::ceil(m_measures.widest(m_text, m_font, m_maxLines)));
-    return QSize(width, heightForWidth(std::max(width, 1))).expandedTo({0, lineStepHeight()});
+    return {width, heightForWidth(std::max(width, 1))};
 }
 
 QSize TextItem::minimumSize() const
 {
-    return m_visible ? QSize(0, lineStepHeight()) : QSize(0, 0);
+    return m_visible ? QSize(0, TextMeasures::linesHeight(1, m_font, 0)) : QSize(0, 0);
 }
 
 QSize TextItem::maximumSize() const

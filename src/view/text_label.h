@@ -25,6 +25,8 @@ public:
 
     // 0 keeps the font's own line spacing.
     static qreal lineStep(const QFont& font, qreal lineHeight);
+    // The height of n lines, in whole pixels.
+    static int linesHeight(int lines, const QFont& font, qreal lineHeight);
     static QList<Line> layoutLines(const QString& text, const QFont& font, int maxLines, int width, bool* cut);
     // Draws the lines the text takes at area's width from area's top, each at the alignment's side;
     // with elided, the last drawn line ends with an ellipsis when text was left out.
@@ -120,8 +122,6 @@ public:
     int heightForWidth(int width) const override;
 
 private:
-    int lineStepHeight() const;
-
     QWidget* m_owner;
     QString m_text;
     QFont m_font;
