@@ -184,6 +184,10 @@ Q_ALWAYS_INLINE bool boxNarrowShortAscii(const char16_t* units, qsizetype size, 
     return boxNarrowAsciiUnits(units, size, out);
 }
 
+// Narrows a text of more than 16 UTF-16 units into size bytes at out, as boxNarrowShortAscii does
+// the shorter ones.
+bool boxNarrowLongAscii(const char16_t* units, qsizetype size, char* out);
+
 // Throws "Value nested too deeply.".
 [[noreturn]] void boxFailNestedTooDeeply();
 
@@ -311,6 +315,31 @@ public:
             writeRecord(record);
     }
 
+    // For adapters that write runs of small fields: where the next bytes go and where the room
+    // for them ends. Held in a local between the calls, the end stays in a register, as the
+    // writer's own size cannot: every byte stored through a char pointer might change it.
+    // ensure() makes room for n bytes at the cursor (the buffer may move), keep() takes the
+    // bytes up to it as written; any other write in between needs keep() first and a new cursor after.
+    struct Cursor
+    {
+        char* at;
+        char* end;
+    };
+    Cursor cursor() const { return {m_data + m_size, m_data + m_room}; }
+    Cursor ensure(Cursor cursor, qsizetype n)
+    {
+        if (n > cursor.end - cursor.at) [[unlikely]]
+            return grow(cursor, n);
+        return cursor;
+    }
+    void keep(Cursor cursor) { m_size = cursor.at - m_data; }
+    // How deep the value being written is nested, for an adapter that checks it once for all of
+    // a record's fields rather than field by field; and one level more for as long as the guard
+    // lives, refused past the limit as every other level is.
+    int depth() const { return m_depth; }
+    BoxDepthGuard valueLevel() { return BoxDepthGuard(m_depth); }
+    const BoxAdapterRegistry& adapters() const { return m_adapters; }
+
     // For the store.
     void writeUInt32(quint32 value);
     void writeDouble(double value);
@@ -342,6 +371,7 @@ private:
         return at;
     }
     void makeRoom(qsizetype n);
+    Cursor grow(Cursor cursor, qsizetype n);
     // A value of no nesting of its own takes one level: refused where writeValue's would be.
     void checkValueLevel() const
     {

@@ -148,6 +148,13 @@ void BoxWriter::makeRoom(qsizetype n)
     m_room = room;
 }
 
+BoxWriter::Cursor BoxWriter::grow(Cursor cursor, qsizetype n)
+{
+    keep(cursor);
+    makeRoom(n);
+    return this->cursor();
+}
+
 void BoxWriter::writeUInt32(quint32 value)
 {
     qToLittleEndian(value, extend(4));
@@ -158,12 +165,10 @@ void BoxWriter::writeDouble(double value)
     qToLittleEndian(std::bit_cast<quint64>(value), extend(8));
 }
 
-namespace {
-
 // Narrows a text longer than sixteen units into size bytes at out, answering whether every unit was
 // ASCII: where SSE2 is at hand sixteen units at a time, then eight, the last eight overlapping units
 // already narrowed rather than taking the rest one by one.
-bool narrowLongAscii(const char16_t* units, qsizetype size, char* out)
+bool boxNarrowLongAscii(const char16_t* units, qsizetype size, char* out)
 {
 #ifdef __SSE2__
     const auto load8 = [units](qsizetype i) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i)); };
@@ -193,8 +198,6 @@ bool narrowLongAscii(const char16_t* units, qsizetype size, char* out)
 #endif
 }
 
-} // namespace
-
 bool BoxWriter::appendIfAscii(const QString& text, qsizetype before, char** out)
 {
     // Narrowed on the way in and taken back should a unit turn out not to be ASCII. constData,
@@ -203,7 +206,7 @@ bool BoxWriter::appendIfAscii(const QString& text, qsizetype before, char** out)
     const char16_t* units = reinterpret_cast<const char16_t*>(text.constData());
     char* at = extend(before + size);
     const bool ascii = size <= shortTextSize ? boxNarrowShortAscii(units, size, at + before)
-                                             : narrowLongAscii(units, size, at + before);
+                                             : boxNarrowLongAscii(units, size, at + before);
     if (!ascii) {
         m_size -= before + size;
         return false;

@@ -680,7 +680,8 @@ void TestBoxAdapters::undecodableRecordFailsTheOpen()
 void TestBoxAdapters::recordFieldsCountAsALevel_data()
 {
     // A record's fields are a level below it, written straight from the record or not: a
-    // record as deep as a value may go has fields one too deep, and is refused at the put.
+    // record as deep as a value may go has fields one too deep, and is refused at the put. An
+    // item's prices are two levels below it (their list, then each price), their fields three.
     QTest::addColumn<int>("lists");
     QTest::addColumn<QString>("error");
     QTest::newRow("record at level 63: written and read") << 62 << QString();
@@ -691,9 +692,13 @@ void TestBoxAdapters::recordFieldsCountAsALevel()
 {
     QFETCH(int, lists);
     QFETCH(QString, error);
-    for (const BoxValue& record : {recordValue(ratings(u"4.5"_s, u"12"_s)), recordValue(Price())}) {
+    ItemModel priced;
+    priced.prices = QList<Price> {Price()};
+    const QList<std::pair<BoxValue, int>> records {
+        {recordValue(ratings(u"4.5"_s, u"12"_s)), 0}, {recordValue(Price()), 0}, {recordValue(priced), 2}};
+    for (const auto& [record, below] : records) {
         BoxValue value = record;
-        for (int i = 0; i < lists; ++i)
+        for (int i = 0; i < lists - below; ++i)
             value = BoxValue(BoxValue::List {value});
         QString caught;
         try {

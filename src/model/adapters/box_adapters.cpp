@@ -46,160 +46,160 @@ QString boxfield::kindName(const BoxValue& value)
 }
 
 CategoryModelAdapter::CategoryModelAdapter()
-    : FieldListAdapter({
-        text("cat_id", &CategoryModel::cat_id),
-        text("category_name", &CategoryModel::category_name),
-        text("category_description", &CategoryModel::category_description),
-        text("photo", &CategoryModel::photo),
-        text("dish", &CategoryModel::dish),
-        text("category_name_trans", &CategoryModel::category_name_trans),
-        text("category_description_trans", &CategoryModel::category_description_trans),
-        text("photo_url", &CategoryModel::photo_url),
-        text("dish_list", &CategoryModel::dish_list),
-        text("item_count", &CategoryModel::item_count),
-    })
+    : FieldListAdapter(fieldList(
+        text<&CategoryModel::cat_id>("cat_id"),
+        text<&CategoryModel::category_name>("category_name"),
+        text<&CategoryModel::category_description>("category_description"),
+        text<&CategoryModel::photo>("photo"),
+        text<&CategoryModel::dish>("dish"),
+        text<&CategoryModel::category_name_trans>("category_name_trans"),
+        text<&CategoryModel::category_description_trans>("category_description_trans"),
+        text<&CategoryModel::photo_url>("photo_url"),
+        text<&CategoryModel::dish_list>("dish_list"),
+        text<&CategoryModel::item_count>("item_count")
+    ))
 {
 }
 
 ItemModelAdapter::ItemModelAdapter()
-    : FieldListAdapter({
-        optionalText("item_id", &ItemModel::item_id),
-        optionalText("cat_id", &ItemModel::cat_id),
-        optionalText("item_name", &ItemModel::item_name),
-        optionalText("item_description", &ItemModel::item_description),
-        optionalText("discount", &ItemModel::discount),
-        optionalText("dish", &ItemModel::dish),
-        optionalText("photo", &ItemModel::photo),
-        optionalText("item_name_trans", &ItemModel::item_name_trans),
-        optionalText("item_description_trans", &ItemModel::item_description_trans),
-        optionalText("photo_url", &ItemModel::photo_url),
-        optionalRecordList("prices", &ItemModel::prices),
-        optionalText("icon_dish", &ItemModel::icon_dish),
-        optionalText("barcode", &ItemModel::barcode),
-        optionalInteger("single_item", &ItemModel::single_item),
-    })
+    : FieldListAdapter(fieldList(
+        optionalText<&ItemModel::item_id>("item_id"),
+        optionalText<&ItemModel::cat_id>("cat_id"),
+        optionalText<&ItemModel::item_name>("item_name"),
+        optionalText<&ItemModel::item_description>("item_description"),
+        optionalText<&ItemModel::discount>("discount"),
+        optionalText<&ItemModel::dish>("dish"),
+        optionalText<&ItemModel::photo>("photo"),
+        optionalText<&ItemModel::item_name_trans>("item_name_trans"),
+        optionalText<&ItemModel::item_description_trans>("item_description_trans"),
+        optionalText<&ItemModel::photo_url>("photo_url"),
+        optionalRecordList<&ItemModel::prices>("prices"),
+        optionalText<&ItemModel::icon_dish>("icon_dish"),
+        optionalText<&ItemModel::barcode>("barcode"),
+        optionalInteger<&ItemModel::single_item>("single_item")
+    ))
 {
 }
 
 PriceAdapter::PriceAdapter()
-    : FieldListAdapter({
-        optionalText("price", &Price::price),
-        optionalText("formatted_price", &Price::formatted_price),
-        optionalText("discount", &Price::discount),
-        optionalReal("discount_price", &Price::discount_price),
-        optionalText("formatted_discount_price", &Price::formatted_discount_price),
-        optionalText("size", &Price::size),
-        optionalInteger("size_id", &Price::size_id),
-        optionalText("size_trans", &Price::size_trans),
-        optionalText("variableprice", &Price::variableprice),
-    })
+    : FieldListAdapter(fieldList(
+        optionalText<&Price::price>("price"),
+        optionalText<&Price::formatted_price>("formatted_price"),
+        optionalText<&Price::discount>("discount"),
+        optionalReal<&Price::discount_price>("discount_price"),
+        optionalText<&Price::formatted_discount_price>("formatted_discount_price"),
+        optionalText<&Price::size>("size"),
+        optionalInteger<&Price::size_id>("size_id"),
+        optionalText<&Price::size_trans>("size_trans"),
+        optionalText<&Price::variableprice>("variableprice")
+    ))
 {
 }
 
 ItemDetailsModelAdapter::ItemDetailsModelAdapter()
-    : FieldListAdapter({
-        optionalText("merchant_id", &ItemDetailsModel::merchant_id),
-        optionalText("catId", &ItemDetailsModel::catId),
-        optionalText("item_id", &ItemDetailsModel::item_id),
-        optionalText("item_name", &ItemDetailsModel::item_name),
-        optionalText("item_description", &ItemDetailsModel::item_description),
-        optionalText("item_name_trans", &ItemDetailsModel::item_name_trans),
-        optionalText("item_description_trans", &ItemDetailsModel::item_description_trans),
-        optionalText("discount", &ItemDetailsModel::discount),
-        optionalText("photo", &ItemDetailsModel::photo),
-        optionalRecordList("prices", &ItemDetailsModel::prices),
+    : FieldListAdapter(fieldList(
+        optionalText<&ItemDetailsModel::merchant_id>("merchant_id"),
+        optionalText<&ItemDetailsModel::catId>("catId"),
+        optionalText<&ItemDetailsModel::item_id>("item_id"),
+        optionalText<&ItemDetailsModel::item_name>("item_name"),
+        optionalText<&ItemDetailsModel::item_description>("item_description"),
+        optionalText<&ItemDetailsModel::item_name_trans>("item_name_trans"),
+        optionalText<&ItemDetailsModel::item_description_trans>("item_description_trans"),
+        optionalText<&ItemDetailsModel::discount>("discount"),
+        optionalText<&ItemDetailsModel::photo>("photo"),
+        optionalRecordList<&ItemDetailsModel::prices>("prices"),
         optionalMap("cooking_ref", &ItemDetailsModel::cooking_ref),
-        optionalText("cooking_ref_trans", &ItemDetailsModel::cooking_ref_trans),
-        optionalRecordList("addon_item", &ItemDetailsModel::addon_item),
+        optionalText<&ItemDetailsModel::cooking_ref_trans>("cooking_ref_trans"),
+        optionalRecordList<&ItemDetailsModel::addon_item>("addon_item"),
         optionalMap("ingredients", &ItemDetailsModel::ingredients),
-        optionalText("spicydish", &ItemDetailsModel::spicydish),
-        optionalText("dish", &ItemDetailsModel::dish),
-        optionalText("two_flavors", &ItemDetailsModel::two_flavors),
-        optionalText("gallery_photo", &ItemDetailsModel::gallery_photo),
-        optionalText("not_available", &ItemDetailsModel::not_available),
+        optionalText<&ItemDetailsModel::spicydish>("spicydish"),
+        optionalText<&ItemDetailsModel::dish>("dish"),
+        optionalText<&ItemDetailsModel::two_flavors>("two_flavors"),
+        optionalText<&ItemDetailsModel::gallery_photo>("gallery_photo"),
+        optionalText<&ItemDetailsModel::not_available>("not_available"),
         optionalList("dish_list", &ItemDetailsModel::dish_list),
         optionalList("gallery", &ItemDetailsModel::gallery),
-        optionalBool("multiple_price", &ItemDetailsModel::multiple_price),
-        optionalText("barcode", &ItemDetailsModel::barcode),
-        optionalText("is_variable_price", &ItemDetailsModel::is_variable_price),
-    })
+        optionalBool<&ItemDetailsModel::multiple_price>("multiple_price"),
+        optionalText<&ItemDetailsModel::barcode>("barcode"),
+        optionalText<&ItemDetailsModel::is_variable_price>("is_variable_price")
+    ))
 {
 }
 
 ReviewListModelAdapter::ReviewListModelAdapter()
-    : FieldListAdapter({
-        optionalText("id", &ReviewListModel::id),
-        optionalText("merchant_id", &ReviewListModel::merchant_id),
-        optionalText("client_id", &ReviewListModel::client_id),
-        optionalText("review", &ReviewListModel::review),
-        optionalText("rating", &ReviewListModel::rating),
-        optionalText("as_anonymous", &ReviewListModel::as_anonymous),
+    : FieldListAdapter(fieldList(
+        optionalText<&ReviewListModel::id>("id"),
+        optionalText<&ReviewListModel::merchant_id>("merchant_id"),
+        optionalText<&ReviewListModel::client_id>("client_id"),
+        optionalText<&ReviewListModel::review>("review"),
+        optionalText<&ReviewListModel::rating>("rating"),
+        optionalText<&ReviewListModel::as_anonymous>("as_anonymous"),
         optionalDateTime("date_created", &ReviewListModel::date_created),
-        optionalText("customer_name", &ReviewListModel::customer_name),
-        optionalText("avatar", &ReviewListModel::avatar),
-        optionalText("date_posted", &ReviewListModel::date_posted),
-        optionalList("reply", &ReviewListModel::reply),
-    })
+        optionalText<&ReviewListModel::customer_name>("customer_name"),
+        optionalText<&ReviewListModel::avatar>("avatar"),
+        optionalText<&ReviewListModel::date_posted>("date_posted"),
+        optionalList("reply", &ReviewListModel::reply)
+    ))
 {
 }
 
 AddonItemAdapter::AddonItemAdapter()
-    : FieldListAdapter({
-        optionalText("subcat_id", &AddonItem::subcat_id),
-        optionalText("subcat_name", &AddonItem::subcat_name),
-        optionalText("subcat_name_trans", &AddonItem::subcat_name_trans),
-        optionalText("multi_option", &AddonItem::multi_option),
-        optionalText("multi_option_val", &AddonItem::multi_option_val),
-        optionalText("two_flavor_position", &AddonItem::two_flavor_position),
-        optionalText("require_addons", &AddonItem::require_addons),
-        optionalRecordList("sub_item", &AddonItem::sub_item),
-    })
+    : FieldListAdapter(fieldList(
+        optionalText<&AddonItem::subcat_id>("subcat_id"),
+        optionalText<&AddonItem::subcat_name>("subcat_name"),
+        optionalText<&AddonItem::subcat_name_trans>("subcat_name_trans"),
+        optionalText<&AddonItem::multi_option>("multi_option"),
+        optionalText<&AddonItem::multi_option_val>("multi_option_val"),
+        optionalText<&AddonItem::two_flavor_position>("two_flavor_position"),
+        optionalText<&AddonItem::require_addons>("require_addons"),
+        optionalRecordList<&AddonItem::sub_item>("sub_item")
+    ))
 {
 }
 
 SubItemAdapter::SubItemAdapter()
-    : FieldListAdapter({
-        optionalText("sub_item_id", &SubItem::sub_item_id),
-        optionalText("sub_item_name", &SubItem::sub_item_name),
-        optionalText("item_description", &SubItem::item_description),
-        optionalText("price", &SubItem::price),
-        optionalText("photo", &SubItem::photo),
-        optionalText("sub_item_name_trans", &SubItem::sub_item_name_trans),
-        optionalText("item_description_trans", &SubItem::item_description_trans),
-        optionalText("pretty_price", &SubItem::pretty_price),
-    })
+    : FieldListAdapter(fieldList(
+        optionalText<&SubItem::sub_item_id>("sub_item_id"),
+        optionalText<&SubItem::sub_item_name>("sub_item_name"),
+        optionalText<&SubItem::item_description>("item_description"),
+        optionalText<&SubItem::price>("price"),
+        optionalText<&SubItem::photo>("photo"),
+        optionalText<&SubItem::sub_item_name_trans>("sub_item_name_trans"),
+        optionalText<&SubItem::item_description_trans>("item_description_trans"),
+        optionalText<&SubItem::pretty_price>("pretty_price")
+    ))
 {
 }
 
 UserDetailsModelAdapter::UserDetailsModelAdapter()
-    : FieldListAdapter({
-        text("merchant_id", &UserDetailsModel::merchant_id),
-        text("name", &UserDetailsModel::name),
-        text("type", &UserDetailsModel::type),
-        text("pos_key", &UserDetailsModel::pos_key),
-        text("contact_email", &UserDetailsModel::contact_email),
-        text("pos_user_id", &UserDetailsModel::pos_user_id),
-    })
+    : FieldListAdapter(fieldList(
+        text<&UserDetailsModel::merchant_id>("merchant_id"),
+        text<&UserDetailsModel::name>("name"),
+        text<&UserDetailsModel::type>("type"),
+        text<&UserDetailsModel::pos_key>("pos_key"),
+        text<&UserDetailsModel::contact_email>("contact_email"),
+        text<&UserDetailsModel::pos_user_id>("pos_user_id")
+    ))
 {
 }
 
 CartItemAdapter::CartItemAdapter()
-    : FieldListAdapter({
-        text("category_id", &CartItem::category_id),
-        text("item_id", &CartItem::item_id),
-        text("item_name", &CartItem::item_name),
-        text("photo", &CartItem::photo),
-        text("price", &CartItem::price),
-        text("qty", &CartItem::qty),
-        text("row", &CartItem::row),
-        text("table_number", &CartItem::table_number),
-        text("notes", &CartItem::notes),
-        text("total_price", &CartItem::total_price),
-        text("discount", &CartItem::discount),
+    : FieldListAdapter(fieldList(
+        text<&CartItem::category_id>("category_id"),
+        text<&CartItem::item_id>("item_id"),
+        text<&CartItem::item_name>("item_name"),
+        text<&CartItem::photo>("photo"),
+        text<&CartItem::price>("price"),
+        text<&CartItem::qty>("qty"),
+        text<&CartItem::row>("row"),
+        text<&CartItem::table_number>("table_number"),
+        text<&CartItem::notes>("notes"),
+        text<&CartItem::total_price>("total_price"),
+        text<&CartItem::discount>("discount"),
         optionalMap("sub_item", &CartItem::sub_item),
         optionalMap("addon_qty", &CartItem::addon_qty),
-        optionalText("variable_price", &CartItem::variable_price),
-    })
+        optionalText<&CartItem::variable_price>("variable_price")
+    ))
 {
 }
 
@@ -221,83 +221,83 @@ CustomerDetailsModelAdapter::CustomerDetailsModelAdapter()
 }
 
 TableDetailsModelAdapter::TableDetailsModelAdapter()
-    : FieldListAdapter({
-        text("id", &TableDetailsModel::id),
-        text("m_id", &TableDetailsModel::m_id),
-        text("m_user_id", &TableDetailsModel::m_user_id),
-        text("name", &TableDetailsModel::name),
-        text("date_created", &TableDetailsModel::date_created),
-    })
+    : FieldListAdapter(fieldList(
+        text<&TableDetailsModel::id>("id"),
+        text<&TableDetailsModel::m_id>("m_id"),
+        text<&TableDetailsModel::m_user_id>("m_user_id"),
+        text<&TableDetailsModel::name>("name"),
+        text<&TableDetailsModel::date_created>("date_created")
+    ))
 {
 }
 
 PaymentOptionModelAdapter::PaymentOptionModelAdapter()
-    : FieldListAdapter({
-        optionalText("payment_code", &PaymentOptionModel::payment_code),
-        optionalText("payment_name", &PaymentOptionModel::payment_name),
-        optionalText("payment_logo", &PaymentOptionModel::payment_logo),
-    })
+    : FieldListAdapter(fieldList(
+        optionalText<&PaymentOptionModel::payment_code>("payment_code"),
+        optionalText<&PaymentOptionModel::payment_name>("payment_name"),
+        optionalText<&PaymentOptionModel::payment_logo>("payment_logo")
+    ))
 {
 }
 
 PrinterDataModelAdapter::PrinterDataModelAdapter()
-    : FieldListAdapter({
-        optionalInteger("id", &PrinterDataModel::id),
-        optionalText("deviceName", &PrinterDataModel::deviceName),
-        optionalText("address", &PrinterDataModel::address),
-        optionalText("port", &PrinterDataModel::port),
-        optionalText("vendorId", &PrinterDataModel::vendorId),
-        optionalText("productId", &PrinterDataModel::productId),
-        optionalBool("isBle", &PrinterDataModel::isBle),
+    : FieldListAdapter(fieldList(
+        optionalInteger<&PrinterDataModel::id>("id"),
+        optionalText<&PrinterDataModel::deviceName>("deviceName"),
+        optionalText<&PrinterDataModel::address>("address"),
+        optionalText<&PrinterDataModel::port>("port"),
+        optionalText<&PrinterDataModel::vendorId>("vendorId"),
+        optionalText<&PrinterDataModel::productId>("productId"),
+        optionalBool<&PrinterDataModel::isBle>("isBle"),
         printerType("typePrinter", &PrinterDataModel::typePrinter),
-        optionalBool("state", &PrinterDataModel::state),
-    })
+        optionalBool<&PrinterDataModel::state>("state")
+    ))
 {
 }
 
 MerchantInfoAdapter::MerchantInfoAdapter()
-    : FieldListAdapter({
-        text("merchant_name", &MerchantInfo::merchant_name),
-        text("contact_phone", &MerchantInfo::contact_phone),
-        text("address", &MerchantInfo::address),
-        text("cuisine", &MerchantInfo::cuisine),
-        text("free_delivery", &MerchantInfo::free_delivery),
+    : FieldListAdapter(fieldList(
+        text<&MerchantInfo::merchant_name>("merchant_name"),
+        text<&MerchantInfo::contact_phone>("contact_phone"),
+        text<&MerchantInfo::address>("address"),
+        text<&MerchantInfo::cuisine>("cuisine"),
+        text<&MerchantInfo::free_delivery>("free_delivery"),
         optionalRecord("ratings", &MerchantInfo::ratings),
-        text("rating_text", &MerchantInfo::rating_text),
-        text("background_image", &MerchantInfo::background_image),
-        text("latitude", &MerchantInfo::latitude),
-        text("lontitude", &MerchantInfo::lontitude),
-        text("merchant_tax_number", &MerchantInfo::merchant_tax_number),
-        recordList("opening_hours", &MerchantInfo::opening_hours),
+        text<&MerchantInfo::rating_text>("rating_text"),
+        text<&MerchantInfo::background_image>("background_image"),
+        text<&MerchantInfo::latitude>("latitude"),
+        text<&MerchantInfo::lontitude>("lontitude"),
+        text<&MerchantInfo::merchant_tax_number>("merchant_tax_number"),
+        recordList<&MerchantInfo::opening_hours>("opening_hours"),
         optionalRecord("payment_list", &MerchantInfo::payment_list),
-        text("information", &MerchantInfo::information),
-    })
+        text<&MerchantInfo::information>("information")
+    ))
 {
 }
 
 RatingsAdapter::RatingsAdapter()
-    : FieldListAdapter({
-        text("ratings", &Ratings::ratings),
-        text("votes", &Ratings::votes),
-    })
+    : FieldListAdapter(fieldList(
+        text<&Ratings::ratings>("ratings"),
+        text<&Ratings::votes>("votes")
+    ))
 {
 }
 
 PaymentListAdapter::PaymentListAdapter()
-    : FieldListAdapter({
-        text("cod", &PaymentList::cod),
-        text("poli", &PaymentList::poli),
-        text("pyr", &PaymentList::pyr),
-    })
+    : FieldListAdapter(fieldList(
+        text<&PaymentList::cod>("cod"),
+        text<&PaymentList::poli>("poli"),
+        text<&PaymentList::pyr>("pyr")
+    ))
 {
 }
 
 OpeningHourAdapter::OpeningHourAdapter()
-    : FieldListAdapter({
-        text("day", &OpeningHour::day),
-        text("hours", &OpeningHour::hours),
-        text("open_text", &OpeningHour::open_text),
-    })
+    : FieldListAdapter(fieldList(
+        text<&OpeningHour::day>("day"),
+        text<&OpeningHour::hours>("hours"),
+        text<&OpeningHour::open_text>("open_text")
+    ))
 {
 }
 

@@ -24,6 +24,8 @@
 #include <variant>
 #include <vector>
 
+template<typename R> class FieldListAdapter;
+
 namespace boxfield {
 
 // A stored value that does not fit its field; the adapter turns it into the BoxError that
@@ -57,6 +59,7 @@ using StraightMember = std::variant<std::monostate, QString R::*, std::optional<
 
 template<typename R> struct Field
 {
+    using Record = R;
     const char* name;
     std::function<BoxValue(const R&)> write;
     // value is null when the body has no pair with the field's index.
@@ -402,6 +405,69 @@ template<typename R> Field<R> printerType(const char* name, MyPrinterType R::*me
         "a printer type", {Shape::Kind::Record, false, MyPrinterTypeRecord::TypeId}, {}};
 }
 
+// A field of the common kinds whose member is known where its adapter is compiled: the adapter's
+// write then takes it with code of its own, where a field known only at run time costs a look-up
+// and a dispatch in every record.
+template<typename> struct MemberPointer;
+template<typename R, typename T> struct MemberPointer<T R::*>
+{
+    using Record = R;
+};
+
+template<auto Member> struct StraightField
+{
+    Field<typename MemberPointer<decltype(Member)>::Record> field;
+};
+
+template<auto Member> StraightField<Member> text(const char* name)
+{
+    return {text(name, Member)};
+}
+template<auto Member> StraightField<Member> optionalText(const char* name)
+{
+    return {optionalText(name, Member)};
+}
+template<auto Member> StraightField<Member> optionalInteger(const char* name)
+{
+    return {optionalInteger(name, Member)};
+}
+template<auto Member> StraightField<Member> optionalReal(const char* name)
+{
+    return {optionalReal(name, Member)};
+}
+template<auto Member> StraightField<Member> optionalBool(const char* name)
+{
+    return {optionalBool(name, Member)};
+}
+template<auto Member> StraightField<Member> optionalRecordList(const char* name)
+{
+    return {optionalRecordList(name, Member)};
+}
+template<auto Member> StraightField<Member> recordList(const char* name)
+{
+    return {recordList(name, Member)};
+}
+
+template<typename T> struct RecordListOf
+{
+    using Element = void;
+};
+template<typename E> struct RecordListOf<QList<E>>
+{
+    using Element = E;
+};
+template<typename E> struct RecordListOf<std::optional<QList<E>>>
+{
+    using Element = E;
+};
+
+// A record's fields in index order, and the code that writes that list (fieldList below).
+template<typename R> struct FieldTable
+{
+    std::vector<Field<R>> fields;
+    void (*writeBody)(const FieldListAdapter<R>&, BoxWriter&, const R&) = nullptr;
+};
+
 } // namespace boxfield
 
 template<typename R> class FieldListAdapter : public BoxAdapter
@@ -414,23 +480,14 @@ public:
         const R& r = static_cast<const R&>(record);
         // Throws for more than 255 fields, so that every index fits its byte.
         writer.writeFieldCount(int(m_fields.size()));
-        for (size_t index = 0; index < m_fields.size(); ++index) {
-            const boxfield::Field<R>& field = m_fields[index];
-            if (field.straight.index() != 0) {
-                std::visit(
-                    [&](auto member) {
-                        if constexpr (!std::is_same_v<decltype(member), std::monostate>)
-                            boxfield::writeStraight(writer, static_cast<quint8>(index), r.*member);
-                    },
-                    field.straight);
-                continue;
-            }
-            writer.writeFieldIndex(int(index));
-            if (field.writeTo)
-                field.writeTo(writer, r);
-            else
-                writer.writeValue(field.write(r));
+        // Every field's value takes a level: one check for all of them, then the fields go
+        // through the code compiled for this record's list, where there is one.
+        if (m_writeBody && writer.depth() < maxBoxValueDepth) [[likely]] {
+            m_writeBody(*this, writer, r);
+            return;
         }
+        for (size_t index = 0; index < m_fields.size(); ++index)
+            writeField(writer, r, index);
     }
 
     std::shared_ptr<BoxRecord> read(BoxReader& reader) const final
@@ -499,8 +556,165 @@ protected:
             m_shapes.push_back({shape.kind, shape.optional, static_cast<quint8>(shape.typeId + 32)});
         }
     }
+    // Fields listed by boxfield::fieldList, with the code that writes them.
+    explicit FieldListAdapter(boxfield::FieldTable<R> table)
+        : FieldListAdapter(std::move(table.fields))
+    {
+        m_writeBody = table.writeBody;
+    }
+
+public:
+    using BodyWriter = void (*)(const FieldListAdapter&, BoxWriter&, const R&);
+
+    // Writes the fields of the list Fields... (each a Field<R> or a boxfield::StraightField),
+    // all of them in one run of code: a straight field's bytes go to the cursor inline, any other
+    // field through its own write.
+    template<typename... Fields> static void writeBody(const FieldListAdapter& adapter, BoxWriter& writer, const R& r)
+    {
+        static_assert(sizeof...(Fields) <= 255, "a record's field count is one byte");
+        BoxWriter::Cursor out = writer.cursor();
+        [&]<size_t... I>(std::index_sequence<I...>) {
+            ((out = adapter.writeOne<I>(static_cast<const Fields*>(nullptr), writer, out, r)), ...);
+        }(std::index_sequence_for<Fields...> {});
+        writer.keep(out);
+    }
 
 private:
+    template<size_t Index, auto Member>
+    Q_ALWAYS_INLINE BoxWriter::Cursor writeOne(
+        const boxfield::StraightField<Member>*, BoxWriter& writer, BoxWriter::Cursor out, const R& r) const
+    {
+        constexpr auto index = static_cast<char>(Index);
+        const auto& value = r.*Member;
+        using T = std::decay_t<decltype(value)>;
+        if constexpr (std::is_same_v<T, QString>) {
+            return writeText(writer, out, index, value);
+        } else if constexpr (std::is_same_v<T, QList<typename boxfield::RecordListOf<T>::Element>>) {
+            return writeRecordList<Index>(writer, out, r, value);
+        } else {
+            if (!value)
+                return writeNull(writer, out, index);
+            if constexpr (!std::is_void_v<typename boxfield::RecordListOf<T>::Element>)
+                return writeRecordList<Index>(writer, out, r, *value);
+            else if constexpr (std::is_same_v<T, std::optional<QString>>)
+                return writeText(writer, out, index, *value);
+            else if constexpr (std::is_same_v<T, std::optional<qint64>>)
+                return writeNumber(writer, out, index, 1, static_cast<double>(*value));
+            else if constexpr (std::is_same_v<T, std::optional<double>>)
+                return writeNumber(writer, out, index, 2, *value);
+            else
+                return writeBool(writer, out, index, *value);
+        }
+    }
+    // A list of records as writeRecordList writes it, each record's fields through the code of its
+    // own adapter's list. Through the field's own write when the records' adapter has no such code,
+    // or when the records would lie too deep: that write then fails as it should.
+    template<size_t Index, typename E>
+    BoxWriter::Cursor writeRecordList(
+        BoxWriter& writer, BoxWriter::Cursor out, const R& r, const QList<E>& records) const
+    {
+        const auto* elements = dynamic_cast<const FieldListAdapter<E>*>(writer.adapters().adapter(E::TypeId));
+        if (!elements || !elements->m_writeBody || writer.depth() + 2 >= maxBoxValueDepth) {
+            writer.keep(out);
+            writeField(writer, r, Index);
+            return writer.cursor();
+        }
+        out = writer.ensure(out, 6);
+        out.at[0] = static_cast<char>(Index);
+        out.at[1] = 10;
+        qToLittleEndian(static_cast<quint32>(records.size()), out.at + 2);
+        out.at += 6;
+        const auto fieldCount = static_cast<char>(elements->m_fields.size());
+        const BoxDepthGuard list = writer.valueLevel();
+        for (const E& record : records) {
+            const BoxDepthGuard level = writer.valueLevel();
+            out = writer.ensure(out, 2);
+            out.at[0] = static_cast<char>(E::TypeId + 32);
+            out.at[1] = fieldCount;
+            writer.keep({out.at + 2, out.end});
+            elements->m_writeBody(*elements, writer, record);
+            out = writer.cursor();
+        }
+        return out;
+    }
+
+    template<size_t Index>
+    BoxWriter::Cursor writeOne(const boxfield::Field<R>*, BoxWriter& writer, BoxWriter::Cursor out, const R& r) const
+    {
+        writer.keep(out);
+        writeField(writer, r, Index);
+        return writer.cursor();
+    }
+
+    // The field's index and complete value, through the writer's checked writes.
+    void writeField(BoxWriter& writer, const R& r, size_t index) const
+    {
+        const boxfield::Field<R>& field = m_fields[index];
+        if (field.straight.index() != 0) {
+            std::visit(
+                [&](auto member) {
+                    if constexpr (!std::is_same_v<decltype(member), std::monostate>)
+                        boxfield::writeStraight(writer, static_cast<quint8>(index), r.*member);
+                },
+                field.straight);
+            return;
+        }
+        writer.writeFieldIndex(int(index));
+        if (field.writeTo)
+            field.writeTo(writer, r);
+        else
+            writer.writeValue(field.write(r));
+    }
+
+    Q_ALWAYS_INLINE static BoxWriter::Cursor writeNull(BoxWriter& writer, BoxWriter::Cursor out, char index)
+    {
+        out = writer.ensure(out, 2);
+        out.at[0] = index;
+        out.at[1] = 0;
+        out.at += 2;
+        return out;
+    }
+    Q_ALWAYS_INLINE static BoxWriter::Cursor writeBool(BoxWriter& writer, BoxWriter::Cursor out, char index, bool b)
+    {
+        out = writer.ensure(out, 3);
+        out.at[0] = index;
+        out.at[1] = 3;
+        out.at[2] = b ? 1 : 0;
+        out.at += 3;
+        return out;
+    }
+    Q_ALWAYS_INLINE static BoxWriter::Cursor writeNumber(
+        BoxWriter& writer, BoxWriter::Cursor out, char index, char typeByte, double number)
+    {
+        out = writer.ensure(out, 10);
+        out.at[0] = index;
+        out.at[1] = typeByte;
+        qToLittleEndian(std::bit_cast<quint64>(number), out.at + 2);
+        out.at += 10;
+        return out;
+    }
+    // An ASCII text narrowed at the cursor; any other through the writer, which encodes it as
+    // UTF-8 and refuses a lone surrogate.
+    Q_ALWAYS_INLINE static BoxWriter::Cursor writeText(
+        BoxWriter& writer, BoxWriter::Cursor out, char index, const QString& text)
+    {
+        const qsizetype size = text.size();
+        out = writer.ensure(out, 6 + size);
+        out.at[0] = index;
+        out.at[1] = 4;
+        qToLittleEndian(static_cast<quint32>(size), out.at + 2);
+        const auto* units = reinterpret_cast<const char16_t*>(text.constData());
+        const bool ascii
+            = size <= 16 ? boxNarrowShortAscii(units, size, out.at + 6) : boxNarrowLongAscii(units, size, out.at + 6);
+        if (ascii) [[likely]] {
+            out.at += 6 + size;
+            return out;
+        }
+        writer.keep(out);
+        writer.writeTextField(static_cast<quint8>(index), text);
+        return writer.cursor();
+    }
+
     [[noreturn]] void failField(size_t index, const QString& found) const
     {
         throw BoxError(QStringLiteral("Cannot read %1: field %2 (%3) holds %4, not %5.")
@@ -511,9 +725,34 @@ private:
 
     std::vector<boxfield::Field<R>> m_fields;
     std::vector<BoxFieldShape> m_shapes;
+    BodyWriter m_writeBody = nullptr;
+
+    template<typename> friend class FieldListAdapter;
 };
 
 namespace boxfield {
+
+template<typename R> Field<R>&& runtimeField(Field<R>&& field)
+{
+    return std::move(field);
+}
+template<auto Member> auto&& runtimeField(StraightField<Member>&& straight)
+{
+    return std::move(straight.field);
+}
+
+// The fields of a record, each made by a maker above (the straight kinds with the member as their
+// template argument), for a FieldListAdapter's constructor.
+template<typename First, typename... Rest> auto fieldList(First first, Rest... rest)
+{
+    using R = typename std::decay_t<decltype(runtimeField(std::move(first)))>::Record;
+    FieldTable<R> table;
+    table.fields.reserve(1 + sizeof...(Rest));
+    table.fields.push_back(runtimeField(std::move(first)));
+    (table.fields.push_back(runtimeField(std::move(rest))), ...);
+    table.writeBody = &FieldListAdapter<R>::template writeBody<First, Rest...>;
+    return table;
+}
 
 // Reads the elements of a list of E records, straight when E's registered adapter is a field
 // list (as every record adapter of the terminal is), through readValue otherwise.
