@@ -448,6 +448,7 @@ template<auto Member> StraightField<Member> recordList(const char* name)
     return {recordList(name, Member)};
 }
 
+// The records' type of a member that is a list of records, optional or not; void for any other.
 template<typename T> struct RecordListOf
 {
     using Element = void;
