@@ -332,7 +332,11 @@ public:
             return grow(cursor, n);
         return cursor;
     }
-    void keep(Cursor cursor) { m_size = cursor.at - m_data; }
+    void keep(Cursor cursor)
+    {
+        Q_ASSERT(cursor.at >= m_data && cursor.at <= m_data + m_room);
+        m_size = cursor.at - m_data;
+    }
     // How deep the value being written is nested, for an adapter that checks it once for all of
     // a record's fields rather than field by field; and one level more for as long as the guard
     // lives, refused past the limit as every other level is.

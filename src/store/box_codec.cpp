@@ -170,6 +170,7 @@ void BoxWriter::writeDouble(double value)
 // already narrowed rather than taking the rest one by one.
 bool boxNarrowLongAscii(const char16_t* units, qsizetype size, char* out)
 {
+    Q_ASSERT(size > 16);
 #ifdef __SSE2__
     const auto load8 = [units](qsizetype i) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i)); };
     __m128i wide = _mm_setzero_si128();

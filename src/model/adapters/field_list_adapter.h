@@ -569,7 +569,8 @@ public:
 
     // Writes the fields of the list Fields... (each a Field<R> or a boxfield::StraightField),
     // all of them in one run of code: a straight field's bytes go to the cursor inline, any other
-    // field through its own write.
+    // field through its own write. Public for fieldList; called once the depth of the record's
+    // fields is known to be allowed, which it does not check.
     template<typename... Fields> static void writeBody(const FieldListAdapter& adapter, BoxWriter& writer, const R& r)
     {
         static_assert(sizeof...(Fields) <= 255, "a record's field count is one byte");
@@ -603,13 +604,15 @@ private:
                 return writeNumber(writer, out, index, 1, static_cast<double>(*value));
             else if constexpr (std::is_same_v<T, std::optional<double>>)
                 return writeNumber(writer, out, index, 2, *value);
-            else
+            else if constexpr (std::is_same_v<T, std::optional<bool>>)
                 return writeBool(writer, out, index, *value);
+            else
+                static_assert(std::is_same_v<T, std::optional<bool>>, "no straight write for this kind of member");
         }
     }
     // A list of records as writeRecordList writes it, each record's fields through the code of its
     // own adapter's list. Through the field's own write when the records' adapter has no such code,
-    // or when the records would lie too deep: that write then fails as it should.
+    // or when the records would lie too deep, which that write then refuses (an empty list it writes).
     template<size_t Index, typename E>
     BoxWriter::Cursor writeRecordList(
         BoxWriter& writer, BoxWriter::Cursor out, const R& r, const QList<E>& records) const
