@@ -652,6 +652,11 @@ void TestTableScreens::pictures()
     ActiveOrdersPage* page = openActiveOrders(phone);
     QVERIFY(page);
     QCOMPARE(page->grid()->tiles().size(), 3);
+    // The button keeps its width unless its words need more: they are never cut.
+    QPushButton* refresh = visible<QPushButton>(page, u"refreshTablesButton"_s).value(0);
+    QVERIFY(refresh);
+    QVERIFY(refresh->width() >= (phone ? 160 : 150));
+    QVERIFY(refresh->width() >= refresh->sizeHint().width());
     shoot(u"active_orders_grid"_s + suffix);
 
     // A free table's tile only says so.

@@ -25,6 +25,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -157,7 +159,8 @@ QWidget* ActiveOrdersPage::gridView()
     QPushButton* refresh = CommonHelper().buttonPrimaryMobile(
         u"Refresh Tables"_s, [this] { onRefreshTablesPressed(); }, {.bgColor = refreshOrange, .fontsize = 16});
     refresh->setObjectName(u"refreshTablesButton"_s);
-    refresh->setFixedWidth(m_phone ? 160 : 150);
+    // Wider only where the font's words would be cut at that width.
+    refresh->setFixedWidth(std::max(m_phone ? 160 : 150, refresh->sizeHint().width()));
     boxLayout->addWidget(refresh, 0, Qt::AlignRight);
     boxLayout->addSpacing(20);
     boxLayout->addWidget(new TableGridView(
