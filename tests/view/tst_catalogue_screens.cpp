@@ -716,7 +716,6 @@ void TestCatalogueScreens::aLongMenuShowsTheRightItemsAtEveryPosition()
                 return w;
         return nullptr;
     };
-    auto nameOf = [](QWidget* product) { return productNameOf(product); };
     auto checkView = [&] {
         const int viewHeight = scroll->viewport()->height();
         int checked = 0;
@@ -735,7 +734,7 @@ void TestCatalogueScreens::aLongMenuShowsTheRightItemsAtEveryPosition()
                     continue;
                 }
                 QVERIFY2(product, qPrintable(u"nothing drawn at y %1"_s.arg(at.y())));
-                QCOMPARE(nameOf(product), nameOfItem(index + 1));
+                QCOMPARE(productNameOf(product), nameOfItem(index + 1));
                 QCOMPARE(grid->indexOf(product), index);
                 ++checked;
             }
@@ -774,7 +773,7 @@ void TestCatalogueScreens::aLongMenuShowsTheRightItemsAtEveryPosition()
         (count - 1) / columns * (cell.height() + gap.height()) - bar->value() + 10);
     QWidget* product = shownAt(last);
     QVERIFY(product);
-    QCOMPARE(nameOf(product), nameOfItem(count));
+    QCOMPARE(productNameOf(product), nameOfItem(count));
     QCOMPARE(product->height(), cell.height() + extra);
     m_server->clearRequests();
     QTest::mouseClick(product, Qt::LeftButton, {}, product->mapFrom(scroll->viewport(), last));

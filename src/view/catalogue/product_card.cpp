@@ -52,11 +52,8 @@ void setPriceLine(TextLabel* label, const PriceLine& line, Qt::Alignment align)
 {
     label->setText(line.text);
     // Font and colour are set only when they change: each change restyles the label.
-    if (label->font().strikeOut() != (line.tone == Tone::Struck)) {
-        QFont font = label->font();
-        font.setStrikeOut(line.tone == Tone::Struck);
+    if (const QFont font = priceFont(label->font(), line.tone); font != label->font())
         label->setFont(font);
-    }
     if (label->palette().color(QPalette::WindowText) != toneColor(line.tone))
         setTextColor(label, toneColor(line.tone));
     label->setAlignment(align);
