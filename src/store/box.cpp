@@ -35,6 +35,11 @@ constexpr qint64 piecesPerThread = 4;
 // still in the cache.
 constexpr qint64 maxPieceSize = 128 * 1024;
 
+// Appends past the room set aside for the data file set aside as much again as the file then
+// holds, within these bounds: finding room for each append was a good part of a put's time.
+constexpr qint64 minReserveStep = 64 * 1024;
+constexpr qint64 maxReserveStep = 1024 * 1024;
+
 // A frame of the data file as an open notes it while its bytes are at hand, as plain data.
 struct Frame
 {
@@ -602,10 +607,15 @@ void Box::writeFrame(const BoxKey& key, const BoxValue* value)
     // Encoding throws before anything is written.
     m_writer.clear();
     m_writer.writeFrame(key, value);
+    if (const qint64 end = m_writeOffset + m_writer.size(); end > m_reservedEnd) {
+        m_reservedEnd = end + std::clamp(end, minReserveStep, maxReserveStep);
+        m_file->reserve(m_reservedEnd);
+    }
     if (!m_file->writeAt(m_writeOffset, m_writer.data(), m_writer.size())) {
         const QString reason = m_file->errorString();
         // Part of the frame may be on disk; cut it off before anything else, or the next
         // frame would follow garbage and every later frame would be lost at the next open.
+        m_reservedEnd = m_writeOffset; // a truncation gives the room back
         if (!m_file->truncate(m_writeOffset)) {
             m_writeBlocked
                 = u"Box \"%1\" refuses writes: a failed write could not be undone (%2). Reopen the box."_s.arg(
@@ -661,6 +671,7 @@ int Box::clear()
     dropEntries();
     m_deadFrames = 0;
     m_writeOffset = 0;
+    m_reservedEnd = 0;
     m_writeBlocked.clear();
     return removed;
 }
@@ -797,6 +808,7 @@ void Box::compact()
 
 void Box::reopenDataFile()
 {
+    m_reservedEnd = 0; // another file, with no room set aside yet
     QString error;
     m_file = m_fileSystem->open(m_dataPath, BoxFileSystem::OpenMode::ReadWrite, &error);
     if (!m_file) {

@@ -115,6 +115,8 @@ private:
     mutable std::unique_ptr<BoxTextCache> m_texts;
     int m_deadFrames = 0;
     qint64 m_writeOffset = 0;
+    // The end of the room set aside for appends (at most as far as the file is known to have it).
+    qint64 m_reservedEnd = 0;
     bool m_open = false;
     // Set when a failed write could not be undone on disk; the box then refuses writes.
     QString m_writeBlocked;

@@ -73,6 +73,9 @@ public:
     // later pair of an index replaces an earlier one): the box then checks bodies by these
     // instead of calling check. Null when the body is laid out otherwise.
     virtual const std::vector<BoxFieldShape>* fieldShapes() const { return nullptr; }
+    // What a family of adapters names itself by, so that its own code can tell its members
+    // from others without a dynamic_cast, which a list of records would pay per list.
+    virtual const void* family() const { return nullptr; }
 };
 
 // Adapters by type id. Owned by BoxStore; writers and readers look records up in it.

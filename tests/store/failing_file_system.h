@@ -88,6 +88,7 @@ private:
                 return false;
             return m_real->truncate(size);
         }
+        void reserve(qint64 end) override { m_real->reserve(end); }
         bool sync() override { return m_real->sync(); }
         QString errorString() const override
         {

@@ -28,6 +28,8 @@
 #include <vector>
 
 #include <csignal>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -676,6 +678,51 @@ private slots:
         QCOMPARE(box->snapshot(), before);
         QCOMPARE(box->deadFrameCount(), dead);
         QCOMPARE(box->writeOffset(), QFileInfo(path(u"mixed.box"_s)).size());
+    }
+
+    void roomSetAsideIsNotData()
+    {
+        // Appends set room aside past the end of the data file, growing with it: the file's length
+        // stays the write offset, and a reopen, a compaction and a clear see the frames alone.
+        const QString text(1000, u'r');
+        const auto fileSize = [this] { return QFileInfo(path(u"room.box"_s)).size(); };
+        QMap<BoxKey, BoxValue> expected;
+        {
+            BoxStore store(folder());
+            auto box = store.openBox(u"room"_s);
+            for (int i = 0; i < 1500; ++i) {
+                const BoxValue value(text + QString::number(i));
+                box->put(i % 1200, value); // the overwrites compact once
+                expected.insert(i % 1200, value);
+                if (i % 100 == 0)
+                    QCOMPARE(fileSize(), box->writeOffset());
+            }
+            QCOMPARE(box->deadFrameCount(), 300 - 181); // compacted at 181 dead frames of 1200
+            QCOMPARE(fileSize(), box->writeOffset());
+            // Where the file system sets room aside at all, the data file has some past its end.
+            const auto roomPastTheEnd = [](const QString& file) {
+                struct stat status
+                {
+                };
+                return ::stat(QFile::encodeName(file).constData(), &status) == 0
+                    ? qint64(status.st_blocks) * 512 - qint64(status.st_size)
+                    : -1;
+            };
+            QFile probe(path(u"probe"_s));
+            QVERIFY(probe.open(QIODevice::WriteOnly));
+            if (::fallocate(probe.handle(), FALLOC_FL_KEEP_SIZE, 0, 1 << 20) == 0) {
+                QVERIFY(roomPastTheEnd(probe.fileName()) >= 1 << 20);
+                QVERIFY(roomPastTheEnd(path(u"room.box"_s)) >= 64 * 1024);
+            }
+        }
+        BoxStore store(folder());
+        auto box = store.openBox(u"room"_s);
+        QCOMPARE(box->snapshot(), expected);
+        QCOMPARE(box->writeOffset(), fileSize());
+        QCOMPARE(box->clear(), 1200);
+        QCOMPARE(fileSize(), 0);
+        box->put(7, text);
+        QCOMPARE(fileSize(), box->writeOffset());
     }
 
     void keyOrder()

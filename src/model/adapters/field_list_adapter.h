@@ -475,6 +475,14 @@ template<typename R> class FieldListAdapter : public BoxAdapter
 {
 public:
     int typeId() const final { return R::TypeId; }
+    const void* family() const final { return &familyTag; }
+
+    // The field list adapter of R registered in adapters, null when another kind is.
+    static const FieldListAdapter* registeredIn(const BoxAdapterRegistry& adapters)
+    {
+        const BoxAdapter* adapter = adapters.adapter(R::TypeId);
+        return adapter && adapter->family() == &familyTag ? static_cast<const FieldListAdapter*>(adapter) : nullptr;
+    }
 
     void write(BoxWriter& writer, const BoxRecord& record) const final
     {
@@ -582,6 +590,9 @@ public:
     }
 
 private:
+    // One per record kind: its address is the family's name.
+    static constexpr char familyTag = 0;
+
     template<size_t Index, auto Member>
     Q_ALWAYS_INLINE BoxWriter::Cursor writeOne(
         const boxfield::StraightField<Member>*, BoxWriter& writer, BoxWriter::Cursor out, const R& r) const
@@ -617,7 +628,7 @@ private:
     BoxWriter::Cursor writeRecordList(
         BoxWriter& writer, BoxWriter::Cursor out, const R& r, const QList<E>& records) const
     {
-        const auto* elements = dynamic_cast<const FieldListAdapter<E>*>(writer.adapters().adapter(E::TypeId));
+        const auto* elements = FieldListAdapter<E>::registeredIn(writer.adapters());
         if (!elements || !elements->m_writeBody || writer.depth() + 2 >= maxBoxValueDepth) {
             writer.keep(out);
             writeField(writer, r, Index);
@@ -764,7 +775,7 @@ template<typename E> class RecordReader
 {
 public:
     explicit RecordReader(const BoxAdapterRegistry& adapters)
-        : m_adapter(dynamic_cast<const FieldListAdapter<E>*>(adapters.adapter(E::TypeId)))
+        : m_adapter(FieldListAdapter<E>::registeredIn(adapters))
     {
     }
 
