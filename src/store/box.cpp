@@ -35,8 +35,9 @@ constexpr qint64 piecesPerThread = 4;
 // still in the cache.
 constexpr qint64 maxPieceSize = 128 * 1024;
 
-// Appends past the room set aside for the data file set aside as much again as the file then
-// holds, within these bounds: finding room for each append was a good part of a put's time.
+// A frame that would pass the room set aside for the data file sets more aside: as much again
+// as the file will then hold, within these bounds. Finding room for each append was a good part
+// of a put's time.
 constexpr qint64 minReserveStep = 64 * 1024;
 constexpr qint64 maxReserveStep = 1024 * 1024;
 
@@ -608,8 +609,9 @@ void Box::writeFrame(const BoxKey& key, const BoxValue* value)
     m_writer.clear();
     m_writer.writeFrame(key, value);
     if (const qint64 end = m_writeOffset + m_writer.size(); end > m_reservedEnd) {
+        const qint64 from = std::max(m_writeOffset, m_reservedEnd);
         m_reservedEnd = end + std::clamp(end, minReserveStep, maxReserveStep);
-        m_file->reserve(m_reservedEnd);
+        m_file->reserve(from, m_reservedEnd);
     }
     if (!m_file->writeAt(m_writeOffset, m_writer.data(), m_writer.size())) {
         const QString reason = m_file->errorString();

@@ -99,12 +99,11 @@ public:
     }
 
 #ifdef Q_OS_LINUX
-    void reserve(qint64 end) override
+    void reserve(qint64 from, qint64 end) override
     {
         // Room past the end, not data: the length read at open stays the write offset. A file
         // system without it answers an error, and the appends find their room as before.
-        const qint64 from = m_file.size();
-        if (from >= 0 && end > from)
+        if (end > from)
             (void)::fallocate(
                 m_file.handle(), FALLOC_FL_KEEP_SIZE, static_cast<off_t>(from), static_cast<off_t>(end - from));
     }

@@ -22,9 +22,10 @@ public:
     // Writes all of data at offset, or fails (some bytes may then have been written).
     virtual bool writeAt(qint64 offset, const char* data, qint64 size) = 0;
     virtual bool truncate(qint64 size) = 0;
-    // Asks the file system to set room aside for the file up to end, its length unchanged, so that
-    // the appends that fill it need not find room each; only a hint, which a file may ignore.
-    virtual void reserve(qint64 end) { (void)end; }
+    // Asks the file system to set room aside for the file from from (at or past its end) up to end,
+    // its length unchanged, so that the appends that fill it need not find room each; only a hint,
+    // which a file may ignore.
+    virtual void reserve(qint64 from, qint64 end) { (void)from, (void)end; }
     // Asks the device to keep what was written (fsync).
     virtual bool sync() = 0;
     virtual QString errorString() const = 0;

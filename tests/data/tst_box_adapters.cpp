@@ -246,6 +246,7 @@ private slots:
     void undecodableRecordFailsTheOpen();
     void recordFieldsCountAsALevel_data();
     void recordFieldsCountAsALevel();
+    void recordListsFindTheirOwnAdapter();
 
     void everyRecordSurvivesAReopen();
 
@@ -716,6 +717,38 @@ void TestBoxAdapters::recordFieldsCountAsALevel()
         }
         store().openBox(u"deep"_s)->clear();
     }
+}
+
+void TestBoxAdapters::recordListsFindTheirOwnAdapter()
+{
+    // A list of records is written through its records' own field list only when that is what is
+    // registered for their type id: an adapter of another kind under that id is never taken for one.
+    class OtherPriceAdapter final : public BoxAdapter
+    {
+    public:
+        int typeId() const override { return Price::TypeId; }
+        void write(BoxWriter& writer, const BoxRecord&) const override { writer.writeFieldCount(0); }
+        std::shared_ptr<BoxRecord> read(BoxReader&) const override { return std::make_shared<Price>(); }
+    };
+    BoxAdapterRegistry fieldLists;
+    const auto price = std::make_shared<PriceAdapter>();
+    fieldLists.registerAdapter(price);
+    QCOMPARE(FieldListAdapter<Price>::registeredIn(fieldLists), price.get());
+    QCOMPARE(FieldListAdapter<ItemModel>::registeredIn(fieldLists), nullptr);
+
+    BoxAdapterRegistry other;
+    other.registerAdapter(std::make_shared<OtherPriceAdapter>());
+    other.registerAdapter(std::make_shared<ItemModelAdapter>());
+    QCOMPARE(FieldListAdapter<Price>::registeredIn(other), nullptr);
+    // The item's prices then go through that adapter's own write: field 10, a list of one record
+    // of type byte 34 with no fields.
+    ItemModel item;
+    item.prices = QList<Price> {Price()};
+    BoxWriter writer(other);
+    writer.writeValue(recordValue(item));
+    QVERIFY2(writer.bytes().contains(QByteArray::fromHex("0a0a01000000"
+                                                         "2200")),
+        writer.bytes().toHex(' ').constData());
 }
 
 void TestBoxAdapters::everyRecordSurvivesAReopen()

@@ -88,7 +88,7 @@ private:
                 return false;
             return m_real->truncate(size);
         }
-        void reserve(qint64 end) override { m_real->reserve(end); }
+        void reserve(qint64 from, qint64 end) override { m_real->reserve(from, end); }
         bool sync() override { return m_real->sync(); }
         QString errorString() const override
         {
