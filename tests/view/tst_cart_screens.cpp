@@ -95,6 +95,7 @@ private slots:
     void sizedWeighedLineFollowsTheWindow();
     void rowsFollowTheRole_data();
     void rowsFollowTheRole();
+    void controlsComeWithTheFirstLine();
     void customerChosenClearedAndAdded();
     void phonePanel();
     void voucherRoundTrip();
@@ -519,6 +520,47 @@ void TestCartScreens::rowsFollowTheRole()
     QCOMPARE(visible<QWidget>(&panel, u"resetButton"_s).size(), 1);
     QCOMPARE(visible<QWidget>(&panel, u"proceedButton"_s).size(), 1);
     QCOMPARE(visible<QLabel>(&panel, u"totalAmount"_s).value(0)->text(), u"0.00"_s);
+}
+
+void TestCartScreens::controlsComeWithTheFirstLine()
+{
+    UserDetailsModel user;
+    user.type = u"cashier"_s;
+    user.pos_user_id = u"17"_s;
+    awaitTask(LocalDatabase::saveUserDetails(user));
+    Cart panel(*m_screens);
+    panel.resize(600, 900);
+    panel.show();
+    // An empty cart shows none of its controls, and has not made them.
+    for (const QString& name : {u"proceedButton"_s, u"resetButton"_s, u"voucherField"_s, u"removeVoucherButton"_s})
+        QVERIFY2(!panel.findChild<QWidget*>(name), qPrintable(name));
+
+    // The first line brings them, in their order down the panel and along the focus chain.
+    m_order->onlineCartItems->append(OnlineCartItem {});
+    m_order->onlineCartItems->last().item_id = u"61"_s;
+    m_order->onlineCartItems->last().item_name = u"Tomato Soup"_s;
+    m_order->onlineCartItems->last().qty = 1;
+    m_order->notifyListeners();
+    QTRY_COMPARE(visible<QPushButton>(&panel, u"proceedButton"_s).size(), 1);
+    QCOMPARE(visible<QWidget>(&panel, u"voucherField"_s).size(), 1);
+    QCOMPARE(visible<QWidget>(&panel, u"removeVoucherButton"_s).size(), 0);
+    const QStringList order {u"removePointsButton"_s, u"redeemButton"_s, u"removeVoucherButton"_s,
+        u"useVoucherButton"_s, u"resetButton"_s, u"clearCartButton"_s, u"proceedButton"_s};
+    QList<QWidget*> controls;
+    for (const QString& name : order) {
+        controls << panel.findChild<QWidget*>(name);
+        QVERIFY2(controls.last(), qPrintable(name));
+    }
+    const auto top = [&panel](QWidget* w) { return w->mapTo(&panel, QPoint()).y(); };
+    QVERIFY(top(panel.findChild<QWidget*>(u"voucherField"_s)) < top(controls[4]));
+    QCOMPARE(top(controls[4]), top(controls[5]));
+    QVERIFY(top(controls[5]) < top(controls[6]));
+    QStringList chain;
+    for (QWidget* w = controls.first()->nextInFocusChain(); w != controls.first(); w = w->nextInFocusChain()) {
+        if (order.contains(w->objectName()))
+            chain << w->objectName();
+    }
+    QCOMPARE(chain, order.mid(1));
 }
 
 void TestCartScreens::customerChosenClearedAndAdded()

@@ -232,7 +232,7 @@ void TestRetailScreens::scannerRound()
     QCOMPARE(QApplication::focusWidget(), field);
     // The bottom bar follows: the total and the controls of a cart with lines.
     QTRY_COMPARE(home->totalsPane()->findChild<QLabel*>(u"totalAmount"_s)->text(), u"$2.20"_s);
-    QTRY_VERIFY(home->controlsPane()->findChild<QPushButton*>(u"proceedButton"_s)->isVisibleTo(home));
+    QTRY_COMPARE(visible<QPushButton>(home->controlsPane(), u"proceedButton"_s).size(), 1);
 
     // The same code again: another unit goes in, and the scanner field still has the focus.
     scan(home, u"8710000000011"_s);
@@ -454,7 +454,7 @@ void TestRetailScreens::cashiersWholeRetailSaleWithACustomer()
 
     // Proceed: the payment dialog for the total, cash, the order placed with the customer, the receipt printed.
     m_server->clearRequests();
-    QTRY_VERIFY(home->controlsPane()->findChild<QPushButton*>(u"proceedButton"_s)->isVisibleTo(home));
+    QTRY_COMPARE(visible<QPushButton>(home->controlsPane(), u"proceedButton"_s).size(), 1);
     QTest::mouseClick(home->controlsPane()->findChild<QPushButton*>(u"proceedButton"_s), Qt::LeftButton);
     QWidget* popup = nullptr;
     QTRY_VERIFY((popup = shownDialog(*m_window, u"createPaymentPopup"_s)));

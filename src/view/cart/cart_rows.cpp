@@ -18,6 +18,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 bool signedInAsWaiter()
@@ -229,62 +231,70 @@ CartControlsRows::CartControlsRows(const CartScreens& screens, CartPlace place, 
     , m_place(place)
 {
     setObjectName(place == CartPlace::retail ? u"retailControlsPane"_s : u"cartControls"_s);
-    auto* rows = new QVBoxLayout(this);
-    rows->setContentsMargins(0, 0, 0, 0);
-    rows->setSpacing(place == CartPlace::retail ? 8 : 10);
-    OrderProvider& order = screens.order;
-    MainWindow& window = screens.window;
-
-    if (place == CartPlace::retail) {
-        m_availablePoints = textOf(QString(), 17, 400, retailText());
-        m_availablePoints->setWordWrap(true);
-    } else {
-        m_availablePoints = paragraphCommon(QString(), Qt::AlignLeft);
-    }
-    m_availablePoints->setObjectName(u"availablePoints"_s);
-    rows->addWidget(m_availablePoints);
-
-    m_removePoints = button(u"Remove points"_s, cc.primaryColor, u"removePointsButton"_s,
-        [&order, &window] { onRemovePointsPressed(order, window); });
-    rows->addWidget(m_removePoints);
-    QPushButton* redeem = button(
-        u"Redeem"_s, cc.primaryColor, u"redeemButton"_s, [&order, &window] { onRedeemPointsPressed(order, window); });
-    m_pointsEntry = inputRow(order.pointsController, u"Enter Points Here"_s, u"pointsField"_s, redeem);
-    rows->addWidget(m_pointsEntry);
-
-    m_removeVoucher = button(u"Remove Voucher"_s, cc.primaryColor, u"removeVoucherButton"_s,
-        [&order, &window] { onRemoveVoucherPressed(order, window); });
-    rows->addWidget(m_removeVoucher);
-    QPushButton* use = button(u"Use Voucher"_s, cc.primaryColor, u"useVoucherButton"_s,
-        [&order, &window] { onUseVoucherPressed(order, window); });
-    m_voucherEntry = inputRow(order.voucherController, u"Enter Voucher Here"_s, u"voucherField"_s, use);
-    rows->addWidget(m_voucherEntry);
-
-    m_resetAndClear = new QWidget;
-    auto* pair = new QHBoxLayout(m_resetAndClear);
-    pair->setContentsMargins(0, 0, 0, 0);
-    pair->setSpacing(10);
-    pair->addWidget(button(u"Reset"_s, cc.dangerColor, u"resetButton"_s, [&window] { onResetCartPressed(window); }));
-    pair->addWidget(button(
-        u"Clear Cart"_s, cc.primaryColor, u"clearCartButton"_s, [&window] { onClearCartPressed(window, window); }));
-    rows->addWidget(m_resetAndClear);
-
-    const CartScreens kept = screens;
-    m_proceed = button(u"Proceed"_s, cc.successColor, u"proceedButton"_s, [kept, place] {
-        switch (place) {
-        case CartPlace::desktop:
-            onProceedPressed(kept);
-            break;
-        case CartPlace::phone:
-            onProceedPressedMobile(kept);
-            break;
-        case CartPlace::retail:
-            onProceedPressedRetail(kept);
-            break;
-        }
-    });
-    rows->addWidget(m_proceed);
+    m_rows = new QVBoxLayout(this);
+    m_rows->setContentsMargins(0, 0, 0, 0);
+    m_rows->setSpacing(place == CartPlace::retail ? 8 : 10);
     refresh();
+}
+
+QWidget* CartControlsRows::make(Control control)
+{
+    OrderProvider& order = m_screens.order;
+    MainWindow& window = m_screens.window;
+    switch (control) {
+    case AvailablePoints: {
+        TextLabel* label = nullptr;
+        if (m_place == CartPlace::retail) {
+            label = textOf(QString(), 17, 400, retailText());
+            label->setWordWrap(true);
+        } else {
+            label = paragraphCommon(QString(), Qt::AlignLeft);
+        }
+        label->setObjectName(u"availablePoints"_s);
+        return label;
+    }
+    case RemovePoints:
+        return button(u"Remove points"_s, cc.primaryColor, u"removePointsButton"_s,
+            [&order, &window] { onRemovePointsPressed(order, window); });
+    case PointsEntry:
+        return inputRow(order.pointsController, u"Enter Points Here"_s, u"pointsField"_s,
+            button(u"Redeem"_s, cc.primaryColor, u"redeemButton"_s,
+                [&order, &window] { onRedeemPointsPressed(order, window); }));
+    case RemoveVoucher:
+        return button(u"Remove Voucher"_s, cc.primaryColor, u"removeVoucherButton"_s,
+            [&order, &window] { onRemoveVoucherPressed(order, window); });
+    case VoucherEntry:
+        return inputRow(order.voucherController, u"Enter Voucher Here"_s, u"voucherField"_s,
+            button(u"Use Voucher"_s, cc.primaryColor, u"useVoucherButton"_s,
+                [&order, &window] { onUseVoucherPressed(order, window); }));
+    case ResetAndClear: {
+        auto* pair = new QWidget;
+        auto* layout = new QHBoxLayout(pair);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(10);
+        layout->addWidget(
+            button(u"Reset"_s, cc.dangerColor, u"resetButton"_s, [&window] { onResetCartPressed(window); }));
+        layout->addWidget(button(
+            u"Clear Cart"_s, cc.primaryColor, u"clearCartButton"_s, [&window] { onClearCartPressed(window, window); }));
+        return pair;
+    }
+    case Proceed:
+        return button(u"Proceed"_s, cc.successColor, u"proceedButton"_s, [kept = m_screens, place = m_place] {
+            switch (place) {
+            case CartPlace::desktop:
+                onProceedPressed(kept);
+                break;
+            case CartPlace::phone:
+                onProceedPressedMobile(kept);
+                break;
+            case CartPlace::retail:
+                onProceedPressedRetail(kept);
+                break;
+            }
+        });
+    }
+    Q_UNREACHABLE();
+    return nullptr;
 }
 
 QPushButton* CartControlsRows::button(const QString& text, QRgb color, const QString& name, std::function<void()> onTap)
@@ -326,15 +336,30 @@ void CartControlsRows::refresh()
     const bool voucher = !order.orderTotalModel.voucher_type.value_or(QString()).isEmpty();
     const bool customerChosen = !m_screens.customers.selectedCustomer.client_id.isEmpty();
 
-    const bool showAvailable = cashier && customerChosen && !points && hasLines;
-    if (showAvailable)
-        m_availablePoints->setText(order.loadCartDetails.available_points_label.value_or(QString()) + u' ');
-    m_availablePoints->setVisible(showAvailable);
-    m_removePoints->setVisible(cashier && customerChosen && points);
-    m_pointsEntry->setVisible(
-        cashier && customerChosen && !points && hasLines && order.loadCartDetails.available_points.value_or(1) != 0);
-    m_removeVoucher->setVisible(cashier && voucher);
-    m_voucherEntry->setVisible(cashier && !voucher && hasLines);
-    m_resetAndClear->setVisible(hasLines);
-    m_proceed->setVisible(hasLines);
+    std::array<bool, controlCount> shown {};
+    shown[AvailablePoints] = cashier && customerChosen && !points && hasLines;
+    shown[RemovePoints] = cashier && customerChosen && points;
+    shown[PointsEntry]
+        = cashier && customerChosen && !points && hasLines && order.loadCartDetails.available_points.value_or(1) != 0;
+    shown[RemoveVoucher] = cashier && voucher;
+    shown[VoucherEntry] = cashier && !voucher && hasLines;
+    shown[ResetAndClear] = hasLines;
+    shown[Proceed] = hasLines;
+
+    // All of them at once, in their order, so that the focus goes through them in that order too.
+    if (!m_controls[0]) {
+        if (std::find(shown.begin(), shown.end(), true) == shown.end())
+            return;
+        for (int control = 0; control < controlCount; ++control) {
+            m_controls[control] = make(static_cast<Control>(control));
+            m_controls[control]->setVisible(false);
+            m_rows->addWidget(m_controls[control]);
+        }
+    }
+    if (shown[AvailablePoints]) {
+        static_cast<QLabel*>(m_controls[AvailablePoints])
+            ->setText(order.loadCartDetails.available_points_label.value_or(QString()) + u' ');
+    }
+    for (int control = 0; control < controlCount; ++control)
+        m_controls[control]->setVisible(shown[control]);
 }

@@ -12,9 +12,11 @@
 #include <QList>
 #include <QWidget>
 
+#include <array>
 #include <functional>
 
 class OrderProvider;
+class QBoxLayout;
 class QLabel;
 class QPushButton;
 class QVBoxLayout;
@@ -97,6 +99,8 @@ private:
 
 // The cashier's points and voucher controls, then "Reset" and "Clear Cart" and "Proceed" while the cart has
 // lines. On the retail home no button takes the keyboard focus, so a scanner keeps typing into the search.
+// The controls are made when one of them is first shown: the cart of a terminal that starts is most
+// often empty, which shows none of them.
 class CartControlsRows : public QWidget
 {
     Q_OBJECT
@@ -106,16 +110,16 @@ public:
     void refresh();
 
 private:
+    // In the order they stand in.
+    enum Control { AvailablePoints, RemovePoints, PointsEntry, RemoveVoucher, VoucherEntry, ResetAndClear, Proceed };
+    static constexpr int controlCount = Proceed + 1;
+
+    QWidget* make(Control control);
     QPushButton* button(const QString& text, QRgb color, const QString& name, std::function<void()> onTap);
     QWidget* inputRow(TextController& controller, const QString& hint, const QString& fieldName, QPushButton* button);
 
     CartScreens m_screens;
     CartPlace m_place;
-    QLabel* m_availablePoints = nullptr;
-    QPushButton* m_removePoints = nullptr;
-    QWidget* m_pointsEntry = nullptr;
-    QPushButton* m_removeVoucher = nullptr;
-    QWidget* m_voucherEntry = nullptr;
-    QWidget* m_resetAndClear = nullptr;
-    QPushButton* m_proceed = nullptr;
+    QBoxLayout* m_rows;
+    std::array<QWidget*, controlCount> m_controls {}; // null until one is first shown
 };
