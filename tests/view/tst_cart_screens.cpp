@@ -561,6 +561,23 @@ void TestCartScreens::controlsComeWithTheFirstLine()
             chain << w->objectName();
     }
     QCOMPARE(chain, order.mid(1));
+
+    // A row of the totals comes when it first applies, in its place: the tax below "Subtotal", then
+    // the voucher above it.
+    QVERIFY(!panel.findChild<QWidget*>(u"taxRow"_s));
+    QVERIFY(!panel.findChild<QWidget*>(u"voucherRow"_s));
+    m_order->orderTotalModel.taxable_total = 1.5;
+    m_order->notifyListeners();
+    QTRY_COMPARE(visible<QWidget>(&panel, u"taxRow"_s).size(), 1);
+    m_order->orderTotalModel.voucher_type = u"SAVE10"_s;
+    m_order->orderTotalModel.less_voucher = 2.0;
+    m_order->notifyListeners();
+    QTRY_COMPARE(visible<QWidget>(&panel, u"voucherRow"_s).size(), 1);
+    QWidget* voucher = panel.findChild<QWidget*>(u"voucherRow"_s);
+    QWidget* subtotal = panel.findChild<QWidget*>(u"subtotalRow"_s);
+    QWidget* tax = panel.findChild<QWidget*>(u"taxRow"_s);
+    QTRY_VERIFY(top(voucher) < top(subtotal) && top(subtotal) < top(tax));
+    QVERIFY(top(tax) < top(panel.findChild<QWidget*>(u"totalAmount"_s)));
 }
 
 void TestCartScreens::customerChosenClearedAndAdded()

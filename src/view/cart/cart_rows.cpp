@@ -153,13 +153,6 @@ CartTotalsRows::CartTotalsRows(OrderProvider& order, CartPlace place, QWidget* p
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(place == CartPlace::retail ? 4 : 10);
-    m_voucher = addRow(u"voucherRow"_s);
-    m_points = addRow(u"pointsRow"_s);
-    m_subtotal = addRow(u"subtotalRow"_s);
-    m_packaging = addRow(u"packagingRow"_s);
-    m_delivery = addRow(u"deliveryRow"_s);
-    m_tax = addRow(u"taxRow"_s);
-
     m_layout->addWidget(dividerCommon());
     const bool retail = place == CartPlace::retail;
     const bool phone = place == CartPlace::phone;
@@ -177,25 +170,27 @@ CartTotalsRows::CartTotalsRows(OrderProvider& order, CartPlace place, QWidget* p
     refresh();
 }
 
-CartTotalsRows::Row CartTotalsRows::addRow(const QString& name)
+void CartTotalsRows::show(RowName name, bool shown, const QString& label, const QString& value)
 {
-    Row row;
-    const bool phone = m_place == CartPlace::phone;
-    row.row = phone ? detailsRowMobile(QString(), QString()) : detailsRow(QString(), QString());
-    row.row->setObjectName(name);
-    row.label = row.row->findChild<TextLabel*>(QString(), Qt::FindDirectChildrenOnly);
-    row.value = row.row->findChild<QLabel*>(u"detailsValue"_s, Qt::FindDirectChildrenOnly);
-    Q_ASSERT(row.label && row.value);
-    if (m_place == CartPlace::retail) {
-        setTextColor(row.label, retailText());
-        setTextColor(row.value, retailText());
+    Row& row = m_rows[name];
+    if (!row.row) {
+        if (!shown)
+            return;
+        static const std::array<QString, rowCount> objectNames {
+            u"voucherRow"_s, u"pointsRow"_s, u"subtotalRow"_s, u"packagingRow"_s, u"deliveryRow"_s, u"taxRow"_s};
+        const bool phone = m_place == CartPlace::phone;
+        row.row = phone ? detailsRowMobile(QString(), QString()) : detailsRow(QString(), QString());
+        row.row->setObjectName(objectNames[name]);
+        row.label = row.row->findChild<TextLabel*>(QString(), Qt::FindDirectChildrenOnly);
+        row.value = row.row->findChild<QLabel*>(u"detailsValue"_s, Qt::FindDirectChildrenOnly);
+        Q_ASSERT(row.label && row.value);
+        if (m_place == CartPlace::retail) {
+            setTextColor(row.label, retailText());
+            setTextColor(row.value, retailText());
+        }
+        const auto before = std::count_if(m_rows.begin(), m_rows.begin() + name, [](const Row& r) { return r.row; });
+        m_layout->insertWidget(static_cast<int>(before), row.row);
     }
-    m_layout->addWidget(row.row);
-    return row;
-}
-
-void CartTotalsRows::show(const Row& row, bool shown, const QString& label, const QString& value)
-{
     if (shown) {
         row.label->setText(label);
         row.value->setText(value);
@@ -210,18 +205,18 @@ void CartTotalsRows::refresh()
     const QString voucherType = totals.voucher_type.value_or(QString());
     // The retail bar shows the voucher amount without the currency symbol.
     const QString voucherCurrency = m_place == CartPlace::retail ? QString() : currency;
-    show(m_voucher, !voucherType.isEmpty(), u"Less Voucher "_s + u'(' + decodeHtmlEntities(voucherType) + u')',
+    show(Voucher, !voucherType.isEmpty(), u"Less Voucher "_s + u'(' + decodeHtmlEntities(voucherType) + u')',
         amountText(voucherCurrency, totals.less_voucher.value_or(0)));
     const OnlineCartDetails& details = m_order.onlineCartDetails;
-    show(m_points, pointsApplied(m_order), u"Points "_s + u'(' + decodeHtmlEntities(details.points_apply) + u')',
+    show(Points, pointsApplied(m_order), u"Points "_s + u'(' + decodeHtmlEntities(details.points_apply) + u')',
         u'(' + currency + details.points_amount + u')');
-    show(m_subtotal, true, u"Subtotal"_s, amountText(currency, totals.subtotal.value_or(0)));
+    show(Subtotal, true, u"Subtotal"_s, amountText(currency, totals.subtotal.value_or(0)));
     const double packaging = totals.merchant_packaging_charge.value_or(0);
-    show(m_packaging, packaging > 0, u"Packaging charge"_s, amountText(currency, packaging));
+    show(Packaging, packaging > 0, u"Packaging charge"_s, amountText(currency, packaging));
     const double delivery = totals.delivery_charges.value_or(0);
-    show(m_delivery, delivery > 0, u"Delivery charge"_s, amountText(currency, delivery));
+    show(Delivery, delivery > 0, u"Delivery charge"_s, amountText(currency, delivery));
     const double tax = totals.taxable_total.value_or(0);
-    show(m_tax, tax > 0, totals.tax_label.value_or(u"Tax"_s) + u':', amountText(currency, tax));
+    show(Tax, tax > 0, totals.tax_label.value_or(u"Tax"_s) + u':', amountText(currency, tax));
     m_totalAmount->setText(amountText(currency, totals.total.value_or(0)));
 }
 

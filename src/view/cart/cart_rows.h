@@ -66,7 +66,7 @@ private:
 
 // The totals: the voucher and points rows when they apply, "Subtotal", the packaging, delivery and tax rows
 // above 0, a rule and "Total". On the retail home's black bar the texts are light and the voucher amount
-// carries no currency symbol.
+// carries no currency symbol. A row is made when it first shows, in its place among those made before.
 class CartTotalsRows : public QWidget
 {
     Q_OBJECT
@@ -76,24 +76,21 @@ public:
     void refresh();
 
 private:
+    // In the order they stand in, above the rule.
+    enum RowName { Voucher, Points, Subtotal, Packaging, Delivery, Tax };
+    static constexpr int rowCount = Tax + 1;
     struct Row
     {
-        QWidget* row = nullptr;
+        QWidget* row = nullptr; // null until first shown
         QLabel* label = nullptr;
         QLabel* value = nullptr;
     };
-    Row addRow(const QString& name);
-    static void show(const Row& row, bool shown, const QString& label, const QString& value);
+    void show(RowName name, bool shown, const QString& label, const QString& value);
 
     OrderProvider& m_order;
     CartPlace m_place;
     QVBoxLayout* m_layout = nullptr;
-    Row m_voucher;
-    Row m_points;
-    Row m_subtotal;
-    Row m_packaging;
-    Row m_delivery;
-    Row m_tax;
+    std::array<Row, rowCount> m_rows {};
     QLabel* m_totalAmount = nullptr;
 };
 
@@ -120,6 +117,6 @@ private:
 
     CartScreens m_screens;
     CartPlace m_place;
-    QBoxLayout* m_rows;
+    QBoxLayout* m_rows = nullptr;
     std::array<QWidget*, controlCount> m_controls {}; // null until one is first shown
 };
