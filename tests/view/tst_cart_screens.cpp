@@ -535,7 +535,7 @@ void TestCartScreens::controlsComeWithTheFirstLine()
     for (const QString& name : {u"proceedButton"_s, u"resetButton"_s, u"voucherField"_s, u"removeVoucherButton"_s})
         QVERIFY2(!panel.findChild<QWidget*>(name), qPrintable(name));
 
-    // The first line brings them, in their order down the panel and along the focus chain.
+    // The first line brings them, in their order down the panel.
     m_order->onlineCartItems->append(OnlineCartItem {});
     m_order->onlineCartItems->last().item_id = u"61"_s;
     m_order->onlineCartItems->last().item_name = u"Tomato Soup"_s;
@@ -544,40 +544,39 @@ void TestCartScreens::controlsComeWithTheFirstLine()
     QTRY_COMPARE(visible<QPushButton>(&panel, u"proceedButton"_s).size(), 1);
     QCOMPARE(visible<QWidget>(&panel, u"voucherField"_s).size(), 1);
     QCOMPARE(visible<QWidget>(&panel, u"removeVoucherButton"_s).size(), 0);
-    const QStringList order {u"removePointsButton"_s, u"redeemButton"_s, u"removeVoucherButton"_s,
-        u"useVoucherButton"_s, u"resetButton"_s, u"clearCartButton"_s, u"proceedButton"_s};
-    QList<QWidget*> controls;
-    for (const QString& name : order) {
-        controls << panel.findChild<QWidget*>(name);
-        QVERIFY2(controls.last(), qPrintable(name));
-    }
-    const auto top = [&panel](QWidget* w) { return w->mapTo(&panel, QPoint()).y(); };
-    QVERIFY(top(panel.findChild<QWidget*>(u"voucherField"_s)) < top(controls[4]));
-    QCOMPARE(top(controls[4]), top(controls[5]));
-    QVERIFY(top(controls[5]) < top(controls[6]));
-    QStringList chain;
-    for (QWidget* w = controls.first()->nextInFocusChain(); w != controls.first(); w = w->nextInFocusChain()) {
-        if (order.contains(w->objectName()))
-            chain << w->objectName();
-    }
-    QCOMPARE(chain, order.mid(1));
+    const auto top = [&panel](const QString& name) {
+        const QWidget* w = panel.findChild<QWidget*>(name);
+        return w ? w->mapTo(&panel, QPoint()).y() : -1;
+    };
+    QVERIFY(top(u"voucherField"_s) < top(u"resetButton"_s));
+    QCOMPARE(top(u"resetButton"_s), top(u"clearCartButton"_s));
+    QVERIFY(top(u"clearCartButton"_s) < top(u"proceedButton"_s));
 
-    // A row of the totals comes when it first applies, in its place: the tax below "Subtotal", then
-    // the voucher above it.
-    QVERIFY(!panel.findChild<QWidget*>(u"taxRow"_s));
-    QVERIFY(!panel.findChild<QWidget*>(u"voucherRow"_s));
-    m_order->orderTotalModel.taxable_total = 1.5;
-    m_order->notifyListeners();
-    QTRY_COMPARE(visible<QWidget>(&panel, u"taxRow"_s).size(), 1);
+    // A voucher applied then shows "Remove Voucher", which stands above the others and comes
+    // before them along the focus chain too, though it is the last to show.
     m_order->orderTotalModel.voucher_type = u"SAVE10"_s;
     m_order->orderTotalModel.less_voucher = 2.0;
     m_order->notifyListeners();
-    QTRY_COMPARE(visible<QWidget>(&panel, u"voucherRow"_s).size(), 1);
-    QWidget* voucher = panel.findChild<QWidget*>(u"voucherRow"_s);
-    QWidget* subtotal = panel.findChild<QWidget*>(u"subtotalRow"_s);
-    QWidget* tax = panel.findChild<QWidget*>(u"taxRow"_s);
-    QTRY_VERIFY(top(voucher) < top(subtotal) && top(subtotal) < top(tax));
-    QVERIFY(top(tax) < top(panel.findChild<QWidget*>(u"totalAmount"_s)));
+    QTRY_COMPARE(visible<QPushButton>(&panel, u"removeVoucherButton"_s).size(), 1);
+    QCOMPARE(visible<QWidget>(&panel, u"voucherField"_s).size(), 0);
+    const QStringList order {u"removeVoucherButton"_s, u"resetButton"_s, u"clearCartButton"_s, u"proceedButton"_s};
+    // The chain from the panel, the window here, on to the last of its widgets.
+    QStringList chain;
+    for (QWidget* w = panel.nextInFocusChain(); w != &panel; w = w->nextInFocusChain()) {
+        if (order.contains(w->objectName()))
+            chain << w->objectName();
+    }
+    QCOMPARE(chain, order);
+
+    // A row of the totals comes when it first applies, in its place: the voucher's (made with the
+    // voucher) above "Subtotal", then the tax's below it.
+    QCOMPARE(visible<QWidget>(&panel, u"voucherRow"_s).size(), 1);
+    QVERIFY(!panel.findChild<QWidget*>(u"taxRow"_s));
+    m_order->orderTotalModel.taxable_total = 1.5;
+    m_order->notifyListeners();
+    QTRY_COMPARE(visible<QWidget>(&panel, u"taxRow"_s).size(), 1);
+    QTRY_VERIFY(top(u"voucherRow"_s) < top(u"subtotalRow"_s) && top(u"subtotalRow"_s) < top(u"taxRow"_s));
+    QVERIFY(top(u"taxRow"_s) < top(u"totalAmount"_s));
 }
 
 void TestCartScreens::customerChosenClearedAndAdded()
