@@ -226,9 +226,9 @@ CartControlsRows::CartControlsRows(const CartScreens& screens, CartPlace place, 
     , m_place(place)
 {
     setObjectName(place == CartPlace::retail ? u"retailControlsPane"_s : u"cartControls"_s);
-    m_rows = new QVBoxLayout(this);
-    m_rows->setContentsMargins(0, 0, 0, 0);
-    m_rows->setSpacing(place == CartPlace::retail ? 8 : 10);
+    m_layout = new QVBoxLayout(this);
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layout->setSpacing(place == CartPlace::retail ? 8 : 10);
     refresh();
 }
 
@@ -348,7 +348,7 @@ void CartControlsRows::refresh()
         for (int control = 0; control < controlCount; ++control) {
             m_controls[control] = make(static_cast<Control>(control));
             m_controls[control]->setVisible(false);
-            m_rows->addWidget(m_controls[control]);
+            m_layout->addWidget(m_controls[control]);
         }
     }
     if (shown[AvailablePoints]) {

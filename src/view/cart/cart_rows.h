@@ -16,7 +16,6 @@
 #include <functional>
 
 class OrderProvider;
-class QBoxLayout;
 class QLabel;
 class QPushButton;
 class QVBoxLayout;
@@ -117,6 +116,6 @@ private:
 
     CartScreens m_screens;
     CartPlace m_place;
-    QBoxLayout* m_rows = nullptr;
+    QVBoxLayout* m_layout = nullptr;
     std::array<QWidget*, controlCount> m_controls {}; // null until one is first shown
 };
