@@ -22,8 +22,7 @@ std::variant<std::unique_ptr<BoxStore>, QString> openLocalStore(const std::optio
         return u"The terminal cannot find or create its data folder, so it cannot start."_s;
     auto store = std::make_unique<BoxStore>(*folder);
     // The boxes open while the main thread and the reading of the font list go on: those keep two
-    // of the cores. Reading into memory not yet touched, the open gains little from them and
-    // slowed the other two.
+    // of the cores. The open gained little from them and slowed the other two.
     store->setOpenThreads(store->openThreadsFromBytes(), store->openThreads() - 2);
     registerBoxAdapters(*store);
     for (const QString& name : LocalDatabase::boxNames()) {

@@ -254,9 +254,12 @@ void Box::decode(qint64 size)
 {
     if (size > std::numeric_limits<qsizetype>::max() / 2)
         throw BoxError(u"Cannot open box \"%1\": its data file is too large to be read."_s.arg(m_name));
-    QByteArray bytes(static_cast<qsizetype>(size), Qt::Uninitialized);
-    char* const buffer = bytes.data();
-    const char* data = buffer;
+    // A large file is seen in place where it can be; any other is read into memory of its own.
+    std::unique_ptr<BoxFileView> view = size > 0 && size >= m_store->viewFromBytes() ? m_file->view(size) : nullptr;
+    QByteArray bytes = view ? QByteArray::fromRawData(view->data(), static_cast<qsizetype>(size))
+                            : QByteArray(static_cast<qsizetype>(size), Qt::Uninitialized);
+    char* const buffer = view ? nullptr : bytes.data();
+    const char* const data = view ? view->data() : buffer;
 
     // The file is read in pieces, and each piece's frames are bounded from their length fields
     // alone as soon as it is in (the first length that does not fit ends the live data); the
@@ -275,7 +278,7 @@ void Box::decode(qint64 size)
     {
         // With reads in parallel, any thread takes the next piece not yet taken, and the opener
         // bounds the pieces in file order as they come in.
-        const bool parallelReads = threads > 1 && pieces.size() > 1 && m_file->readsInParallel();
+        const bool parallelReads = !view && threads > 1 && pieces.size() > 1 && m_file->readsInParallel();
         enum ReadState : quint8 { NotRead, Read, ReadFailed };
         // A failed read's error, or what it threw, is the piece's own: the opener reports the
         // first failure in file order, as a read in order would.
@@ -375,7 +378,7 @@ void Box::decode(qint64 size)
                         readError = read.error;
                         break;
                     }
-                } else if (m_file->readAt(readEnd, buffer + readEnd, want) != want) {
+                } else if (!view && m_file->readAt(readEnd, buffer + readEnd, want) != want) {
                     readError = m_file->errorString();
                     break;
                 }
@@ -525,10 +528,12 @@ void Box::decode(qint64 size)
     }
 
     m_writeOffset = liveEnd;
-    if (m_undecoded > 0)
+    if (m_undecoded > 0) {
         m_undecodedBytes = std::move(bytes);
-    else
+        m_undecodedView = std::move(view);
+    } else {
         m_texts.reset();
+    }
 }
 
 const BoxValue& Box::decoded(const Entry& entry) const
@@ -539,10 +544,8 @@ const BoxValue& Box::decoded(const Entry& entry) const
             m_adapters, m_undecodedBytes.constData() + entry.undecodedAt, entry.undecodedSize, m_texts.get());
         reader.readValueInto(entry.value);
         entry.undecodedAt = -1;
-        if (--m_undecoded == 0) {
-            m_undecodedBytes = QByteArray();
-            m_texts.reset();
-        }
+        if (--m_undecoded == 0)
+            releaseUndecoded();
     }
     return entry.value;
 }
@@ -569,10 +572,8 @@ void Box::forgetUndecoded(const Entry& entry)
     if (entry.undecodedAt < 0)
         return;
     entry.undecodedAt = -1;
-    if (--m_undecoded == 0) {
-        m_undecodedBytes = QByteArray();
-        m_texts.reset();
-    }
+    if (--m_undecoded == 0)
+        releaseUndecoded();
 }
 
 void Box::dropEntries()
@@ -580,7 +581,13 @@ void Box::dropEntries()
     m_entries.clear();
     m_entryNodes.release();
     m_undecoded = 0;
-    m_undecodedBytes = QByteArray();
+    releaseUndecoded();
+}
+
+void Box::releaseUndecoded() const
+{
+    m_undecodedBytes = QByteArray(); // before the view it may point into
+    m_undecodedView.reset();
     m_texts.reset();
 }
 

@@ -84,6 +84,7 @@ private:
     void decodeAll() const;
     // An entry is about to be replaced or removed.
     void forgetUndecoded(const Entry& entry);
+    void releaseUndecoded() const;
     void dropEntries();
     void checkOpen() const;
     void checkWritable() const;
@@ -108,8 +109,10 @@ private:
     // general allocator would take a good part of the open's time.
     std::pmr::unsynchronized_pool_resource m_entryNodes;
     std::pmr::map<BoxKey, Entry> m_entries {&m_entryNodes};
-    // The data file as it was read at open, kept while some entry's value is not decoded yet.
+    // The data file as it was read at open, kept while some entry's value is not decoded yet;
+    // for a file seen in place, the bytes of m_undecodedView.
     mutable QByteArray m_undecodedBytes;
+    mutable std::unique_ptr<BoxFileView> m_undecodedView;
     mutable int m_undecoded = 0;
     // Shares repeated texts between the values decoded from m_undecodedBytes.
     mutable std::unique_ptr<BoxTextCache> m_texts;

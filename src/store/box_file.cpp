@@ -5,6 +5,7 @@
 #include <QFileInfo>
 
 #include <filesystem>
+#include <limits>
 #include <mutex>
 #include <system_error>
 
@@ -14,6 +15,7 @@
 #else
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 #endif
 
@@ -29,6 +31,45 @@ std::filesystem::path nativePath(const QString& path)
     return std::filesystem::path(QFile::encodeName(path).toStdString());
 #endif
 }
+
+#ifndef Q_OS_WIN
+// A read-only private map of the file. Its pages are the system's cache of the file, so seeing
+// a large file costs no copy and none of the fresh memory that reading it would fill; they are
+// all mapped at once, where the system can, rather than one fault at a time. Cutting the file
+// short below the view while it is held would make reading the view fail hard: the box's lock
+// keeps other terminals from it, and the box itself only cuts off bytes it no longer reads.
+class MappedBoxFileView final : public BoxFileView
+{
+public:
+    static std::unique_ptr<BoxFileView> map(int handle, qint64 size)
+    {
+        if (handle < 0 || size <= 0 || quint64(size) > std::numeric_limits<size_t>::max())
+            return nullptr;
+        int flags = MAP_PRIVATE;
+#ifdef MAP_POPULATE
+        flags |= MAP_POPULATE;
+#endif
+        void* mapped = ::mmap(nullptr, static_cast<size_t>(size), PROT_READ, flags, handle, 0);
+        if (mapped == MAP_FAILED)
+            return nullptr;
+        return std::unique_ptr<BoxFileView>(new MappedBoxFileView(static_cast<const char*>(mapped), size));
+    }
+
+    ~MappedBoxFileView() override { ::munmap(const_cast<char*>(m_data), static_cast<size_t>(m_size)); }
+
+    const char* data() const override { return m_data; }
+
+private:
+    MappedBoxFileView(const char* data, qint64 size)
+        : m_data(data)
+        , m_size(size)
+    {
+    }
+
+    const char* m_data;
+    qint64 m_size;
+};
+#endif
 
 // Box files hold customers' details: only their owner may read them.
 constexpr QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
@@ -76,6 +117,8 @@ public:
     bool readsInParallel() const override { return false; }
 #else
     bool readsInParallel() const override { return true; }
+
+    std::unique_ptr<BoxFileView> view(qint64 size) override { return MappedBoxFileView::map(m_file.handle(), size); }
 #endif
 
     bool writeAt(qint64 offset, const char* data, qint64 size) override

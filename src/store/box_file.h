@@ -8,6 +8,15 @@
 
 #include <memory>
 
+// A file's first bytes, seen in place: valid for as long as the view is held, the file closed,
+// replaced or written past them or not.
+class BoxFileView
+{
+public:
+    virtual ~BoxFileView() = default;
+    virtual const char* data() const = 0;
+};
+
 // One open file, read and written at explicit offsets.
 class BoxFile
 {
@@ -19,6 +28,14 @@ public:
     virtual qint64 readAt(qint64 offset, char* data, qint64 maxSize) = 0;
     // Whether readAt may be called from several threads at once (while nothing writes).
     virtual bool readsInParallel() const { return false; }
+    // The file's first size bytes (size > 0, at most its length) seen in place of read, or null
+    // where the file cannot be seen so; they are then read. Where a file that is seen cannot be
+    // cut short or replaced (Windows), no file is seen.
+    virtual std::unique_ptr<BoxFileView> view(qint64 size)
+    {
+        (void)size;
+        return nullptr;
+    }
     // Writes all of data at offset, or fails (some bytes may then have been written).
     virtual bool writeAt(qint64 offset, const char* data, qint64 size) = 0;
     virtual bool truncate(qint64 size) = 0;

@@ -44,6 +44,10 @@ public:
     void setOpenThreads(qint64 fromBytes, int threads);
     qint64 openThreadsFromBytes() const { return m_openThreadsFromBytes; }
     int openThreads() const { return m_openThreads; }
+    // An open sees a data file of at least fromBytes in place, where its file system can, rather
+    // than read it into memory of its own. Lowered by tests, so that small files are seen too.
+    void setViewFromBytes(qint64 fromBytes) { m_viewFromBytes = fromBytes; }
+    qint64 viewFromBytes() const { return m_viewFromBytes; }
 
 private:
     friend class Box;
@@ -56,4 +60,6 @@ private:
     // Below a megabyte, starting threads would cost about what they save.
     qint64 m_openThreadsFromBytes = 1 << 20;
     int m_openThreads;
+    // Below a megabyte, the read is cheap and a map its own cost.
+    qint64 m_viewFromBytes = 1 << 20;
 };

@@ -1173,12 +1173,13 @@ private slots:
             qint64 writeOffset = -1;
             QByteArray fileAfter;
         };
-        const auto open = [&](qint64 fromBytes, int threads) {
+        const auto open = [&](qint64 fromBytes, int threads, bool seen = false) {
             writeFile(path(u"damaged.box"_s), damaged);
             Opened opened;
             LogCapture log;
             BoxStore store(folder());
             store.setOpenThreads(fromBytes, threads);
+            store.setViewFromBytes(seen ? 0 : std::numeric_limits<qint64>::max());
             registerTestAdapters(store);
             try {
                 auto box = store.openBox(u"damaged"_s);
@@ -1215,9 +1216,10 @@ private slots:
             QCOMPARE(one.fileAfter, damaged);
         }
 
-        // Frame runs of a few frames each, borders falling in every key's run of frames.
-        for (const int threads : {2, 3, 8}) {
-            const Opened many = open(0, threads);
+        // Frame runs of a few frames each, borders falling in every key's run of frames; read,
+        // and seen in place.
+        for (const auto& [threads, seen] : {std::pair {2, false}, {3, false}, {8, false}, {1, true}, {3, true}}) {
+            const Opened many = open(0, threads, seen);
             QCOMPARE(many.error, one.error);
             QCOMPARE(many.log, one.log);
             QCOMPARE(many.entries, one.entries);
@@ -1363,8 +1365,11 @@ private slots:
     void valuesNotReadYetSurviveWritesAndCompaction_data()
     {
         QTest::addColumn<int>("padding");
-        QTest::newRow("small file") << 0;
-        QTest::newRow("large file, opened on several threads") << 4000;
+        QTest::addColumn<bool>("seen");
+        QTest::newRow("small file") << 0 << false;
+        QTest::newRow("large file, read on several threads") << 4000 << false;
+        // Its map outlives the compaction's replacement of the file and the clear's truncation.
+        QTest::newRow("large file, seen in place") << 4000 << true;
     }
 
     void valuesNotReadYetSurviveWritesAndCompaction()
@@ -1372,6 +1377,11 @@ private slots:
         // Entries whose values were not asked for before they were overwritten, removed or moved
         // by a compaction (which replaces the data file), and entries asked for only after.
         QFETCH(int, padding);
+        QFETCH(bool, seen);
+        const auto seeing = [seen](BoxStore& store) {
+            store.setViewFromBytes(seen ? 0 : std::numeric_limits<qint64>::max());
+            return &store;
+        };
         const auto valueOf = [padding](int i, int round) {
             return BoxValue(BoxValue::Map {{BoxValue(u"n"_s), BoxValue(i)}, {BoxValue(u"round"_s), BoxValue(round)},
                 {BoxValue(u"text"_s), BoxValue(u"entry %1"_s.arg(i) + QString(padding, QChar(u'a' + i % 26)))}});
@@ -1379,7 +1389,7 @@ private slots:
         QMap<BoxKey, BoxValue> expected;
         {
             BoxStore store(folder());
-            auto box = store.openBox(u"later"_s);
+            auto box = seeing(store)->openBox(u"later"_s);
             for (int i = 0; i < 300; ++i) {
                 box->put(i, valueOf(i, 0));
                 expected.insert(i, valueOf(i, 0));
@@ -1387,7 +1397,7 @@ private slots:
         }
         {
             BoxStore store(folder());
-            auto box = store.openBox(u"later"_s);
+            auto box = seeing(store)->openBox(u"later"_s);
             QCOMPARE(box->get(5), valueOf(5, 0));
             for (int i = 0; i < 30; ++i) {
                 box->put(i * 2, valueOf(i * 2, 1));
@@ -1405,7 +1415,7 @@ private slots:
             QCOMPARE(box->snapshot(), expected);
         }
         BoxStore store(folder());
-        auto box = store.openBox(u"later"_s);
+        auto box = seeing(store)->openBox(u"later"_s);
         QCOMPARE(box->snapshot(), expected);
         QCOMPARE(box->values(), expected.values());
         QCOMPARE(box->clear(), int(expected.size()));
