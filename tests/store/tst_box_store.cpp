@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -140,6 +141,22 @@ void registerTestAdapters(BoxStore& store)
 }
 
 // ---- files
+
+// Whether this process has the file mapped (the Linux process map lists it, "(deleted)" once
+// replaced); always false elsewhere.
+bool isMapped(const QString& path)
+{
+#ifdef Q_OS_LINUX
+    QFile maps(u"/proc/self/maps"_s);
+    if (!maps.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray wanted = QFile::encodeName(QFileInfo(path).canonicalFilePath());
+    return maps.readAll().contains(QByteArray(' ' + wanted));
+#else
+    (void)path;
+    return false;
+#endif
+}
 
 QByteArray readFile(const QString& path)
 {
@@ -1398,6 +1415,9 @@ private slots:
         {
             BoxStore store(folder());
             auto box = seeing(store)->openBox(u"later"_s);
+#ifdef Q_OS_LINUX
+            QCOMPARE(isMapped(path(u"later.box"_s)), seen);
+#endif
             QCOMPARE(box->get(5), valueOf(5, 0));
             for (int i = 0; i < 30; ++i) {
                 box->put(i * 2, valueOf(i * 2, 1));
@@ -1413,6 +1433,8 @@ private slots:
             QCOMPARE(box->get(201), valueOf(201, 0));
             QCOMPARE(box->get(101, u"gone"_s), BoxValue(u"gone"_s));
             QCOMPARE(box->snapshot(), expected);
+            // Every value decoded: the replaced file's map is let go of.
+            QVERIFY(!isMapped(path(u"later.box"_s)));
         }
         BoxStore store(folder());
         auto box = seeing(store)->openBox(u"later"_s);
