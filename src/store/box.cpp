@@ -17,6 +17,10 @@
 #include <thread>
 #include <vector>
 
+#if defined(_MSC_VER) && (defined(_M_X64) || defined(_M_IX86))
+#include <xmmintrin.h>
+#endif
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -34,6 +38,22 @@ constexpr qint64 piecesPerThread = 4;
 // ...and in pieces of at most this size, so that the checks start early and find the bytes
 // still in the cache.
 constexpr qint64 maxPieceSize = 128 * 1024;
+// While the frames are bounded, the bytes this far ahead of the walk are asked for (see below),
+// a cache line at a time.
+constexpr qint64 boundingLookahead = 2048;
+constexpr qint64 cacheLine = 64;
+
+// A hint that the cache line at p is read soon; it changes nothing else.
+inline void prefetchLine(const char* p)
+{
+#if defined(__GNUC__)
+    __builtin_prefetch(p);
+#elif defined(_MSC_VER) && (defined(_M_X64) || defined(_M_IX86))
+    _mm_prefetch(p, _MM_HINT_T0);
+#else
+    (void)p;
+#endif
+}
 
 // A frame that would pass the room set aside for the data file sets more aside: as much again
 // as the file will then hold, within these bounds. Finding room for each append was a good part
@@ -358,6 +378,7 @@ void Box::decode(qint64 size)
         try {
             qint64 readEnd = 0;
             bool framesEnded = false;
+            qint64 prefetchedTo = 0;
             size_t frameCount = 0;
             for (size_t next = 0; next < pieces.size(); ++next) {
                 Piece& piece = pieces[next];
@@ -394,6 +415,13 @@ void Box::decode(qint64 size)
                         break; // it ends in a later piece
                     piece.frames.push_back(Frame {framesEnd, length});
                     framesEnd += length;
+                    // Each length is found only once the frame before it is bounded, so in a file
+                    // that is not in the cache the walk would wait on memory frame after frame: the
+                    // lines just ahead of it are asked for as it goes (past a long frame's middle).
+                    prefetchedTo = std::max(prefetchedTo, framesEnd);
+                    for (const qint64 until = std::min(framesEnd + boundingLookahead, readEnd); prefetchedTo < until;
+                         prefetchedTo += cacheLine)
+                        prefetchLine(data + prefetchedTo);
                 }
                 frameCount += piece.frames.size();
                 piecesRead.store(next + 1);
