@@ -261,7 +261,36 @@ void appendLowered(QString& to, const QString& text)
     }
 }
 
-SearchableList searchableList(const BoxValue& list)
+// Links each item to the nearest earlier one of its id, so that a search needs no set of ids; the
+// items are linked in their places over all lists, in key order. A standard map: Qt 6.4's QHash
+// takes about ten times as long to fill, which was most of the first search of a large menu.
+class IdLinks
+{
+public:
+    explicit IdLinks(size_t items) { m_lastOfId.reserve(items); }
+
+    void link(SearchableItem& entry)
+    {
+        entry.earlierSameId = -1;
+        if (entry.item->item_id && !entry.item->item_id->isEmpty()) {
+            const auto [last, first] = m_lastOfId.try_emplace(*entry.item->item_id, m_place);
+            if (!first) {
+                entry.earlierSameId = last->second;
+                last->second = m_place;
+            }
+        }
+        ++m_place;
+    }
+
+    qsizetype count() const { return m_place; }
+
+private:
+    std::unordered_map<QStringView, qsizetype> m_lastOfId;
+    qsizetype m_place = 0;
+};
+
+// Each item is linked as it is made, while its record is still in the cache.
+SearchableList searchableList(const BoxValue& list, IdLinks& links)
 {
     SearchableList searchable {list, {}};
     const BoxValue::List& items = itemListIn(list);
@@ -287,6 +316,7 @@ SearchableList searchableList(const BoxValue& list)
             appendLowered(entry.barcode, *item.barcode);
             entry.hasBarcode = true;
         }
+        links.link(entry);
         searchable.items.push_back(std::move(entry));
     }
     return searchable;
@@ -303,40 +333,27 @@ const std::vector<SearchableList>& searchableItems(Box& items)
     if (unchanged)
         return cache;
 
+    size_t itemCount = 0;
+    for (const BoxValue& list : lists) {
+        if (const auto* items = list.getIf<BoxValue::List>())
+            itemCount += size_t(items->size());
+    }
+    IdLinks links(itemCount);
     std::vector<SearchableList> current;
     current.reserve(size_t(lists.size()));
     for (qsizetype i = 0; i < lists.size(); ++i) {
         const auto cached = std::find_if(
             cache.begin(), cache.end(), [&](const SearchableList& s) { return sameList(s.list, lists[i]); });
-        if (cached != cache.end())
+        if (cached != cache.end()) {
             current.push_back(std::move(*cached));
-        else
-            current.push_back(searchableList(lists[i]));
-    }
-    // Link each item to the nearest earlier one of its id, so a search needs no set of ids. A
-    // standard map, sized beforehand: the first search of a large menu spent most of its time
-    // growing a QHash of 20,000 ids (Qt 6.4's takes ten times as long to fill).
-    size_t itemCount = 0;
-    for (const SearchableList& list : current)
-        itemCount += list.items.size();
-    std::unordered_map<QStringView, qsizetype> lastOfId;
-    lastOfId.reserve(itemCount);
-    qsizetype place = 0;
-    for (SearchableList& list : current) {
-        for (SearchableItem& entry : list.items) {
-            entry.earlierSameId = -1;
-            if (entry.item->item_id && !entry.item->item_id->isEmpty()) {
-                const auto [last, first] = lastOfId.try_emplace(*entry.item->item_id, place);
-                if (!first) {
-                    entry.earlierSameId = last->second;
-                    last->second = place;
-                }
-            }
-            ++place;
+            for (SearchableItem& entry : current.back().items)
+                links.link(entry);
+        } else {
+            current.push_back(searchableList(lists[i], links));
         }
     }
     cache = std::move(current);
-    state().searchableCount = place;
+    state().searchableCount = links.count();
     return cache;
 }
 
