@@ -1,6 +1,9 @@
 // Opening a box from arbitrary file bytes, with the terminal's record adapters: the open either
 // succeeds, dropping a damaged end, or fails with BoxError; every value of an opened box can
 // be read; the repaired file opens again to the same entries; and a write after the open lands.
+// The input's length picks how the first open reads the file (seen in place through a map, or
+// read into memory; its frames checked on one thread or three), as a large file at start-up is,
+// and the second open reads it the other way, so that both ways must agree on every input.
 
 #include "fuzz_entry.h"
 
@@ -10,28 +13,56 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <limits>
+#include <utility>
+
 using namespace Qt::StringLiterals;
 
 namespace {
 
-// Opens the box, reads every value and answers its keys; nothing when the open is refused.
-std::optional<QList<BoxKey>> openAndRead(const QString& folder)
+struct OpenWay
+{
+    bool seen = false;
+    bool threads = false;
+};
+
+void openThisWay(BoxStore& store, OpenWay way)
+{
+    store.setViewFromBytes(way.seen ? 0 : std::numeric_limits<qint64>::max());
+    if (way.threads)
+        store.setOpenThreads(0, 3);
+}
+
+// Opens the box, reads every value and answers each key with its value encoded again (records
+// compare by identity, their bytes do not); nothing when the open is refused.
+std::optional<QList<std::pair<BoxKey, QByteArray>>> openAndRead(const QString& folder, OpenWay way)
 {
     BoxStore store(folder);
+    openThisWay(store, way);
     registerBoxAdapters(store);
+    QMap<BoxKey, BoxValue> values;
     try {
         const std::shared_ptr<Box> box = store.openBox(u"fuzz"_s);
-        QList<BoxKey> keys;
-        for (const auto& [key, value] : box->snapshot().asKeyValueRange()) {
-            keys.append(key);
-            (void)value.isNull();
-        }
+        values = box->snapshot();
         (void)box->values();
         box->close();
-        return keys;
     } catch (const BoxError&) {
         return std::nullopt;
     }
+    // A kind the writer never picks (a big integer, a list of references) is read but cannot be
+    // written: such a value stands as its error.
+    QList<std::pair<BoxKey, QByteArray>> entries;
+    for (const auto& [key, value] : values.asKeyValueRange()) {
+        BoxWriter writer(store.adapters());
+        try {
+            writer.writeValue(value);
+            entries.append({key, writer.bytes()});
+        } catch (const BoxError& error) {
+            entries.append({key, error.message().toUtf8()});
+        }
+    }
+    return entries;
 }
 
 } // namespace
@@ -48,15 +79,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         file.write(reinterpret_cast<const char*>(data), qint64(size));
     }
 
-    const std::optional<QList<BoxKey>> first = openAndRead(dir.path());
+    const OpenWay way {(size & 1) != 0, (size & 2) != 0};
+    const auto first = openAndRead(dir.path(), way);
     if (!first)
         return 0;
-    // The open cut a damaged end off: the file now opens as it is, to the same entries.
-    const std::optional<QList<BoxKey>> second = openAndRead(dir.path());
+    // The open cut a damaged end off: the file now opens as it is, to the same entries, also
+    // when it is read the other way.
+    const auto second = openAndRead(dir.path(), {!way.seen, !way.threads});
     if (second != first)
-        fuzzFault("a repaired box opens to other entries");
+        fuzzFault("a repaired box opens to other entries or values");
 
     BoxStore store(dir.path());
+    openThisWay(store, way);
     registerBoxAdapters(store);
     try {
         const std::shared_ptr<Box> box = store.openBox(u"fuzz"_s);
@@ -65,8 +99,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const BoxError&) {
         fuzzFault("a box that opened refuses a plain write");
     }
-    const std::optional<QList<BoxKey>> third = openAndRead(dir.path());
-    if (!third || !third->contains(BoxKey(u"written after the open"_s)))
+    const auto third = openAndRead(dir.path(), way);
+    const auto written = [](const std::pair<BoxKey, QByteArray>& entry) {
+        return entry.first == BoxKey(u"written after the open"_s);
+    };
+    if (!third || std::none_of(third->begin(), third->end(), written))
         fuzzFault("a write after the open is lost");
     return 0;
 }
