@@ -41,15 +41,21 @@ std::optional<QList<std::pair<BoxKey, QByteArray>>> openAndRead(const QString& f
     BoxStore store(folder);
     openThisWay(store, way);
     registerBoxAdapters(store);
-    QMap<BoxKey, BoxValue> values;
+    std::shared_ptr<Box> box;
     try {
-        const std::shared_ptr<Box> box = store.openBox(u"fuzz"_s);
-        values = box->snapshot();
-        (void)box->values();
-        box->close();
+        box = store.openBox(u"fuzz"_s);
     } catch (const BoxError&) {
         return std::nullopt;
     }
+    // Values left undecoded at the open were checked then: each of them decodes.
+    QMap<BoxKey, BoxValue> values;
+    try {
+        values = box->snapshot();
+        (void)box->values();
+    } catch (const BoxError&) {
+        fuzzFault("a value of an opened box cannot be read");
+    }
+    box->close();
     // A kind the writer never picks (a big integer, a list of references) is read but cannot be
     // written: such a value stands as its error.
     QList<std::pair<BoxKey, QByteArray>> entries;
