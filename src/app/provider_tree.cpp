@@ -130,7 +130,7 @@ OrderProvider& ProviderTree::orderProvider()
         provider->setRetailSearchStopper([retail] { retail->stopSearching(); });
         // A placing without a readable reply looks for its order among today's orders.
         AllOrdersProvider* today = &allOrdersProvider();
-        provider->setTodaysOrdersLoader([today](Ui& context) { return today->getAllOrdersOfTodayForCashier(context); });
+        provider->setTodaysOrdersLoader([today](Ui& context) { return today->readTodaysOrders(context); });
         return provider;
     });
     // The tables read the order engine back: attached once both exist.

@@ -113,12 +113,18 @@ void AllOrdersProvider::attach(ApiClient* api)
 
 QCoro::Task<QList<OrdersModel>> AllOrdersProvider::getAllOrdersOfTodayForCashier(Ui& context)
 {
+    QCoro::Task<std::optional<QList<OrdersModel>>> reading = readTodaysOrders(context);
+    co_return (co_await std::move(reading)).value_or(QList<OrdersModel> {});
+}
+
+QCoro::Task<std::optional<QList<OrdersModel>>> AllOrdersProvider::readTodaysOrders(Ui& context)
+{
     const UiRef ui(context);
     const quint64 signOuts = m_signOuts;
     const QPointer<AllOrdersProvider> alive(this);
     // A reply to a load started before a sign-out belongs to the user who left: it changes and shows nothing.
     const auto current = [&] { return alive && signOuts == m_signOuts; };
-    QList<OrdersModel> rows;
+    std::optional<QList<OrdersModel>> rows;
     try {
         QCoro::Task<UserDetailsModel> reading = LocalDatabase::getUserDetails();
         const UserDetailsModel user = co_await std::move(reading);
@@ -126,7 +132,7 @@ QCoro::Task<QList<OrdersModel>> AllOrdersProvider::getAllOrdersOfTodayForCashier
             = requestfields::postForEnvelope(m_api, u"/getallOrderslisttodaybycashier"_s, queryFor(user));
         const ReplyEnvelope reply = co_await std::move(sending);
         if (!current())
-            co_return rows;
+            co_return std::nullopt;
         const qint64 code = reply.code();
         reply.msg();
         if (code == 1) {
@@ -135,11 +141,12 @@ QCoro::Task<QList<OrdersModel>> AllOrdersProvider::getAllOrdersOfTodayForCashier
                 const double total = details.number("total_sale");
                 // Every row is read before anything changes, so a bad row leaves the list and the total as they were.
                 rows = details.recordList<OrdersModel>("data");
-                categoryList = rows;
+                categoryList = *rows;
                 totalSale = total;
-                if (!rows.isEmpty())
-                    listCurrencySign = orderstexts::listCurrencySign(rows.first().total_w_tax);
+                if (!rows->isEmpty())
+                    listCurrencySign = orderstexts::listCurrencySign(rows->first().total_w_tax);
             } else {
+                rows.emplace();
                 categoryList.clear();
                 totalSale = 0;
                 AudioFeedback::playSuccessSound();
@@ -152,9 +159,9 @@ QCoro::Task<QList<OrdersModel>> AllOrdersProvider::getAllOrdersOfTodayForCashier
         }
     } catch (const std::exception& error) {
         if (!current())
-            co_return QList<OrdersModel> {};
+            co_return std::nullopt;
         qCDebug(allOrdersLog).noquote() << "loading today's orders failed:" << failureReason(error);
-        rows.clear();
+        rows.reset();
         AudioFeedback::playFailureSound();
         ui.showMsg(listFailedText);
     }

@@ -13,6 +13,7 @@
 #include <QString>
 
 #include <chrono>
+#include <optional>
 
 class ApiClient;
 class Ui;
@@ -58,6 +59,9 @@ public:
     // notifies once at the end. The list and the total change together, only when every row was
     // read. Answers the rows read by this call.
     QCoro::Task<QList<OrdersModel>> getAllOrdersOfTodayForCashier(Ui& context);
+    // The same load, answering nothing when the server's list was not read (a refusal, a failure,
+    // a sign-out meanwhile), so that an empty list means the server has no orders of today.
+    QCoro::Task<std::optional<QList<OrdersModel>>> readTodaysOrders(Ui& context);
     // Loads one order into orderData under the loading popup, which closes on every path, and
     // notifies at the end. True when the order was loaded; otherwise the order opened before stays.
     QCoro::Task<bool> getOrdersDetailsForCashier(Ui& context, QString id);

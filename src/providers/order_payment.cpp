@@ -316,9 +316,10 @@ QCoro::Task<void> OrderProvider::settleUnknownOutcome(UiRef ui, QString tableNum
     AudioFeedback::playFailureSound();
     ui.showMsg(outcomeUnknownText);
     std::optional<OrdersModel> found;
-    bool checked = false;
+    // The server's answers show that the sale's order was not placed.
+    bool notPlaced = false;
     try {
-        // The cart as the server now holds it: emptied when a cash-like order was placed.
+        const quint64 cartReadBefore = m_cartLoadApplied;
         if (Ui* screen = ui.get()) {
             LoadCartOptions options;
             options.tableNo = tableNumber;
@@ -326,20 +327,33 @@ QCoro::Task<void> OrderProvider::settleUnknownOutcome(UiRef ui, QString tableNum
             QCoro::Task<void> reloading = loadCart(*screen, options);
             co_await std::move(reloading);
         }
-        Ui* screen = ui.get();
         if (!alive)
             co_return;
-        if (!m_todaysOrders || !screen)
-            throw CheckoutError("today's orders cannot be read here");
-        QCoro::Task<QList<OrdersModel>> loading = m_todaysOrders(*screen);
-        const QList<OrdersModel> today = co_await std::move(loading);
-        if (!alive)
-            co_return;
-        checked = true;
-        // The sale's order is one this terminal has not seen placed, of the sale's total.
-        for (const OrdersModel& row : today) {
-            if (!m_knownOrderIds.contains(row.order_id) && qAbs(priceAmountOrZero(row.total_w_tax) - saleTotal) < 0.005)
-                found = row;
+        // A cash-like order takes its cart on the server: one that still holds lines was not placed. A card
+        // order keeps its cart until it is paid, so only today's orders can tell.
+        if (!isWindcave) {
+            if (m_cartLoadApplied == cartReadBefore)
+                throw CheckoutError("the cart could not be read again");
+            notPlaced = !onlineCartItems->isEmpty();
+        }
+        if (!notPlaced) {
+            Ui* screen = ui.get();
+            if (!m_todaysOrders || !screen)
+                throw CheckoutError("today's orders cannot be read here");
+            QCoro::Task<std::optional<QList<OrdersModel>>> loading = m_todaysOrders(*screen);
+            const std::optional<QList<OrdersModel>> today = co_await std::move(loading);
+            if (!alive)
+                co_return;
+            if (!today)
+                throw CheckoutError("today's orders could not be read");
+            // The sale's order is one this terminal has not seen placed, of the sale's total.
+            for (const OrdersModel& row : *today) {
+                if (!m_knownOrderIds.contains(row.order_id)
+                    && qAbs(priceAmountOrZero(row.total_w_tax) - saleTotal) < 0.005)
+                    found = row;
+            }
+            // A cart taken by the server with no order to show for it is left for the cashier to check.
+            notPlaced = !found && isWindcave;
         }
     } catch (const std::exception& error) {
         qCDebug(checkoutLog) << "placeOrder: the order could not be looked for:" << error.what();
@@ -348,7 +362,7 @@ QCoro::Task<void> OrderProvider::settleUnknownOutcome(UiRef ui, QString tableNum
         co_return;
     if (!found) {
         AudioFeedback::playFailureSound();
-        ui.showMsg(checked ? notPlacedText : stillUnknownText);
+        ui.showMsg(notPlaced ? notPlacedText : stillUnknownText);
         co_return;
     }
     m_knownOrderIds.append(found->order_id);

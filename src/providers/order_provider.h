@@ -310,13 +310,17 @@ public:
     //
     // When "/payNow" ends without a readable reply (no reply in time, a dropped connection, a body that cannot be
     // read) the server may have placed the order: the cashier is told that the outcome is unknown, the cart is
-    // reloaded and today's orders are searched for the sale's order before another placing can start.
+    // reloaded and today's orders are searched for the sale's order before another placing can start. A
+    // cash-like order takes its cart with it on the server, so a cart that still holds lines was not placed;
+    // only a cart found empty, or a card order's (whose cart stays until it is paid), is looked for. Where the
+    // cart or the list cannot be read, the cashier is told that the order could not be checked.
     QCoro::Task<void> placeOrder(Ui& context, QString tableNumber);
     bool isPlacingOrder() const { return m_placingOrder; }
     // The placed order's status as the server holds it once its card payment settled as paid.
     void markPlacedOrderPaid();
-    // Today's orders of the signed-in user, for finding an order whose placing had no readable reply.
-    using TodaysOrdersLoader = std::function<QCoro::Task<QList<OrdersModel>>(Ui&)>;
+    // Today's orders of the signed-in user, for finding an order whose placing had no readable reply;
+    // nothing when the list could not be read.
+    using TodaysOrdersLoader = std::function<QCoro::Task<std::optional<QList<OrdersModel>>>(Ui&)>;
     void setTodaysOrdersLoader(TodaysOrdersLoader loader) { m_todaysOrders = std::move(loader); }
 
     // Opens the hosted card payment page for the order and watches where it goes; completes once

@@ -426,25 +426,45 @@ void TestAllOrders::placingWithoutAReadableReply_data()
 {
     QTest::addColumn<FakeFault>("fault");
     QTest::addColumn<bool>("placedByTheLostRequest");
-    QTest::addColumn<bool>("identicalOrderBefore");
+    // An order of the sale's total before it: none, "here" (placed from this terminal) or "earlier"
+    // (placed before the terminal was started, so it knows nothing of it).
+    QTest::addColumn<QString>("sameTotalBefore");
+    // One more request of the check that fails ("" none).
+    QTest::addColumn<QString>("failingCheck");
+    // How the check ends: "placed", "not placed" or "unknown".
+    QTest::addColumn<QString>("outcome");
     // The server places the order and answers only after the terminal has stopped waiting.
-    QTest::newRow("reply after the time-out") << FakeFault::delayed(2s).afterHandling() << true << false;
+    const FakeFault late = FakeFault::delayed(2s).afterHandling();
+    QTest::newRow("reply after the time-out") << late << true << u""_s << u""_s << u"placed"_s;
     QTest::newRow("unreadable reply of a placed order")
-        << FakeFault::withBody("<html>502</html>").afterHandling() << true << false;
-    QTest::newRow("dropped before placing") << FakeFault::dropped() << false << false;
-    // An earlier order of the same total, placed from here, is not taken for the lost one.
-    QTest::newRow("an earlier order of the same total") << FakeFault::dropped() << false << true;
+        << FakeFault::withBody("<html>502</html>").afterHandling() << true << u""_s << u""_s << u"placed"_s;
+    QTest::newRow("dropped before placing") << FakeFault::dropped() << false << u""_s << u""_s << u"not placed"_s;
+    // An order of the same total is not taken for the lost one: the cart still on the server says
+    // that the sale was not placed, whoever placed the other order.
+    QTest::newRow("an order of the same total from here")
+        << FakeFault::dropped() << false << u"here"_s << u""_s << u"not placed"_s;
+    QTest::newRow("an order of the same total from before a restart")
+        << FakeFault::dropped() << false << u"earlier"_s << u""_s << u"not placed"_s;
+    QTest::newRow("placed, beside an earlier order of the same total")
+        << late << true << u"earlier"_s << u""_s << u"placed"_s;
+    // Where the check cannot be made, the cashier is told neither way.
+    QTest::newRow("placed, today's orders cannot be read")
+        << late << true << u""_s << u"/getallOrderslisttodaybycashier"_s << u"unknown"_s;
+    QTest::newRow("not placed, the cart cannot be read")
+        << FakeFault::dropped() << false << u""_s << u"/loadCart"_s << u"unknown"_s;
 }
 
 void TestAllOrders::placingWithoutAReadableReply()
 {
     QFETCH(FakeFault, fault);
     QFETCH(bool, placedByTheLostRequest);
-    QFETCH(bool, identicalOrderBefore);
+    QFETCH(QString, sameTotalBefore);
+    QFETCH(QString, failingCheck);
+    QFETCH(QString, outcome);
     const QString unknown
         = u"The server did not confirm the order. Checking today's orders before another order can be placed."_s;
     m_server->merchant().paymentOptions = {{u"cod"_s, u"Cash"_s, u"https://cdn.example/cash.png"_s}};
-    m_order->setTodaysOrdersLoader([this](Ui& context) { return m_orders->getAllOrdersOfTodayForCashier(context); });
+    m_order->setTodaysOrdersLoader([this](Ui& context) { return m_orders->readTodaysOrders(context); });
     m_api->setTransferTimeout(500ms);
     const auto prepareSale = [this] {
         seedCart(ownDevice(), {}, {serverLine(u"0"_s, u"41"_s, 2, 4.5)});
@@ -453,38 +473,54 @@ void TestAllOrders::placingWithoutAReadableReply()
         awaitTask(m_order->getPaymentOptionsList(m_ui, true));
         m_order->selectPaymentOption(0, m_order->paymentOptionsList.value(0));
     };
-    if (identicalOrderBefore) {
+    if (sameTotalBefore == u"here") {
         prepareSale();
         awaitTask(m_order->placeOrder(m_ui, {}));
         QCOMPARE(m_server->merchant().placedOrders.size(), 1);
         QVERIFY(requestsSettled(*m_api));
+    } else if (sameTotalBefore == u"earlier") {
+        FakePlacedOrder earlier;
+        earlier.orderId = QString::number(m_server->merchant().nextOrderId++);
+        earlier.posUserId = m_user.pos_user_id;
+        earlier.deviceId = ownDevice();
+        earlier.paymentProvider = u"cod"_s;
+        earlier.lines = {serverLine(u"0"_s, u"41"_s, 2, 4.5)};
+        earlier.totalWithTax = u"9.00"_s;
+        m_server->merchant().placedOrders.append(earlier);
     }
     const qsizetype before = m_server->merchant().placedOrders.size();
     prepareSale();
     m_ui.events.clear();
     m_server->addFault(u"/payNow"_s, fault);
+    if (!failingCheck.isEmpty())
+        m_server->addFault(failingCheck, FakeFault::dropped());
 
     awaitTask(m_order->placeOrder(m_ui, {}));
 
     QVERIFY(!m_order->isPlacingOrder());
     const QStringList events = unnumbered(m_ui.events);
     QCOMPARE(events.mid(0, 4), (QStringList {u"popup open"_s, u"popup closed"_s, u"sound failure"_s, bar(unknown)}));
-    // The cart was read again and today's orders were looked through before the placing ended.
-    QVERIFY(!m_server->requestsTo(u"/loadCart_cashier"_s).isEmpty() || !m_server->requestsTo(u"/loadCart"_s).isEmpty());
-    QCOMPARE(m_server->requestsTo(u"/getallOrderslisttodaybycashier"_s).size(), 1);
+    // The cart was read again, and today's orders looked through unless the cart still held the sale.
+    QVERIFY(!m_server->requestsTo(u"/loadCart"_s).isEmpty());
+    const bool cartTaken = placedByTheLostRequest && failingCheck != u"/loadCart";
+    QCOMPARE(m_server->requestsTo(u"/getallOrderslisttodaybycashier"_s).size(), cartTaken ? 1 : 0);
     const qsizetype after = before + (placedByTheLostRequest ? 1 : 0);
     QCOMPARE(m_server->merchant().placedOrders.size(), after);
-    if (placedByTheLostRequest) {
+    const QStringList end = events.mid(events.size() - 2);
+    if (outcome == u"placed") {
         const QString number = m_server->merchant().placedOrders.last().orderId;
-        QCOMPARE(events.mid(events.size() - 2),
-            (QStringList {u"sound success"_s, greenBar(u"The order was placed (Order #%1)."_s.arg(number))}));
+        QCOMPARE(end, (QStringList {u"sound success"_s, greenBar(u"The order was placed (Order #%1)."_s.arg(number))}));
         QCOMPARE(m_order->orderId, number);
         QVERIFY(m_order->onlineCartItems->isEmpty());
         QCOMPARE(m_order->paymentProvider, QString());
-    } else {
-        QCOMPARE(events.mid(events.size() - 2),
-            (QStringList {u"sound failure"_s, bar(u"The order was not placed. Please confirm again."_s)}));
+    } else if (outcome == u"not placed") {
+        QCOMPARE(end, (QStringList {u"sound failure"_s, bar(u"The order was not placed. Please confirm again."_s)}));
         QCOMPARE(m_order->onlineCartItems->size(), 1);
+        QCOMPARE(m_order->paymentProvider, u"cod"_s);
+    } else {
+        QCOMPARE(end,
+            (QStringList {u"sound failure"_s,
+                bar(u"The order could not be checked. Look for it in All orders before you confirm again."_s)}));
     }
 
     // Another Confirm places the sale once at most: a placed sale's cart is gone on the server.

@@ -494,10 +494,10 @@ void TestOrderPayment::payNowFailures()
     QCOMPARE(m_order->onlineCartItems->size(), 1);
     QCOMPARE(m_customers->customerFirstName, u"Ann"_s);
     if (events.size() == 4 && events.last().contains(u"did not confirm"_s)) {
-        // The cart was read again; with no list of today's orders to look in, the cashier is told to look.
+        // The cart was read again and still holds the sale, so it was not placed: no list of today's
+        // orders is needed to tell.
         QCOMPARE(m_ui.events.mid(0, 4), events);
-        QCOMPARE(m_ui.events.last(),
-            u"bar red 1000ms: The order could not be checked. Look for it in All orders before you confirm again."_s);
+        QCOMPARE(m_ui.events.last(), u"bar red 1000ms: The order was not placed. Please confirm again."_s);
         QCOMPARE(m_server->requestsTo(u"/loadCart_cashier"_s).size() + m_server->requestsTo(u"/loadCart"_s).size(), 1);
         return;
     }
