@@ -259,6 +259,9 @@ void OrderProvider::clearVariablesForNewItem()
 
 void OrderProvider::logout()
 {
+    // A cart load still out belongs to the user who left: its reply counts as older than any cart shown.
+    m_cartLoadApplied = m_cartLoadsStarted;
+    m_activeLoadApplied = m_activeLoadsStarted;
     selectedItemDeal.clear();
     selectedItemId.clear();
     selectedItemDealSize.clear();

@@ -161,6 +161,7 @@ private slots:
     void loadFailures_data();
     void loadFailures();
     void olderReplyDoesNotOverwriteNewer();
+    void loadsOutAtSignOutChangeNothing();
 
     void activeCartByRole_data();
     void activeCartByRole();
@@ -1001,6 +1002,38 @@ void TestOrderCart::olderReplyDoesNotOverwriteNewer()
     QCOMPARE(order.onlineCartItems->size(), 2);
     QCOMPARE(order.onlineCartTotalPrice, 7.5);
     QVERIFY(m_ui.events.isEmpty());
+}
+
+// A load still out when the cashier signs out brings nothing of that cart back.
+void TestOrderCart::loadsOutAtSignOutChangeNothing()
+{
+    OrderProvider& order = *m_order;
+    seedCart(ownDevice(), QString(), {serverLine(u"0"_s, u"41"_s, 2, 4.5)});
+    seedCart(computerName + u"_23"_s, u"8"_s, {serverLine(u"0"_s, u"42"_s, 1, 3)});
+    m_server->addFault(u"/loadCart"_s, FakeFault::delayed(300ms));
+    m_server->addFault(u"/loadCart_cashier"_s, FakeFault::delayed(300ms));
+    QCoro::Task<void> counter = order.loadCart(m_ui);
+    QTRY_COMPARE(m_server->requestsTo(u"/loadCart"_s).size(), 1);
+    selectActiveTable(u"8"_s, u"Patio 8"_s);
+    QCoro::Task<void> table = order.loadActiveTableCart(m_ui);
+    QTRY_COMPARE(m_server->requestsTo(u"/loadCart_cashier"_s).size(), 1);
+
+    order.clearCartLocally();
+    order.clearActiveCartLocally();
+    order.logout();
+    awaitTask(std::move(counter));
+    awaitTask(std::move(table));
+
+    QVERIFY(order.onlineCartItems->isEmpty());
+    QVERIFY(order.activeCartItems->isEmpty());
+    QCOMPARE(order.orderTotalModel, OrderTotalModel {});
+    QCOMPARE(order.activeOrderTotalModel, OrderTotalModel {});
+    QCOMPARE(order.onlineCartTotalPrice, 0.0);
+    QVERIFY(order.currencySymbol.isEmpty());
+    // The next user's loads are taken as before.
+    m_tables->logout();
+    awaitTask(order.loadCart(m_ui));
+    QCOMPARE(order.onlineCartItems->size(), 1);
 }
 
 // The active table's cart ----------------------------------------------------------------
