@@ -56,6 +56,7 @@ class TestNetworkTransport : public QObject
 private slots:
     void deliversTheExactJob_data();
     void deliversTheExactJob();
+    void printerThatAnswersGetsTheWholeJob();
     void oneConnectionPerJob();
     void eachPrinterGetsOnlyItsOwnJob();
     void refusedConnectionIsNotSent();
@@ -88,6 +89,25 @@ void TestNetworkTransport::deliversTheExactJob()
     QCOMPARE(printer.jobs().first().size(), job.size());
     QVERIFY(printer.jobs().first() == job);
     QCOMPARE(printer.connectionCount(), 1);
+}
+
+// A connection closed with the printer's bytes unread would be reset, and what the system had not yet
+// sent of the job lost with it.
+void TestNetworkTransport::printerThatAnswersGetsTheWholeJob()
+{
+    FakeEscPosPrinter printer;
+    QVERIFY(printer.listen());
+    // The status of a printer with automatic status back: online, paper present, drawer closed.
+    printer.sendOnConnect(QByteArray::fromHex("14000000"));
+    const NetworkTransport transport(printer.port());
+    const QByteArray job = patternedJob(8 * 1024 * 1024);
+    PendingSend send(transport, u"127.0.0.1"_s, job);
+
+    QTRY_VERIFY_WITH_TIMEOUT(send.result.has_value(), 20000);
+    QVERIFY2(send.result->sent, qPrintable(send.result->error));
+    QTRY_COMPARE(printer.jobs().size(), 1);
+    QCOMPARE(printer.jobs().first().size(), job.size());
+    QVERIFY(printer.jobs().first() == job);
 }
 
 void TestNetworkTransport::oneConnectionPerJob()

@@ -48,6 +48,8 @@ void FakeEscPosPrinter::accept()
         connection->socket = socket;
         Connection* raw = connection.get();
         m_open.push_back(std::move(connection));
+        if (!m_status.isEmpty())
+            socket->write(m_status);
         if (!m_reading) {
             // Qt then leaves everything past one byte in the system's buffers.
             socket->setReadBufferSize(1);

@@ -33,6 +33,9 @@ public:
     void dropConnectionsAfter(qsizetype bytes) { m_dropAfter = bytes; }
     // Takes no more bytes, as a printer out of paper: the sender's buffers fill up and it stalls.
     void stopReading() { m_reading = false; }
+    // Writes these bytes as each connection opens, as a printer with automatic status back sends
+    // its status; the client need not read them.
+    void sendOnConnect(QByteArray status) { m_status = std::move(status); }
 
     QHostAddress address() const { return m_server.serverAddress(); }
     quint16 port() const { return m_server.serverPort(); }
@@ -64,4 +67,5 @@ private:
     int m_droppedCount = 0;
     qsizetype m_dropAfter = -1;
     bool m_reading = true;
+    QByteArray m_status;
 };

@@ -35,7 +35,12 @@ public:
         connect(&m_socket, &QTcpSocket::bytesWritten, this, [this](qint64 written) {
             m_written += written;
             m_timer.start();
+            if (m_written == m_job.size())
+                close();
         });
+        // What a printer sends back (its automatic status) is not used, but it is read: a connection
+        // closed with bytes unread is reset, and the system drops what it had not yet sent of the job.
+        connect(&m_socket, &QTcpSocket::readyRead, this, [this] { m_socket.skip(m_socket.bytesAvailable()); });
         connect(&m_socket, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError error) {
             // A printer that closes first may still have had everything: `disconnected` counts the bytes.
             if (error != QAbstractSocket::RemoteHostClosedError)
@@ -52,7 +57,7 @@ public:
     void start()
     {
         m_timer.start();
-        m_socket.connectToHost(m_address, m_port, QIODevice::WriteOnly);
+        m_socket.connectToHost(m_address, m_port, QIODevice::ReadWrite);
     }
 
     bool done() const { return m_done; }
@@ -66,8 +71,17 @@ private:
     {
         m_timer.setInterval(m_stallTimeout);
         m_timer.start();
-        m_socket.write(m_job);
-        // Closes once everything written has left; `disconnected` then reports the job sent.
+        if (m_job.isEmpty())
+            close();
+        else
+            m_socket.write(m_job);
+    }
+
+    // Once the whole job is with the system, which sends it before it closes the connection;
+    // `disconnected` then reports the job sent.
+    void close()
+    {
+        m_socket.skip(m_socket.bytesAvailable());
         m_socket.disconnectFromHost();
     }
 
