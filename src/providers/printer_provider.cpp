@@ -10,8 +10,10 @@
 #include "providers/request_fields.h"
 #include "providers/ui.h"
 
+#include <QCoroSignal>
 #include <QDateTime>
 #include <QLoggingCategory>
+#include <QScopeGuard>
 #include <QTimer>
 
 #include <exception>
@@ -162,6 +164,17 @@ QCoro::Task<PrinterProvider::SendOutcome> PrinterProvider::send(QByteArray job, 
         break;
     case MyPrinterType::bluetooth: {
         job += cutOnly();
+        while (m_bluetoothBusy)
+            co_await qCoro(this, &PrinterProvider::bluetoothJobEnded);
+        if (!connection) {
+            result = PrintSendResult::failure(u"the printer connection has gone"_s);
+            break;
+        }
+        m_bluetoothBusy = true;
+        const auto endJob = qScopeGuard([this] {
+            m_bluetoothBusy = false;
+            emit bluetoothJobEnded();
+        });
         result = co_await connection->connectBluetooth(printer, reconnect);
         dropHeldJob();
         if (!result.sent || !connection)

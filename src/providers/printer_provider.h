@@ -101,6 +101,8 @@ public:
 
 signals:
     void changed();
+    // A Bluetooth job has connected and been sent, or failed: the next one may connect.
+    void bluetoothJobEnded();
 
 private:
     // The screen a job reports to, watched so that a job ending after it has gone touches nothing.
@@ -125,6 +127,9 @@ private:
     PrinterDataModel m_pendingPrinter;
     std::unique_ptr<HeldReports> m_heldReports;
     QPointer<ApiClient> m_api;
+    // The Bluetooth link holds one printer and a connect to another closes it, so Bluetooth jobs
+    // (for two saved printers, say) connect and send one after the other.
+    bool m_bluetoothBusy = false;
 };
 
 // The switches of the receipt's sections as they are stored.

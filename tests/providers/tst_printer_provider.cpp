@@ -21,6 +21,7 @@
 #include "support/recording_ui.h"
 #include "support/requests_settled.h"
 
+#include <QCoroTimer>
 #include <QDir>
 #include <QFile>
 #include <QLoggingCategory>
@@ -89,12 +90,21 @@ public:
 
     QCoro::Task<PrintSendResult> connectBluetooth(PrinterDataModel printer, bool withReconnect) override
     {
-        connects.append({printer.address.value_or(QString()), withReconnect});
+        const QString address = printer.address.value_or(QString());
+        connects.append({address, withReconnect});
+        log.append(u"connect "_s + address);
+        // As the link does: it holds one printer, and a connect to another closes the one before.
+        linked = address;
+        if (connectTime > 0ms)
+            co_await QCoro::sleepFor(connectTime);
+        if (linked != address)
+            co_return PrintSendResult::failure(u"the connection was closed"_s);
         co_return connectSucceeds ? PrintSendResult::success() : PrintSendResult::failure(u"out of reach"_s);
     }
     QCoro::Task<PrintSendResult> sendBluetooth(QByteArray job) override
     {
         sent.append(job);
+        log.append(u"send to "_s + linked);
         co_return PrintSendResult::success();
     }
     QCoro::Task<void> disconnect(MyPrinterType type) override
@@ -108,6 +118,9 @@ public:
     QList<QByteArray> sent;
     QList<MyPrinterType> disconnects;
     bool connectSucceeds = true;
+    std::chrono::milliseconds connectTime {0};
+    QString linked;
+    QStringList log;
 };
 
 } // namespace
@@ -150,6 +163,7 @@ private slots:
     void deleteAPrinterRules();
 
     void bluetoothJobEndsWithTheCutOnly();
+    void bluetoothJobsForTwoPrintersGoOneAfterTheOther();
     void androidHoldsTheJobUntilConnected();
     void bluetoothConnectFailureGivesTheRedBar();
     void heldKitchenTicketIsReportedWhenSent_data();
@@ -660,6 +674,27 @@ void TestPrinterProvider::bluetoothJobEndsWithTheCutOnly()
     QCOMPARE(recorder.connects, (QList<std::pair<QString, bool>> {{u"AA:BB:CC:00:11:22"_s, true}}));
     QCOMPARE(recorder.sent, QList<QByteArray> {QByteArray("ticket") + cutOnly});
     QCOMPARE(m_ui->events, QStringList {printSentBar});
+    m_provider->setPrinterConnection(m_connection.get());
+}
+
+void TestPrinterProvider::bluetoothJobsForTwoPrintersGoOneAfterTheOther()
+{
+    setPlatformProfileOverride(PlatformProfile::Ios);
+    RecordingBluetooth recorder;
+    recorder.connectTime = 50ms;
+    m_provider->setPrinterConnection(&recorder);
+    // Two saved printers: the second job starts while the first is still connecting.
+    selectPrinter(bluetoothPrinter(u"AA:BB:CC:00:11:22"_s));
+    QCoro::Task<bool> first = m_provider->printEscPos("receipt", *m_ui);
+    selectPrinter(bluetoothPrinter(u"AA:BB:CC:00:11:33"_s));
+    QCoro::Task<bool> second = m_provider->printEscPos("receipt", *m_ui);
+
+    QVERIFY(awaitTask(std::move(first)));
+    QVERIFY(awaitTask(std::move(second)));
+    QCOMPARE(recorder.log,
+        (QStringList {u"connect AA:BB:CC:00:11:22"_s, u"send to AA:BB:CC:00:11:22"_s, u"connect AA:BB:CC:00:11:33"_s,
+            u"send to AA:BB:CC:00:11:33"_s}));
+    QCOMPARE(m_ui->events, (QStringList {printSentBar, printSentBar}));
     m_provider->setPrinterConnection(m_connection.get());
 }
 

@@ -120,6 +120,8 @@ private:
     bool m_writeWithResponse = true;
     // A job being written; the others wait for writeFinished and go one at a time.
     bool m_writing = false;
+    // Counts connects: one that a later connect overtook leaves the link to it.
+    quint64 m_connectAttempts = 0;
 };
 
 QtBluetoothConnection::~QtBluetoothConnection()
@@ -149,6 +151,7 @@ QCoro::Task<PrintSendResult> QtBluetoothConnection::connectPrinter(
     if (QBluetoothLocalDevice::allDevices().isEmpty())
         co_return bluetoothFailure(name, u"this device has no Bluetooth adapter"_s);
 
+    const quint64 attempt = ++m_connectAttempts;
     m_leaving = true;
     closeConnection();
     m_leaving = false;
@@ -158,6 +161,9 @@ QCoro::Task<PrintSendResult> QtBluetoothConnection::connectPrinter(
     m_reconnect = reconnect;
     setState(PrinterConnectionState::connecting);
     const PrintSendResult result = co_await (isBle ? connectBle() : connectClassic());
+    // A connect to another printer started meanwhile holds the link now: it is not this one's to close.
+    if (attempt != m_connectAttempts)
+        co_return result;
     if (result.sent) {
         setState(PrinterConnectionState::connected);
     } else {
