@@ -131,6 +131,8 @@ OrderProvider& ProviderTree::orderProvider()
         // A placing without a readable reply looks for its order among today's orders.
         AllOrdersProvider* today = &allOrdersProvider();
         provider->setTodaysOrdersLoader([today](Ui& context) { return today->readTodaysOrders(context); });
+        provider->setOrderDetailsLoader(
+            [today](Ui& context, QString id) { return today->readOrderDetails(context, std::move(id)); });
         return provider;
     });
     // The tables read the order engine back: attached once both exist.

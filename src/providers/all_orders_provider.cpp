@@ -170,6 +170,16 @@ QCoro::Task<std::optional<QList<OrdersModel>>> AllOrdersProvider::readTodaysOrde
     co_return rows;
 }
 
+QCoro::Task<std::optional<OrderDataModel>> AllOrdersProvider::readOrderDetails(Ui& context, QString id)
+{
+    const QPointer<AllOrdersProvider> alive(this);
+    QCoro::Task<bool> loading = getOrdersDetailsForCashier(context, std::move(id));
+    const bool loaded = co_await std::move(loading);
+    if (!alive || !loaded)
+        co_return std::nullopt;
+    co_return orderData;
+}
+
 QCoro::Task<bool> AllOrdersProvider::getOrdersDetailsForCashier(Ui& context, QString id)
 {
     const UiRef ui(context);

@@ -65,6 +65,8 @@ public:
     // Loads one order into orderData under the loading popup, which closes on every path, and
     // notifies at the end. True when the order was loaded; otherwise the order opened before stays.
     QCoro::Task<bool> getOrdersDetailsForCashier(Ui& context, QString id);
+    // The same load, answering the order loaded, or nothing when it was not.
+    QCoro::Task<std::optional<OrderDataModel>> readOrderDetails(Ui& context, QString id);
     static QString getCurrencySign(const QString& text) { return orderstexts::currencySign(text); }
     // Every field back to its first value; does not notify. A load still out then changes nothing.
     void logout();

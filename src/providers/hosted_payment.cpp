@@ -27,12 +27,6 @@ const QString cancelledText = u"Payment cancelled. Please try again."_s;
 
 using barcolors::green;
 
-QString totalWithTax(const OrderProvider& orders)
-{
-    const std::optional<OrderRawData>& data = orders.placedOrderData.data;
-    return data ? data->total_w_tax : u"0.0"_s;
-}
-
 // The payment dialog again, for a new choice of option; its "Confirm" places the order anew.
 void reopenPayment(OrderProvider& orders, Ui& context)
 {
@@ -266,12 +260,12 @@ void HostedPayment::offerRetry(
     const UiRef contextRef(context);
     std::function<void()> onRetry;
     if (relaunch) {
-        onRetry = [ordersRef, contextRef, orderId = launch.orderId, table = launch.tableNumber] {
+        onRetry = [ordersRef, contextRef, amount = launch.amount, orderId = launch.orderId,
+                      table = launch.tableNumber] {
             Ui* ui = contextRef.get();
             if (!ordersRef || !ui)
                 return;
-            startAndLogFailure(ordersRef->launchPaymentWebView(totalWithTax(*ordersRef), *ui, orderId, table),
-                u"launchPaymentWebView"_s);
+            startAndLogFailure(ordersRef->launchPaymentWebView(amount, *ui, orderId, table), u"launchPaymentWebView"_s);
         };
     } else {
         onRetry = [ordersRef, contextRef] {

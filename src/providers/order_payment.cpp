@@ -315,6 +315,8 @@ QCoro::Task<void> OrderProvider::settleUnknownOutcome(UiRef ui, QString tableNum
     const QPointer<OrderProvider> alive(this);
     AudioFeedback::playFailureSound();
     ui.showMsg(outcomeUnknownText);
+    // What the last reply placed is the previous sale: it must not be printed or marked paid for this one.
+    placedOrderData = OrderDataModel {};
     std::optional<OrdersModel> found;
     // The server's answers show that the sale's order was not placed.
     bool notPlaced = false;
@@ -371,7 +373,16 @@ QCoro::Task<void> OrderProvider::settleUnknownOutcome(UiRef ui, QString tableNum
     if (Ui* screen = ui.get())
         screen->closePaymentDialog();
     if (isWindcave) {
-        // The order waits for its card payment like any other placed card order.
+        // The order waits for its card payment like any other placed card order; its receipt, once it is
+        // paid, prints what the server holds of it.
+        if (Ui* screen = ui.get(); screen && m_orderDetails) {
+            QCoro::Task<std::optional<OrderDataModel>> reading = m_orderDetails(*screen, orderId);
+            std::optional<OrderDataModel> details = co_await std::move(reading);
+            if (!alive)
+                co_return;
+            if (details)
+                placedOrderData = std::move(*details);
+        }
         if (Ui* screen = ui.get()) {
             QCoro::Task<void> launching
                 = launchPaymentWebView(QString::number(saleTotal, 'f', 2), *screen, orderId, tableNumber);

@@ -322,6 +322,10 @@ public:
     // nothing when the list could not be read.
     using TodaysOrdersLoader = std::function<QCoro::Task<std::optional<QList<OrdersModel>>>(Ui&)>;
     void setTodaysOrdersLoader(TodaysOrdersLoader loader) { m_todaysOrders = std::move(loader); }
+    // One order's details by its id, for the receipt of a card order found that way; nothing when
+    // they could not be read.
+    using OrderDetailsLoader = std::function<QCoro::Task<std::optional<OrderDataModel>>(Ui&, QString)>;
+    void setOrderDetailsLoader(OrderDetailsLoader loader) { m_orderDetails = std::move(loader); }
 
     // Opens the hosted card payment page for the order and watches where it goes; completes once
     // the window or page is open. Each launch settles once, by its first result.
@@ -430,6 +434,7 @@ private:
     QList<QPointer<HostedPayment>> m_payments;
     bool m_placingOrder = false;
     TodaysOrdersLoader m_todaysOrders;
+    OrderDetailsLoader m_orderDetails;
     // The orders this terminal has seen placed, which an unconfirmed placing cannot have made.
     QStringList m_knownOrderIds;
     // Finds the order of a placing without a readable reply; runs while the placing still holds off another.

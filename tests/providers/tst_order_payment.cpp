@@ -7,6 +7,7 @@
 #include "net/current_base_url.h"
 #include "platform/device_info.h"
 #include "platform/platform_profile.h"
+#include "providers/all_orders_provider.h"
 #include "providers/cat_item_provider.h"
 #include "providers/customer_info_provider.h"
 #include "providers/hosted_payment.h"
@@ -17,8 +18,8 @@
 #include "support/fake_payment_window.h"
 #include "support/log_capture.h"
 #include "support/merchant_terminal_fixture.h"
-#include "support/requests_settled.h"
 #include "support/recording_ui.h"
+#include "support/requests_settled.h"
 #include "support/server_carts.h"
 #include "support/signed_in_terminal.h"
 
@@ -125,6 +126,7 @@ private slots:
     void aLaunchSettlesOnce();
     void windowThatCannotOpenOffersTheRetry();
     void pageAddressNeverLogged();
+    void cardOrderFoundAfterALostReply();
 
 private:
     void seedCart(const QString& table, QList<FakeCartLine> lines);
@@ -957,6 +959,52 @@ void TestOrderPayment::pageAddressNeverLogged()
     QVERIFY(!log.lines().join(u'\n').isEmpty());
     QVERIFY(!log.lines().join(u'\n').contains(m_user.pos_key));
     QVERIFY(!log.lines().join(u'\n').contains(u"paywind"_s));
+}
+
+// A card order whose "/payNow" reply was lost, found among today's orders: its launch, its retry and
+// its receipt are its own, not the previous sale's.
+void TestOrderPayment::cardOrderFoundAfterALostReply()
+{
+    setPlatformProfileOverride(PlatformProfile::WindowsDesktop);
+    AllOrdersProvider today;
+    today.attach(m_api.get());
+    today.detailsHoldTime = 0ms;
+    m_order->setTodaysOrdersLoader([&today](Ui& context) { return today.readTodaysOrders(context); });
+    m_order->setOrderDetailsLoader(
+        [&today](Ui& context, QString id) { return today.readOrderDetails(context, std::move(id)); });
+    // A cash sale of 9.00 before it.
+    prepareSale(u"cod"_s);
+    placeOrder();
+    waitForTableRefresh();
+    QVERIFY(requestsSettled(*m_api));
+    const QString previous = m_order->orderId;
+
+    // The card sale of 13.50, placed by the server after the terminal stopped waiting for its reply.
+    seedCart({}, {flatWhite(3)});
+    awaitTask(m_order->loadCart(m_ui));
+    m_order->selectPaymentOption(1, m_order->paymentOptionsList.value(1));
+    m_api->setTransferTimeout(500ms);
+    m_server->addFault(u"/payNow"_s, FakeFault::delayed(2s).afterHandling());
+    placeOrder();
+    QTRY_VERIFY(m_windows->last());
+    const QString placed = m_server->merchant().placedOrders.last().orderId;
+    QVERIFY(placed != previous);
+    FakePaymentWindow* first = m_windows->last();
+    QCOMPARE(valueOf(queryOf(first->launchedUrl()), u"order_id"_s), placed);
+    QCOMPARE(valueOf(queryOf(first->launchedUrl()), u"amount"_s), u"13.50"_s);
+    QCOMPARE(m_order->placedOrderData.order_data.value_or(OrderData {}).order_id, placed);
+
+    first->requestUrl(serverAddress(u"/pos/api/winderror"_s));
+    m_ui.tapRetryPayment();
+    QTRY_COMPARE(m_windows->windows().size(), 2);
+    FakePaymentWindow* second = m_windows->last();
+    QCOMPARE(valueOf(queryOf(second->launchedUrl()), u"order_id"_s), placed);
+    QCOMPARE(valueOf(queryOf(second->launchedUrl()), u"amount"_s), u"13.50"_s);
+    second->requestUrl(serverAddress(u"/pos/api/windverify"_s));
+    // The order-placed dialog's Print prints the card order, marked paid.
+    QTRY_COMPARE(m_order->placedOrderData.order_data.value_or(OrderData {}).order_id, placed);
+    QCOMPARE(m_order->placedOrderData.order_data->status, u"Paid"_s);
+    QVERIFY(requestsSettled(*m_api, 5000));
 }
 
 QTEST_GUILESS_MAIN(TestOrderPayment)
