@@ -159,11 +159,13 @@ QCoro::Task<QList<CategoryModel>> CatItemProvider::getCategories(Ui& context)
     }
 
     const QPointer<CatItemProvider> self(this);
+    // A reply to the user who signed out meanwhile stores nothing: the next user downloads anew.
+    const quint64 session = m_session;
     QList<CategoryModel> categories;
     try {
         qCDebug(catalogueLog) << "no stored categories: downloading them";
         const CatalogueReply reply = co_await fetch(m_api, u"/loadCategory"_s, ParamPairs());
-        if (!self)
+        if (!self || session != m_session)
             co_return categories;
         if (reply.status != 200) {
             qCDebug(catalogueLog) << "/loadCategory answered status" << reply.status;
@@ -185,7 +187,7 @@ QCoro::Task<QList<CategoryModel>> CatItemProvider::getCategories(Ui& context)
             categoryList.append(category);
         }
         co_await LocalDatabase::saveCategories(categories);
-        if (!self)
+        if (!self || session != m_session)
             co_return categories;
         startAndLogFailure(getAllItemsAndSaveThem(), u"the item download"_s);
         co_await updateCategoriesItemCount(context);
@@ -201,9 +203,10 @@ QCoro::Task<void> CatItemProvider::updateCategoriesItemCount(Ui& context)
 {
     const UiRef ui(context);
     const QPointer<CatItemProvider> self(this);
+    const quint64 session = m_session;
     try {
         const CatalogueReply reply = co_await fetch(m_api, u"/getAllCategory"_s, ParamPairs());
-        if (!self)
+        if (!self || session != m_session)
             co_return;
         if (reply.status != 200) {
             qCDebug(catalogueLog) << "/getAllCategory answered status" << reply.status;
@@ -361,6 +364,7 @@ QCoro::Task<void> CatItemProvider::getItemDetails(QString catId, Ui& context, bo
     const UiRef ui(context);
     const QPointer<CatItemProvider> self(this);
     const quint64 request = ++m_detailsRequests;
+    const quint64 session = m_session;
     ItemDetailsModel record = emptyItemDetails();
     if (!isOnline) {
         record = co_await LocalDatabase::getItemDetailsFromBox(itemId);
@@ -375,7 +379,8 @@ QCoro::Task<void> CatItemProvider::getItemDetails(QString catId, Ui& context, bo
         leading.append({u"item_id"_s, itemId});
         leading.append({u"cat_id"_s, catId});
         const CatalogueReply reply = co_await fetch(m_api, u"/loadItemDetails"_s, std::move(leading));
-        if (!self)
+        // The details of the user who signed out meanwhile are neither shown nor stored.
+        if (!self || session != m_session)
             co_return;
         // A reply for an item tapped before the latest one is not shown: the details on screen
         // and the add belong to the latest tap.
@@ -404,7 +409,7 @@ QCoro::Task<void> CatItemProvider::getItemDetails(QString catId, Ui& context, bo
     } catch (const std::exception& error) {
         // Without a word the details would show their placeholder until closed.
         qCDebug(catalogueLog) << "the details of item" << itemId << "could not be fetched:" << error.what();
-        if (self && request == m_detailsRequests) {
+        if (self && request == m_detailsRequests && session == m_session) {
             AudioFeedback::playFailureSound();
             ui.showMsg(itemDetailsFailed);
         }

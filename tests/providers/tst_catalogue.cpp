@@ -85,6 +85,7 @@ private slots:
     void aCategorySelectedBeforeItsItemsAreStored();
     void itemsOfAReplyWithoutCatIdGoToTheCategoryAsked();
     void signingOutStopsTheItemDownload();
+    void repliesAfterSignOutStoreNothing();
     void currencySign_data();
     void currencySign();
     void selectingAnEmptyCategorySaysNoItemsFound();
@@ -348,6 +349,32 @@ void TestCatalogue::signingOutStopsTheItemDownload()
     QTest::qWait(50);
     QCOMPARE(m_server->requestsTo(u"/loadItemByCategory"_s).size(), 1);
     QCOMPARE(awaitTask(LocalDatabase::getAllItemsLengthFromBox()), 0);
+}
+
+// The categories and the details asked for by the user who then signed out: their replies neither
+// fill the lists nor the store, so the next user (of another merchant, say) downloads anew.
+void TestCatalogue::repliesAfterSignOutStoreNothing()
+{
+    m_server->addFault(u"/loadCategory"_s, FakeFault::delayed(300ms));
+    m_server->addFault(u"/loadItemDetails"_s, FakeFault::delayed(300ms));
+    QCoro::Task<QList<CategoryModel>> categories = m_catalogue->getCategories(m_ui);
+    QCoro::Task<void> details = m_catalogue->selectItem(m_ui, u"1"_s, u"101"_s);
+    QTRY_COMPARE(m_server->requestsTo(u"/loadCategory"_s).size(), 1);
+    QTRY_COMPARE(m_server->requestsTo(u"/loadItemDetails"_s).size(), 1);
+
+    m_catalogue->logout();
+    awaitTask(LocalDatabase::signOut());
+    awaitTask(std::move(categories));
+    awaitTask(std::move(details));
+    QVERIFY(requestsSettled(*m_api));
+
+    QVERIFY(LocalDatabase::getCategoriesFromBoxWithoutAsync().isEmpty());
+    QVERIFY(m_catalogue->categoryList.isEmpty());
+    QCOMPARE(awaitTask(LocalDatabase::getAllItemsLengthFromBox()), 0);
+    QVERIFY(m_server->requestsTo(u"/loadItemByCategory"_s).isEmpty());
+    QVERIFY(m_server->requestsTo(u"/getAllCategory"_s).isEmpty());
+    QVERIFY(m_catalogue->itemDetails.item_id.value_or(QString()).isEmpty());
+    QVERIFY(awaitTask(LocalDatabase::getItemDetailsFromBox(u"101"_s)).item_id.value_or(QString()).isEmpty());
 }
 
 void TestCatalogue::currencySign_data()
