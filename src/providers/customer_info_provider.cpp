@@ -95,6 +95,7 @@ QCoro::Task<QList<CustomerDetailsModel>> CustomerInfoProvider::getFilteredCustom
 {
     const UiRef ui(context);
     const quint64 search = ++m_searchesStarted;
+    const quint64 signOuts = m_signOuts;
     // A reply that arrives after a newer search has started is for a text no longer typed.
     const auto latest = [&] { return search == m_searchesStarted; };
     changeIsLoadingFilteredCustomers(true);
@@ -112,6 +113,9 @@ QCoro::Task<QList<CustomerDetailsModel>> CustomerInfoProvider::getFilteredCustom
             query.append({u"code_version"_s, codeVersion});
             QCoro::Task<ReplyEnvelope> sending = requestfields::postForEnvelope(m_api, u"/ListCustomersbyname"_s, std::move(query));
             const ReplyEnvelope reply = co_await std::move(sending);
+            // The customers of the user who signed out meanwhile: the box was emptied for them.
+            if (signOuts != m_signOuts)
+                co_return QList<CustomerDetailsModel> {};
             const qint64 code = reply.code();
             const QString msg = reply.msgOrEmpty();
             if (code == 1) {
@@ -134,6 +138,8 @@ QCoro::Task<QList<CustomerDetailsModel>> CustomerInfoProvider::getFilteredCustom
             }
         }
     } catch (const std::exception& error) {
+        if (signOuts != m_signOuts)
+            co_return QList<CustomerDetailsModel> {};
         qCDebug(customersLog).noquote() << "searching the customers failed:" << failureReason(error);
         if (latest())
             filteredCustomers.clear();
@@ -209,6 +215,7 @@ void CustomerInfoProvider::changeIsLoadingFilteredCustomers(bool)
 
 void CustomerInfoProvider::logout()
 {
+    ++m_signOuts;
     customerFirstName.clear();
     customerLastName.clear();
     customerEmail.clear();

@@ -69,4 +69,6 @@ private:
     QPointer<ApiClient> m_api;
     // Searches are numbered as they start; only the latest one's reply fills the list.
     quint64 m_searchesStarted = 0;
+    // Counts sign-outs: a search started before the last one stores and shows nothing.
+    quint64 m_signOuts = 0;
 };

@@ -145,11 +145,16 @@ bool TableProvider::cartHasLines() const
 QCoro::Task<void> TableProvider::getTables(Ui& context, GetTablesOptions options)
 {
     const UiRef ui(context);
+    const quint64 signOuts = m_signOuts;
     if (!options.onlyGetActive || options.stillLoadInactive)
         co_await getInactiveTables(context, options.isPrinting);
+    if (signOuts != m_signOuts)
+        co_return;
     // The active list is fetched for the same screen; once it has gone there is no one to tell.
     if (Ui* screen = ui.get())
         co_await getActiveTables(*screen);
+    if (signOuts != m_signOuts)
+        co_return;
     rebuildJointTables();
     notifyListeners();
 }
@@ -171,11 +176,14 @@ void TableProvider::rebuildJointTables()
 QCoro::Task<void> TableProvider::getActiveTables(Ui& context)
 {
     const UiRef ui(context);
+    const quint64 signOuts = m_signOuts;
     try {
         const UserDetailsModel user = co_await LocalDatabase::getUserDetails();
         clearActiveCart();
         changeActiveTableLoadingStatus(true);
         const ReplyEnvelope reply = co_await requestfields::postForEnvelope(m_api, u"/ActiveTables"_s, listQuery(user));
+        if (signOuts != m_signOuts)
+            co_return;
         const qint64 code = reply.code();
         // A msg, when present, must be text even where nothing shows it.
         reply.msgOrEmpty();
@@ -193,6 +201,8 @@ QCoro::Task<void> TableProvider::getActiveTables(Ui& context)
         // Any other code is a refusal that shows nothing.
         changeActiveTableLoadingStatus(false);
     } catch (...) {
+        if (signOuts != m_signOuts)
+            co_return;
         logFailure("fetching the active tables", std::current_exception());
         changeActiveTableLoadingStatus(false);
         showFailure(ui, activeTablesFailure);
@@ -203,11 +213,14 @@ QCoro::Task<void> TableProvider::getActiveTables(Ui& context)
 QCoro::Task<void> TableProvider::getInactiveTables(Ui& context, bool isPrinting)
 {
     const UiRef ui(context);
+    const quint64 signOuts = m_signOuts;
     try {
         const UserDetailsModel user = co_await LocalDatabase::getUserDetails();
         clearActiveCart();
         changeInactiveTableLoadingStatus(true);
         const ReplyEnvelope reply = co_await requestfields::postForEnvelope(m_api, u"/AvailableTables"_s, listQuery(user));
+        if (signOuts != m_signOuts)
+            co_return;
         const bool cartEmpty = !cartHasLines();
         const bool resetRule = cartEmpty || user.type.toLower() == u"cashier"_s || isPrinting;
         const qint64 code = reply.code();
@@ -231,6 +244,8 @@ QCoro::Task<void> TableProvider::getInactiveTables(Ui& context, bool isPrinting)
         // Any other code is a refusal that shows nothing.
         changeInactiveTableLoadingStatus(false);
     } catch (...) {
+        if (signOuts != m_signOuts)
+            co_return;
         logFailure("fetching the free tables", std::current_exception());
         changeInactiveTableLoadingStatus(false);
         showFailure(ui, inactiveTablesFailure);
@@ -401,6 +416,7 @@ void TableProvider::changeHasSelectedTableLoadingStatus(bool value)
 
 void TableProvider::logout()
 {
+    ++m_signOuts;
     tableController.clear();
     inactiveCartTables.clear();
     activeCartTables.clear();

@@ -122,4 +122,7 @@ private:
 
     QPointer<ApiClient> m_api;
     QPointer<OrderProvider> m_orders;
+    // Counts sign-outs: a list asked for before the last one belongs to the user who left and
+    // changes nothing when it answers.
+    quint64 m_signOuts = 0;
 };

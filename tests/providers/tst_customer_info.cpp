@@ -64,6 +64,7 @@ private slots:
     void merchantInfoFailures();
 
     void choosingAndClearing();
+    void searchAnsweredAfterASignOutStoresNothing();
 };
 
 void TestCustomerInfo::searchQueryByPlatform_data()
@@ -345,6 +346,20 @@ void TestCustomerInfo::choosingAndClearing()
     QVERIFY(customers.customerEmail.isEmpty());
     // The last search stays for the next sign-in.
     QCOMPARE(customers.filteredCustomers.size(), 1);
+}
+
+// The customers found for the user who signed out are not written back into the emptied box.
+void TestCustomerInfo::searchAnsweredAfterASignOutStoresNothing()
+{
+    m_server->addFault(u"/ListCustomersbyname"_s, FakeFault::delayed(300ms));
+    QCoro::Task<QList<CustomerDetailsModel>> search = m_customers->getFilteredCustomers(m_ui, u"john"_s);
+    QTRY_COMPARE(m_server->requestsTo(u"/ListCustomersbyname"_s).size(), 1);
+    awaitTask(LocalDatabase::signOut());
+    m_customers->logout();
+
+    QVERIFY(awaitTask(std::move(search)).isEmpty());
+    QVERIFY(m_terminal->store().box(u"Customers"_s)->values().isEmpty());
+    QVERIFY(m_customers->filteredCustomers.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestCustomerInfo)

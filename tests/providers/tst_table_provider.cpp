@@ -225,6 +225,7 @@ private slots:
     void proceedingTakesAnActiveTableOnToTheCart();
     void clearTableSelection();
     void logoutKeepsSomeAndDoesNotNotify();
+    void listsAskedForBeforeASignOutChangeNothing();
 
 private:
     void signIn(const QString& type);
@@ -1072,6 +1073,29 @@ void TestTableProvider::logoutKeepsSomeAndDoesNotNotify()
     QCOMPARE(tables().selectedTableForChanging, serverTable("3", "Terrace & Bar"));
     // Sign-out keeps the table caches.
     QCOMPARE(boxNames(u"ActiveTables"_s), QStringList {u"Table 2"_s});
+}
+
+// The lists asked for by the user who signed out answer after the next user's own: the next user's
+// lists, and the boxes, stay his.
+void TestTableProvider::listsAskedForBeforeASignOutChangeNothing()
+{
+    server().addFault(u"/AvailableTables"_s, FakeFault::delayed(400ms));
+    QCoro::Task<void> leaving = tables().getTables(m_ui);
+    QTRY_COMPARE(server().requestsTo(u"/AvailableTables"_s).size(), 1);
+    QVERIFY(testing::finishedWithin(LocalDatabase::signOut()));
+    m_orders->clearCartLocally();
+    m_orders->clearActiveCartLocally();
+    m_orders->logout();
+    tables().logout();
+    server().merchant().tables = {{u"7"_s, u"B-Table 7"_s, u"2026-01-05 09:30:00"_s}};
+    signIn(u"waiter"_s);
+    QVERIFY(testing::finishedWithin(tables().getTables(m_ui)));
+
+    QVERIFY(testing::finishedWithin(std::move(leaving)));
+    QCOMPARE(names(tables().inactiveCartTables), (QStringList {u"Select a table"_s, u"B-Table 7"_s}));
+    QCOMPARE(names(tables().jointTables), QStringList {u"B-Table 7"_s});
+    QCOMPARE(tables().tableStatusMap.keys(), QStringList {u"7"_s});
+    QCOMPARE(boxNames(u"InactiveTables"_s), QStringList {u"B-Table 7"_s});
 }
 
 QTEST_GUILESS_MAIN(TestTableProvider)
