@@ -130,14 +130,16 @@ void HostedPayment::onUrlRequested(const QUrl& url)
     case Address::Paid:
         settle();
         closePage();
-        paid();
+        if (!signedOutSince())
+            paid();
         return;
     case Address::TimedOut:
     case Address::Declined:
     case Address::Cancelled:
         settle();
         closePage();
-        failed(address);
+        if (!signedOutSince())
+            failed(address);
         return;
     }
 }
@@ -151,7 +153,7 @@ void HostedPayment::onOpenFailed()
     closePage();
     OrderProvider* orders = m_orders.data();
     Ui* context = m_context.get();
-    if (orders && context)
+    if (orders && context && !signedOutSince())
         launchFailed(*orders, *context, m_launch);
 }
 
@@ -162,6 +164,17 @@ void HostedPayment::onClosed()
         qCDebug(paymentLog) << "Payment window closed before a result; nothing changes";
     closeSendingBar();
     end();
+}
+
+bool HostedPayment::signedOutSince() const
+{
+    // The order stays placed (and, once paid, paid) on the server; the terminal of the next user is
+    // not the place for its receipt, its table or a retry under that user's keys.
+    const OrderProvider* orders = m_orders.data();
+    const bool signedOut = orders && orders->m_signOuts != m_launch.signOuts;
+    if (signedOut)
+        qCDebug(paymentLog) << "Payment result after a sign-out; the terminal leaves it to the server";
+    return signedOut;
 }
 
 void HostedPayment::settle()

@@ -50,6 +50,9 @@ public:
         PlatformProfile platform = PlatformProfile::Other;
         // The payment page address, "pos_keys" in its query.
         QUrl pageUrl;
+        // The order provider's sign-outs when the launch began: a result after a later one belongs to
+        // the user who left.
+        quint64 signOuts = 0;
     };
 
     HostedPayment(OrderProvider& orders, Ui& context, Launch launch, std::unique_ptr<PaymentWindow> window);
@@ -72,6 +75,8 @@ private:
     void onUrlRequested(const QUrl& url);
     void onOpenFailed();
     void onClosed();
+    // Whether the user who started the payment has signed out since.
+    bool signedOutSince() const;
     // The result ends the launch: later addresses and the window's closing change nothing.
     void settle();
     void closePage();

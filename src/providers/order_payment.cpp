@@ -420,6 +420,7 @@ QCoro::Task<void> OrderProvider::launchPaymentWebView(
     const UiRef ui(context);
     const QPointer<OrderProvider> alive(this);
     HostedPayment::Launch launch;
+    launch.signOuts = m_signOuts;
     try {
         // Taken before any wait: the table refresh that the placing started resets it.
         if (TableProvider* tables = m_tables.data()) {

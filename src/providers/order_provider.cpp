@@ -259,6 +259,7 @@ void OrderProvider::clearVariablesForNewItem()
 
 void OrderProvider::logout()
 {
+    ++m_signOuts;
     // A cart load still out belongs to the user who left: its reply counts as older than any cart shown.
     m_cartLoadApplied = m_cartLoadsStarted;
     m_activeLoadApplied = m_activeLoadsStarted;

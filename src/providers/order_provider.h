@@ -441,6 +441,8 @@ private:
     QCoro::Task<void> settleUnknownOutcome(UiRef ui, QString tableNumber, double saleTotal, bool isWindcave);
     // Loads are numbered as they start, so a reply that arrives after a newer load's has been
     // applied does not put the older cart back.
+    // Counts sign-outs, for the card payments whose results may come after one.
+    quint64 m_signOuts = 0;
     quint64 m_cartLoadsStarted = 0;
     quint64 m_cartLoadApplied = 0;
     quint64 m_activeLoadsStarted = 0;

@@ -127,6 +127,8 @@ private slots:
     void windowThatCannotOpenOffersTheRetry();
     void pageAddressNeverLogged();
     void cardOrderFoundAfterALostReply();
+    void resultAfterASignOutIsLeftToTheServer_data();
+    void resultAfterASignOutIsLeftToTheServer();
 
 private:
     void seedCart(const QString& table, QList<FakeCartLine> lines);
@@ -1005,6 +1007,54 @@ void TestOrderPayment::cardOrderFoundAfterALostReply()
     QTRY_COMPARE(m_order->placedOrderData.order_data.value_or(OrderData {}).order_id, placed);
     QCOMPARE(m_order->placedOrderData.order_data->status, u"Paid"_s);
     QVERIFY(requestsSettled(*m_api, 5000));
+}
+
+void TestOrderPayment::resultAfterASignOutIsLeftToTheServer_data()
+{
+    QTest::addColumn<QString>("result");
+    QTest::newRow("paid") << u"/pos/api/windverify"_s;
+    QTest::newRow("timed out") << u"/pos/api/winderror"_s;
+    QTest::newRow("declined") << u"/pos/api/windcaveRespCardDeclined"_s;
+}
+
+// The cashier signs out with the card window open and a waiter signs in: the page's result touches
+// neither the waiter's cart and table nor offers him the old order's retry.
+void TestOrderPayment::resultAfterASignOutIsLeftToTheServer()
+{
+    QFETCH(QString, result);
+    setPlatformProfileOverride(PlatformProfile::WindowsDesktop);
+    seedCart(u"7"_s, {flatWhite(2)});
+    awaitTask(m_tables->getTables(m_ui));
+    m_tables->setTableForActiveOrdersPage(m_tables->activeCartTables.value(1));
+    m_tables->setTableForProceedingAlreadyAddedCartFromActiveOrdersPage(m_tables->selectedActiveTable, m_ui);
+    QTRY_COMPARE(m_order->onlineCartItems->size(), 1);
+    awaitTask(m_order->getPaymentOptionsList(m_ui, true));
+    m_order->selectPaymentOption(1, m_order->paymentOptionsList.value(1));
+    placeOrder(u"7"_s);
+    FakePaymentWindow* window = m_windows->last();
+    QVERIFY(window && window->isOpen());
+    waitForTableRefresh();
+    QVERIFY(requestsSettled(*m_api));
+
+    awaitTask(LocalDatabase::signOut());
+    m_order->clearCartLocally();
+    m_order->clearActiveCartLocally();
+    m_order->logout();
+    m_tables->logout();
+    m_customers->logout();
+    signIn(u"waiter.bob"_s);
+    m_server->clearRequests();
+    m_ui.events.clear();
+
+    window->requestUrl(serverAddress(result));
+
+    QTRY_VERIFY(window->closeCalls() > 0);
+    QVERIFY(requestsSettled(*m_api));
+    QVERIFY(m_server->requests().isEmpty());
+    QVERIFY(m_ui.events.isEmpty());
+    QCOMPARE(m_tables->selectedInactiveTableName, TableProvider::noTableName);
+    QCOMPARE(m_tables->selectedActiveTableName, TableProvider::noTableName);
+    QCOMPARE(m_windows->windows().size(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestOrderPayment)
