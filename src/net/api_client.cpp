@@ -125,6 +125,9 @@ QNetworkRequest ApiClient::networkRequest(const QUrl& url, const ApiRequest& req
     networkRequest.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
     networkRequest.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
     networkRequest.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    // A redirect is the endpoint's reply, not followed: Qt would send a post on as a get without its
+    // form, and the other address's answer would pass for this endpoint's.
+    networkRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     if (request.form)
         networkRequest.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray(formContentType));
     if (m_sslConfiguration)

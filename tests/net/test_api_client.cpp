@@ -71,6 +71,8 @@ private slots:
     void getSendsNoBody();
     void readsCurrentBaseUrlWhenSent();
     void nonOkStatusIsAReplyWithItsBody();
+    void redirectIsAReplyOfItsOwn_data();
+    void redirectIsAReplyOfItsOwn();
     void hangingEndpointTimesOut();
     void slowReplyWithinTheTimeOutArrives();
     void droppedConnectionIsATransportFailure();
@@ -174,6 +176,34 @@ void TestApiClient::nonOkStatusIsAReplyWithItsBody()
     QVERIFY(!reply.transportFailed);
     QCOMPARE(reply.status, 500);
     QCOMPARE(reply.body, R"({"code":1,"msg":"Login successful"})"_ba);
+}
+
+void TestApiClient::redirectIsAReplyOfItsOwn_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::newRow("302") << 302;
+    QTest::newRow("303") << 303;
+    QTest::newRow("307") << 307;
+}
+
+// A redirect is not followed: a post sent on would lose its form, or be sent again elsewhere, and the
+// other address's reply would pass for this endpoint's. Its status is the reply, a failure like any
+// other than 200.
+void TestApiClient::redirectIsAReplyOfItsOwn()
+{
+    QFETCH(int, status);
+    FakeMerchantServer server;
+    addEchoEndpoint(server, "POST");
+    server.addFault(u"/echo"_s, FakeFault::redirectedTo(status, "/pos/api/echo?moved=1"));
+    ApiClient client;
+    client.addCaCertificates({server.caCertificate()});
+
+    const ApiRequest request {
+        ApiRequest::Method::Post, u"/echo"_s, {{u"pos_keys"_s, u"k"_s}}, ParamPairs {{u"item_id"_s, u"7"_s}}};
+    const ApiReply reply = awaitTask(client.send(request, server.baseUrl()));
+    QVERIFY(!reply.transportFailed);
+    QCOMPARE(reply.status, status);
+    QCOMPARE(server.requests().size(), 1);
 }
 
 void TestApiClient::hangingEndpointTimesOut()

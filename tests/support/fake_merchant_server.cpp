@@ -129,6 +129,14 @@ QStringList RecordedRequest::formKeys() const
     return keysOf(form);
 }
 
+FakeFault FakeFault::redirectedTo(int status, QByteArray location)
+{
+    FakeFault fault;
+    fault.status = status;
+    fault.location = std::move(location);
+    return fault;
+}
+
 FakeFault FakeFault::withStatus(int status, QByteArray body)
 {
     FakeFault fault;
@@ -297,6 +305,8 @@ private:
     {
         QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonPhrase(reply.status) + "\r\n";
         out += "Content-Type: " + reply.contentType + "\r\n";
+        if (!reply.location.isEmpty())
+            out += "Location: " + reply.location + "\r\n";
         out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
         out += m_closeAfterReply ? "Connection: close\r\n" : "Connection: keep-alive\r\n";
         out += "\r\n";
@@ -497,6 +507,8 @@ void FakeMerchantServer::handle(Connection* connection, const RecordedRequest& r
         }
         if (fault->body)
             reply.body = *fault->body;
+        if (fault->location)
+            reply.location = *fault->location;
         connection->respond(reply, fault->delay, fault->connection);
     } else {
         connection->respond(reply, std::chrono::milliseconds(0), FakeFault::Connection::Answer);

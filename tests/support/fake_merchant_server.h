@@ -58,6 +58,8 @@ struct FakeReply
     int status = 200;
     QByteArray body;
     QByteArray contentType = QByteArrayLiteral("application/json; charset=utf-8");
+    // A "Location" header, for a redirect.
+    QByteArray location {};
 
     static FakeReply json(QByteArray body) { return {200, std::move(body)}; }
 };
@@ -73,6 +75,7 @@ struct FakeFault
 
     std::optional<int> status;
     std::optional<QByteArray> body;
+    std::optional<QByteArray> location;
     std::chrono::milliseconds delay {0};
     Connection connection = Connection::Answer;
     // The endpoint does its work first (the merchant's state changes as for a good request)
@@ -86,6 +89,8 @@ struct FakeFault
     static FakeFault withStatus(int status, QByteArray body = {});
     // Status 200 with this literal body: malformed JSON, a wrong type, a missing member.
     static FakeFault withBody(QByteArray body);
+    // A redirect with this status to this address, as a server that moved to another host sends.
+    static FakeFault redirectedTo(int status, QByteArray location);
     static FakeFault delayed(std::chrono::milliseconds delay);
     static FakeFault dropped();
     static FakeFault hanging();
