@@ -144,14 +144,24 @@ CartRead readCart(const ReplyEnvelope& envelope, bool activeCart)
     return cart;
 }
 
+// Whether two lists hold the same items in the same places, whatever their counts and row ids
+// (a cart sent as a list numbers its rows anew after a removal).
+bool sameItems(const QList<OnlineCartItem>& shown, const QList<OnlineCartItem>& fresh)
+{
+    return std::equal(shown.cbegin(), shown.cend(), fresh.cbegin(), fresh.cend(),
+        [](const OnlineCartItem& a, const OnlineCartItem& b) { return a.item_id == b.item_id; });
+}
+
 // Puts fresh lines into the lines on screen. A quantity change keeps the line objects and takes
 // the fresh quantities and prices when both lists have the same lines; a removal drops the
-// removed row; otherwise the fresh list takes the place of the old one, which is emptied.
-// Returns whether the fresh list became the list on screen.
+// removed row when the rest are the fresh lines; otherwise (the server's cart changed meanwhile,
+// or the reload read another table's cart, chosen while the change was out) the fresh list takes
+// the place of the old one, which is emptied. Returns whether the fresh list became the list on
+// screen.
 bool mergeLines(CartLines& lines, QList<OnlineCartItem> fresh, bool updatedCount, bool removedItem,
     const QString& rowId, CartLines& freshHolder)
 {
-    if (updatedCount && lines->size() == fresh.size()) {
+    if (updatedCount && sameItems(*lines, fresh)) {
         for (qsizetype i = 0; i < fresh.size(); ++i) {
             OnlineCartItem& line = (*lines)[i];
             line.qty = fresh[i].qty;
@@ -163,12 +173,14 @@ bool mergeLines(CartLines& lines, QList<OnlineCartItem> fresh, bool updatedCount
         return false;
     }
     if (removedItem && !updatedCount) {
-        lines->removeIf([&](const OnlineCartItem& line) { return line.row_id == rowId; });
-        freshHolder = std::make_shared<QList<OnlineCartItem>>(std::move(fresh));
-        return false;
+        QList<OnlineCartItem> rest = *lines;
+        rest.removeIf([&](const OnlineCartItem& line) { return line.row_id == rowId; });
+        if (sameItems(rest, fresh)) {
+            lines->removeIf([&](const OnlineCartItem& line) { return line.row_id == rowId; });
+            freshHolder = std::make_shared<QList<OnlineCartItem>>(std::move(fresh));
+            return false;
+        }
     }
-    // A quantity change whose fresh cart has other lines than the screen (the server's cart
-    // changed meanwhile) is taken whole: copying by position would run past the end of one list.
     lines->clear();
     lines = std::make_shared<QList<OnlineCartItem>>(std::move(fresh));
     freshHolder = lines;

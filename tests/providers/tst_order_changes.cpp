@@ -4,6 +4,7 @@
 #include "order_engine_fixture.h"
 
 #include "providers/search_provider.h"
+#include "providers/started_task.h"
 
 #include <QSignalSpy>
 
@@ -120,6 +121,8 @@ private slots:
     void countChangeAfterARemovalReachesItsLine_data();
     void countChangeAfterARemovalReachesItsLine();
     void removingTheLastActiveLineShowsTheTableGrid();
+    void changeWhoseReloadReadsAnotherTable_data();
+    void changeWhoseReloadReadsAnotherTable();
     void removalFailures_data();
     void removalFailures();
 
@@ -1340,6 +1343,50 @@ void TestOrderChanges::redeemedPointsWithUnreadableDetailsStillReload()
     QCOMPARE(order.orderTotalModel.total.value_or(-1), 17.0);
     QCOMPARE(m_ui.events,
         QStringList({u"popup 1 open"_s, u"popup 1 closed"_s, u"sound success"_s, greenBar(u"Points redeemed"_s)}));
+}
+
+void TestOrderChanges::changeWhoseReloadReadsAnotherTable_data()
+{
+    QTest::addColumn<bool>("removal");
+    QTest::newRow("count change") << false;
+    QTest::newRow("removal") << true;
+}
+
+// A waiter changes a line of Table 7 and picks Patio 8 before the change answers: the change's
+// reload reads Patio 8's cart, and answers before Patio 8's own load, which is then dropped as
+// older. Patio 8's lines must take the place of Table 7's, not lend them their counts.
+void TestOrderChanges::changeWhoseReloadReadsAnotherTable()
+{
+    QFETCH(bool, removal);
+    signIn(u"waiter.bob"_s);
+    m_server->merchant().items.append({u"43"_s, u"3"_s, u"Cortado"_s, u"2.00"_s, u"0"_s, false});
+    seedCart(ownDevice(), u"7"_s, {serverLine(u"0"_s, u"41"_s, 1, 4.5), serverLine(u"1"_s, u"42"_s, 1, 3)});
+    seedCart(ownDevice(), u"8"_s, {serverLine(u"0"_s, u"43"_s, 5, 2), serverLine(u"1"_s, u"50"_s, 7, 10)});
+    selectFreeTable(u"7"_s, u"Table 7"_s);
+    awaitTask(m_order->loadCart(m_ui, {.shouldShowLoading = false}));
+    QCOMPARE(m_order->onlineCartItems->size(), 2);
+
+    const OnlineCartItem line = m_order->onlineCartItems->at(removal ? 1 : 0);
+    if (removal) {
+        m_server->addFault(u"/removeCartItem"_s, FakeFault::delayed(300ms));
+        startAndLogFailure(m_order->removeCartItemOnline(m_ui, 1, line.row_id, u"7"_s), u"removal"_s);
+        QTRY_VERIFY(!m_server->requestsTo(u"/removeCartItem"_s).isEmpty());
+    } else {
+        m_server->addFault(u"/addToCart"_s, FakeFault::delayed(300ms));
+        startAndLogFailure(
+            m_order->updateCartItemCountOnline(u"3"_s, m_ui, 0, true, u"41"_s, line, line.row_id, u"7"_s), u"step"_s);
+        QTRY_VERIFY(!m_server->requestsTo(u"/addToCart"_s).isEmpty());
+    }
+    m_server->addFault(u"/loadCart"_s, FakeFault::delayed(1500ms));
+    selectFreeTable(u"8"_s, u"Patio 8"_s);
+    startAndLogFailure(m_order->loadCart(m_ui, {.tableNo = u"8"_s}), u"Patio 8"_s);
+    QVERIFY(requestsSettled(*m_api, 5000));
+
+    QStringList shown;
+    for (const OnlineCartItem& item : *m_order->onlineCartItems)
+        shown << item.item_id + u" x"_s + QString::number(item.qty);
+    QCOMPARE(shown, (QStringList {u"43 x5"_s, u"50 x7"_s}));
+    QCOMPARE(m_order->onlineCartItemsLocalVar->size(), 2);
 }
 
 QTEST_GUILESS_MAIN(TestOrderChanges)
