@@ -176,7 +176,7 @@ bool mergeLines(CartLines& lines, QList<OnlineCartItem> fresh, bool updatedCount
         QList<OnlineCartItem> rest = *lines;
         rest.removeIf([&](const OnlineCartItem& line) { return line.row_id == rowId; });
         if (sameItems(rest, fresh)) {
-            lines->removeIf([&](const OnlineCartItem& line) { return line.row_id == rowId; });
+            *lines = std::move(rest);
             freshHolder = std::make_shared<QList<OnlineCartItem>>(std::move(fresh));
             return false;
         }

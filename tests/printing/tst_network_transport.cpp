@@ -56,7 +56,6 @@ class TestNetworkTransport : public QObject
 private slots:
     void deliversTheExactJob_data();
     void deliversTheExactJob();
-    void printerThatAnswersGetsTheWholeJob();
     void oneConnectionPerJob();
     void eachPrinterGetsOnlyItsOwnJob();
     void refusedConnectionIsNotSent();
@@ -68,39 +67,27 @@ private slots:
 void TestNetworkTransport::deliversTheExactJob_data()
 {
     QTest::addColumn<QByteArray>("job");
+    // What the printer sends as the connection opens: a connection closed with it unread would be
+    // reset, and what the system had not yet sent of the job lost with it.
+    QTest::addColumn<QByteArray>("status");
 
-    QTest::newRow("test page with feed and cut") << testPage();
-    QTest::newRow("256 KiB job") << patternedJob(256 * 1024);
-    QTest::newRow("empty job") << QByteArray();
+    QTest::newRow("test page with feed and cut") << testPage() << QByteArray();
+    QTest::newRow("256 KiB job") << patternedJob(256 * 1024) << QByteArray();
+    QTest::newRow("empty job") << QByteArray() << QByteArray();
+    // Automatic status back: online, paper present, drawer closed.
+    QTest::newRow("8 MiB job to a printer that sends its status")
+        << patternedJob(8 * 1024 * 1024) << QByteArray::fromHex("14000000");
 }
 
 void TestNetworkTransport::deliversTheExactJob()
 {
     QFETCH(QByteArray, job);
+    QFETCH(QByteArray, status);
 
     FakeEscPosPrinter printer;
     QVERIFY(printer.listen());
+    printer.sendOnConnect(status);
     const NetworkTransport transport(printer.port());
-    PendingSend send(transport, u"127.0.0.1"_s, job);
-
-    QTRY_VERIFY_WITH_TIMEOUT(send.result.has_value(), 10000);
-    QVERIFY2(send.result->sent, qPrintable(send.result->error));
-    QTRY_COMPARE(printer.jobs().size(), 1);
-    QCOMPARE(printer.jobs().first().size(), job.size());
-    QVERIFY(printer.jobs().first() == job);
-    QCOMPARE(printer.connectionCount(), 1);
-}
-
-// A connection closed with the printer's bytes unread would be reset, and what the system had not yet
-// sent of the job lost with it.
-void TestNetworkTransport::printerThatAnswersGetsTheWholeJob()
-{
-    FakeEscPosPrinter printer;
-    QVERIFY(printer.listen());
-    // The status of a printer with automatic status back: online, paper present, drawer closed.
-    printer.sendOnConnect(QByteArray::fromHex("14000000"));
-    const NetworkTransport transport(printer.port());
-    const QByteArray job = patternedJob(8 * 1024 * 1024);
     PendingSend send(transport, u"127.0.0.1"_s, job);
 
     QTRY_VERIFY_WITH_TIMEOUT(send.result.has_value(), 20000);
@@ -108,6 +95,7 @@ void TestNetworkTransport::printerThatAnswersGetsTheWholeJob()
     QTRY_COMPARE(printer.jobs().size(), 1);
     QCOMPARE(printer.jobs().first().size(), job.size());
     QVERIFY(printer.jobs().first() == job);
+    QCOMPARE(printer.connectionCount(), 1);
 }
 
 void TestNetworkTransport::oneConnectionPerJob()

@@ -140,6 +140,9 @@ private:
     void waitForTableRefresh();
     // Places a "windcave" order and returns its window, open on the payment page.
     FakePaymentWindow* openCardPayment(const QString& table = {});
+    // Takes active Table 7's order on to a "windcave" payment, as the active-orders page does, and
+    // returns its window once the placing's table refresh has reset the active table.
+    FakePaymentWindow* openActiveTableCardPayment();
     QUrl serverAddress(const QString& path) const;
     QString ownDevice() const { return deviceIdentifier() + u'_' + m_user.pos_user_id; }
 
@@ -236,6 +239,28 @@ FakePaymentWindow* TestOrderPayment::openCardPayment(const QString& table)
     window->requestUrl(window->launchedUrl());
     m_ui.events.clear();
     m_server->clearRequests();
+    return window;
+}
+
+FakePaymentWindow* TestOrderPayment::openActiveTableCardPayment()
+{
+    seedCart(u"7"_s, {flatWhite(2)});
+    awaitTask(m_tables->getTables(m_ui));
+    m_tables->setTableForActiveOrdersPage(m_tables->activeCartTables.value(1));
+    if (m_tables->selectedActiveTable.id != u"7"_s)
+        return nullptr;
+    m_tables->setTableForProceedingAlreadyAddedCartFromActiveOrdersPage(m_tables->selectedActiveTable, m_ui);
+    if (!QTest::qWaitFor([this] { return m_order->onlineCartItems->size() == 1; }))
+        return nullptr;
+    awaitTask(m_order->getPaymentOptionsList(m_ui, true));
+    m_order->selectPaymentOption(1, m_order->paymentOptionsList.value(1));
+    m_server->clearRequests();
+    m_ui.events.clear();
+    placeOrder(u"7"_s);
+    FakePaymentWindow* window = m_windows->last();
+    if (!window || !window->isOpen())
+        return nullptr;
+    waitForTableRefresh();
     return window;
 }
 
@@ -745,22 +770,9 @@ void TestOrderPayment::failurePaths()
 void TestOrderPayment::failureRestoresTheActiveTable()
 {
     // The active table's order was taken on to payment from the active-orders page.
-    seedCart(u"7"_s, {flatWhite(2)});
-    awaitTask(m_tables->getTables(m_ui));
-    m_tables->setTableForActiveOrdersPage(m_tables->activeCartTables.value(1));
-    QCOMPARE(m_tables->selectedActiveTable.id, u"7"_s);
-    m_tables->setTableForProceedingAlreadyAddedCartFromActiveOrdersPage(m_tables->selectedActiveTable, m_ui);
-    QTRY_COMPARE(m_order->onlineCartItems->size(), 1);
-    awaitTask(m_order->getPaymentOptionsList(m_ui, true));
-    m_order->selectPaymentOption(1, m_order->paymentOptionsList.value(1));
-    m_server->clearRequests();
-    m_ui.events.clear();
-
-    placeOrder(u"7"_s);
-    FakePaymentWindow* window = m_windows->last();
-    QVERIFY(window && window->isOpen());
+    FakePaymentWindow* window = openActiveTableCardPayment();
+    QVERIFY(window);
     // The placing's table refresh resets the active table.
-    waitForTableRefresh();
     QCOMPARE(m_tables->selectedActiveTableName, TableProvider::noTableName);
     m_server->clearRequests();
 
@@ -1023,17 +1035,8 @@ void TestOrderPayment::resultAfterASignOutIsLeftToTheServer()
 {
     QFETCH(QString, result);
     setPlatformProfileOverride(PlatformProfile::WindowsDesktop);
-    seedCart(u"7"_s, {flatWhite(2)});
-    awaitTask(m_tables->getTables(m_ui));
-    m_tables->setTableForActiveOrdersPage(m_tables->activeCartTables.value(1));
-    m_tables->setTableForProceedingAlreadyAddedCartFromActiveOrdersPage(m_tables->selectedActiveTable, m_ui);
-    QTRY_COMPARE(m_order->onlineCartItems->size(), 1);
-    awaitTask(m_order->getPaymentOptionsList(m_ui, true));
-    m_order->selectPaymentOption(1, m_order->paymentOptionsList.value(1));
-    placeOrder(u"7"_s);
-    FakePaymentWindow* window = m_windows->last();
-    QVERIFY(window && window->isOpen());
-    waitForTableRefresh();
+    FakePaymentWindow* window = openActiveTableCardPayment();
+    QVERIFY(window);
     QVERIFY(requestsSettled(*m_api));
 
     awaitTask(LocalDatabase::signOut());
