@@ -286,6 +286,8 @@ struct FakePlacedOrder
     QString customerName;
     QString customerEmail;
     QList<FakeCartLine> lines;
+    // When the order was placed, as the server writes times: "2024-05-01 18:30:00".
+    QString dateCreated = QStringLiteral("2024-05-01 18:30:00");
     // As the order row writes it: "9.00".
     QString totalWithTax;
     // "pending" until a card payment settles it: "paid", "timeout", "declined", "cancelled".
@@ -321,6 +323,8 @@ struct FakeMerchant
     QString emptyCartText = QStringLiteral("Cart is empty");
     bool cartLinesAsObject = false;
     QString cartDate = QStringLiteral("2024-05-01 18:30:00");
+    // Whether orders are stamped with the time they are placed (the demo server) instead of cartDate.
+    bool stampsOrdersNow = false;
     // The options "/loadPaymentListOption" lists, in order.
     QList<FakePaymentOption> paymentOptions;
     QList<FakePlacedOrder> placedOrders;

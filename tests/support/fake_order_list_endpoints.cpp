@@ -58,7 +58,7 @@ FakeReply todaysOrders(const FakeMerchant& merchant, const RecordedRequest& requ
             .member(u"order_id", order->orderId)
             .member(u"order_number", order->orderId)
             .member(u"customer", order->customerName.isEmpty() ? u"Walk-in"_s : order->customerName)
-            .member(u"date_created", merchant.cartDate)
+            .member(u"date_created", order->dateCreated)
             .member(u"merchant_name", u"Harbour Cafe")
             .member(u"status", order->paymentStatus)
             .member(u"total_w_tax", merchant.currency + order->totalWithTax)

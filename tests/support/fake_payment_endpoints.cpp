@@ -11,6 +11,7 @@
 
 #include <QBuffer>
 #include <QColor>
+#include <QDateTime>
 #include <QHash>
 #include <QImage>
 #include <QPainter>
@@ -175,7 +176,7 @@ QByteArray placedOrderDetail(const FakeMerchant& merchant, const FakePlacedOrder
         {u"order_number"_s, order.orderId},
         {u"merchant_name"_s, u"Harbour Cafe"_s},
         {u"customer_name"_s, order.customerName.isEmpty() ? u"Walk-in"_s : order.customerName},
-        {u"date_created"_s, merchant.cartDate},
+        {u"date_created"_s, order.dateCreated},
         {u"payment_type_raw"_s, order.paymentProvider},
         {u"payment_type"_s, order.paymentProvider},
         {u"trans_type"_s, u"Dine in"_s},
@@ -201,8 +202,8 @@ QByteArray placedOrderDetail(const FakeMerchant& merchant, const FakePlacedOrder
         {u"taxable_total"_s, u"0"_s},
         {u"total_w_tax"_s, order.totalWithTax},
         {u"status"_s, order.paymentStatus == u"paid" ? u"paid"_s : u"pending"_s},
-        {u"date_created"_s, merchant.cartDate},
-        {u"date_modified"_s, merchant.cartDate},
+        {u"date_created"_s, order.dateCreated},
+        {u"date_modified"_s, order.dateCreated},
         {u"request_from"_s, u"pos"_s},
         {u"order_id_token"_s, u"tok-"_s + order.orderId},
         {u"dinein_table_number"_s, order.tableNumber},
@@ -218,9 +219,10 @@ QByteArray placedOrderDetail(const FakeMerchant& merchant, const FakePlacedOrder
             .member(u"category_id", line.categoryId)
             .member(u"item_id", line.itemId)
             .member(u"item_name", line.name)
-            .member(u"price", money(line.discountedPrice))
+            .member(u"price", money(line.discountedPrice) + u'|' + line.sizeWords + u'|' + QString::number(line.sizeId))
             .member(u"qty", line.qty)
-            .member(u"notes", line.notes);
+            .member(u"notes", line.notes)
+            .member(u"variable_price", line.variablePrice);
         if (line.addons.isEmpty())
             lines.member(u"sub_item", u"");
         else
@@ -321,6 +323,8 @@ FakeReply payNow(FakeMerchant& merchant, const RecordedRequest& request)
     order.customerName = customerName.trimmed();
     order.customerEmail = request.queryValue(u"customer_email"_s).value_or(QString());
     order.lines = cart->second.lines;
+    if (merchant.stampsOrdersNow)
+        order.dateCreated = QDateTime::currentDateTime().toString(u"yyyy-MM-dd HH:mm:ss"_s);
     order.totalWithTax = money(linesTotal(order.lines));
     // The card payment settles a "windcave" order later; until then its cart stays open.
     if (provider != u"windcave")

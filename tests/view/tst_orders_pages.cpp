@@ -99,6 +99,7 @@ private slots:
     void totalRows();
 
     void saleListedOpenedAndPrintedOnEveryPrinter();
+    void measuredLineShowsItsAmount();
     void firstOpenShowsNothingYet();
     void failedDetailsLoadOpensNothing();
     void pullPastTheTopRefreshes();
@@ -109,6 +110,7 @@ private:
     void savePrinter(const QString& name, const QString& address);
     // A sale on the counter's cart with add-ons of three groups, paid in cash through the payment dialog.
     void placeSale();
+    void payForCart(qsizetype lines);
     // The side menu's entry: the list load started, the page pushed at once.
     AllOrdersPage* openAllOrders();
     void setPhone(bool phone);
@@ -245,8 +247,14 @@ void TestOrdersPages::placeSale()
         addon(u"4"_s, u"42"_s, u"Caramel"_s, u"0.50"_s, 1)};
     seedServerCart(m_server->merchant(), FakeCartKey {ownDevice(), {}}, m_user.pos_user_id,
         {coffee, coffeeLine(u"1"_s, u"42"_s, u"Banana bread"_s, 1, 16.5)});
+    payForCart(2);
+}
+
+// Pays the server's cart in cash and closes the order-placed dialog.
+void TestOrdersPages::payForCart(qsizetype lines)
+{
     awaitTask(m_order->loadCart(*m_window));
-    QCOMPARE(m_order->onlineCartItems->size(), 2);
+    QCOMPARE(m_order->onlineCartItems->size(), lines);
     m_order->payLeftAmount = m_order->orderTotalModel.total.value_or(0);
 
     const PopupHandle payment = m_window->createPaymentPopup();
@@ -435,6 +443,35 @@ void TestOrdersPages::saleListedOpenedAndPrintedOnEveryPrinter()
     QCOMPARE(m_window->currentPage(), list);
     QTest::mouseClick(list->findChild<QToolButton*>(u"appbarBack"_s), Qt::LeftButton);
     QCOMPARE(m_window->routes().last().name, u"Home"_s);
+}
+
+// A line sold by measure shows the amount sold and its unit, which the server keeps in the line as it
+// was added (the size name is the price's second field), not the count of one it keeps for such a line.
+void TestOrdersPages::measuredLineShowsItsAmount()
+{
+    FakeCartLine olives = deliLine(u"0"_s, u"601"_s, u"Marinated Olives"_s, 1, 9.0);
+    olives.sizeWords = u"kg"_s;
+    olives.sizeId = 7;
+    olives.variablePrice = u"0.5"_s;
+    seedServerCart(m_server->merchant(), FakeCartKey {ownDevice(), {}}, m_user.pos_user_id,
+        {olives, deliLine(u"1"_s, u"602"_s, u"Sourdough"_s, 1, 4.0)});
+    payForCart(2);
+    savePrinter(u"Front counter"_s, u"127.0.0.1"_s);
+
+    AllOrdersPage* list = openAllOrders();
+    QVERIFY(list);
+    QTRY_COMPARE(visible<QWidget>(list, u"BottomRowAllOrders"_s).size(), 1);
+    QTest::mouseClick(visible<QWidget>(list, u"BottomRowAllOrders"_s).first()->findChild<QToolButton*>(u"openOrder"_s),
+        Qt::LeftButton);
+    QTRY_VERIFY(qobject_cast<OrderDetailsPage*>(m_window->currentPage()));
+    auto* details = qobject_cast<OrderDetailsPage*>(m_window->currentPage());
+    QTRY_COMPARE(labelTexts(details, u"lineName"_s), (QStringList {u"Marinated Olives"_s, u"Sourdough"_s}));
+    QCOMPARE(labelTexts(details, u"lineQty"_s), (QStringList {u"Qty : 0.5 kg"_s, u"Qty : 1"_s}));
+    QCOMPARE(labelTexts(details, u"linePrice"_s), (QStringList {u"$9.00"_s, u"$4.00"_s}));
+
+    QTest::mouseClick(details->printButton(), Qt::LeftButton);
+    QTRY_COMPARE(m_front->jobs().size(), 1);
+    QVERIFY2(m_front->jobs().first().contains("0.5 x Marinated Olives"), m_front->jobs().first().constData());
 }
 
 void TestOrdersPages::firstOpenShowsNothingYet()

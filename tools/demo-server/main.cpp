@@ -76,6 +76,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "quendry-demo-server: cannot listen on 127.0.0.1:%u (try --port 0)\n", port);
         return 1;
     }
+    server.merchant().stampsOrdersNow = true;
     // The options' logos are pictures the server draws itself.
     for (FakePaymentOption& option : server.merchant().paymentOptions)
         option.logo = u"https://"_s + server.baseUrl() + u"/logos/"_s + option.code + u".png"_s;
