@@ -20,6 +20,7 @@
 #include "view/printer/printer_attach.h"
 #include "view/printer/printer_row.h"
 #include "view/segmented_toggle.h"
+#include "view/text_label.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -467,6 +468,13 @@ void TestPrinterPages::receiptFormFollowsTheWidth()
     page.resize(400, 800);
     page.show();
     QCOMPARE(page.formName(), u"ListViewCashierPrinterSettings"_s);
+    // Each label part is 0.55 of the window wide, room enough for every label whole on its two lines.
+    QTRY_COMPARE(visible<QWidget>(&page, u"sectionLabel"_s).value(0)->width(), 220);
+    for (TextLabel* label : visible<TextLabel>(&page, u"sectionLabelText"_s)) {
+        bool cut = false;
+        TextMeasures::layoutLines(label->text(), label->font(), label->maxLines(), label->contentsRect().width(), &cut);
+        QVERIFY2(!cut, qPrintable(label->text()));
+    }
     QTest::mouseClick(page.findChild<SegmentedToggle*>(u"isPointsToBePrintedForCashier"_s)->segment(0), Qt::LeftButton);
     QTRY_VERIFY(!LocalDatabase::getIsPointsToBePrintedForCashier());
     m_ui->mobile = false;

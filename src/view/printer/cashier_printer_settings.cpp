@@ -171,13 +171,24 @@ ListViewCashierPrinterSettings::ListViewCashierPrinterSettings(QWidget* parent)
         auto* rowLayout = new QHBoxLayout(row);
         rowLayout->setContentsMargins(20, 10, 20, 10);
         QWidget* label = listViewIconNameRow(this, entry.label);
-        rowLayout->addWidget(label, 55);
-        rowLayout->addStretch(45);
+        label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        m_labelParts.append(label);
+        rowLayout->addWidget(label, 1);
+        rowLayout->addStretch(0);
         rowLayout->addWidget(listViewToggleWidget(entry.key));
         layout->addWidget(row);
         layout->addWidget(dividerCommon());
     }
     layout->addStretch(1);
+}
+
+void ListViewCashierPrinterSettings::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    // The label part takes 0.55 of the window's width, less where the row has not that much room.
+    const int part = qRound(window()->width() * 0.55);
+    for (QWidget* label : std::as_const(m_labelParts))
+        label->setMaximumWidth(part);
 }
 
 QWidget* ListViewCashierPrinterSettings::listViewIconNameRow(QWidget*, const QString& label)

@@ -60,6 +60,12 @@ public:
     explicit ListViewCashierPrinterSettings(QWidget* parent = nullptr);
     static QWidget* listViewIconNameRow(QWidget* context, const QString& label);
     static QWidget* listViewToggleWidget(const QString& key);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QList<QWidget*> m_labelParts;
 };
 
 // The wider form: two columns of cells.
