@@ -577,6 +577,9 @@ void TestOrdersPages::screenshots()
         QVERIFY(list);
         QCOMPARE(list->isPhoneForm(), phone);
         QTRY_VERIFY(m_window->messageBars().isEmpty());
+        // The rows the load's answer made are on screen: the header and the one order.
+        QTRY_COMPARE(visible<QWidget>(list, phone ? u"TopRowAllOrdersMobile"_s : u"TopRowAllOrders"_s).size(), 1);
+        QTRY_COMPARE(visible<QWidget>(list, u"BottomRowAllOrders"_s).size(), 1);
         writeScreenshot(*m_window, QStringLiteral(SCREENSHOT_DIR), u"all_orders_"_s + form);
         QTest::mouseClick(list->findChild<QToolButton*>(u"openOrder"_s), Qt::LeftButton);
         QTRY_VERIFY(m_window->currentPage() != list && m_window->popupCount() == 0);
