@@ -580,6 +580,16 @@ void TestOrdersPages::screenshots()
         // The rows the load's answer made are on screen: the header and the one order.
         QTRY_COMPARE(visible<QWidget>(list, phone ? u"TopRowAllOrdersMobile"_s : u"TopRowAllOrders"_s).size(), 1);
         QTRY_COMPARE(visible<QWidget>(list, u"BottomRowAllOrders"_s).size(), 1);
+        // The headers read whole, over the columns of the rows under them.
+        QWidget* header = visible<QWidget>(list, phone ? u"TopRowAllOrdersMobile"_s : u"TopRowAllOrders"_s).first();
+        QWidget* row = visible<QWidget>(list, u"BottomRowAllOrders"_s).first();
+        const QStringList headers = phone ? QStringList {u"OrderID"_s, u"Customer"_s, u"Information"_s}
+                                          : QStringList {u"Order ID"_s, u"Customer"_s, u"Information"_s};
+        for (int column = 0; column < 3; ++column) {
+            const QString cell = u"cell%1"_s.arg(column);
+            QCOMPARE(labelText(header, cell), headers.at(column));
+            QCOMPARE(header->findChild<QLabel*>(cell)->geometry(), row->findChild<QLabel*>(cell)->geometry());
+        }
         writeScreenshot(*m_window, QStringLiteral(SCREENSHOT_DIR), u"all_orders_"_s + form);
         QTest::mouseClick(list->findChild<QToolButton*>(u"openOrder"_s), Qt::LeftButton);
         QTRY_VERIFY(m_window->currentPage() != list && m_window->popupCount() == 0);

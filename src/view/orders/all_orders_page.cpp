@@ -13,6 +13,7 @@
 #include "view/text_label.h"
 
 #include <QCoroTimer>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
@@ -66,8 +67,9 @@ private:
     QString m_text;
 };
 
-// The cells of one row at the table's column widths.
-QWidget* tableRow(const QStringList& texts, QWidget* last, const QColor& background, const QColor& color, int weight)
+// The cells of one row at the table's column widths; a column is never narrower than minimums gives it.
+QWidget* tableRow(const QStringList& texts, const QList<int>& minimums, QWidget* last, const QColor& background,
+    const QColor& color, int weight)
 {
     auto* row = new QWidget;
     setBackgroundColor(row, background);
@@ -78,6 +80,7 @@ QWidget* tableRow(const QStringList& texts, QWidget* last, const QColor& backgro
     for (int column = 0; column < 3; ++column) {
         auto* cell = new CellText(texts.value(column), 16, weight, color);
         cell->setObjectName(u"cell%1"_s.arg(column));
+        cell->setMinimumWidth(qMax(cell->minimumWidth(), minimums.value(column)));
         layout->addWidget(cell, stretches[column]);
     }
     if (!last)
@@ -209,7 +212,13 @@ void AllOrdersPage::rebuild()
     const CommonHelper helper;
     const QStringList headers = m_phone ? QStringList {u"OrderID"_s, u"Customer"_s, u"Information"_s, u" "_s}
                                         : QStringList {u"Order ID"_s, u"Customer"_s, u"Information"_s, QString()};
-    QWidget* header = tableRow(headers, nullptr, QColor::fromRgba(helper.cc.primaryColor), Qt::white, 700);
+    // Every column has room for its header's word, in the header and in each row alike, so the columns stay
+    // under their headers while a narrow window cuts only the texts of the orders.
+    const QFontMetrics headerFont(fontOf(16, 700));
+    QList<int> minimums;
+    for (int column = 0; column < 3; ++column)
+        minimums.append(headerFont.horizontalAdvance(headers.at(column)) + 1);
+    QWidget* header = tableRow(headers, minimums, nullptr, QColor::fromRgba(helper.cc.primaryColor), Qt::white, 700);
     header->setObjectName(m_phone ? u"TopRowAllOrdersMobile"_s : u"TopRowAllOrders"_s);
     m_rows->addWidget(header);
     for (int i = 0; i < orders.categoryList.size(); ++i) {
@@ -221,7 +230,7 @@ void AllOrdersPage::rebuild()
         arrow->setCursor(Qt::PointingHandCursor);
         connect(arrow, &QToolButton::clicked, this, [this, i] { openOrderDetails(i); });
         QWidget* row = tableRow({order.order_number, order.customer, QString::number(order.total_qty) + u" items"_s},
-            arrow, i % 2 == 0 ? QColor(Qt::white) : QColor::fromRgba(oddRowGrey), QColor(0xFF344054), 400);
+            minimums, arrow, i % 2 == 0 ? QColor(Qt::white) : QColor::fromRgba(oddRowGrey), QColor(0xFF344054), 400);
         row->setObjectName(u"BottomRowAllOrders"_s);
         m_rows->addWidget(row);
     }
