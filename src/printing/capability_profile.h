@@ -12,8 +12,8 @@
 
 namespace escpos {
 
-// ESC t 16 selects WPC1252 on Epson-compatible printers. Texts are written one byte per character (ISO 8859-1),
-// which WPC1252 prints alike from 0xA0 to 0xFF, so accented letters come out right under both names below.
+// ESC t 16 selects WPC1252 on Epson-compatible printers, the code page every text and amount of a job is written in
+// (escpos_text.h), under both names below.
 inline constexpr int codeTableWpc1252 = 16;
 // "UTF-8" of the profile "default": no printer has a UTF-8 table under ESC t, so it selects WPC1252.
 inline constexpr int codeTableUtf8OfDefaultProfile = codeTableWpc1252;

@@ -39,8 +39,7 @@ struct Column
     {
         return Column::text(QStringView(text), width, style);
     }
-    // A cell holding an encoder's bytes as they are; its capacity counts bytes, so a multi-byte character can be
-    // split across rows.
+    // A cell holding bytes as they are, already in the job's code page; its capacity counts bytes.
     static Column encoded(QByteArray bytes, int width, const Style& style = {});
 
     QByteArray bytes {};

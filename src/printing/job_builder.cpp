@@ -1,7 +1,5 @@
 #include "printing/job_builder.h"
 
-#include "printing/escpos_text.h"
-
 using namespace Qt::StringLiterals;
 
 JobBuilder::JobBuilder(escpos::Paper paper, QStringView profileName, QStringView codeTable)
@@ -56,13 +54,7 @@ void JobBuilder::drawer()
 
 escpos::Column JobBuilder::encoded(const QString& text, int width, const escpos::Style& style)
 {
-    std::optional<QByteArray> bytes = escpos::encode(text, escpos::utf8CharacterSet);
-    if (!bytes) {
-        if (ok())
-            m_error = u"an amount could not be encoded"_s;
-        return escpos::Column::text(u"", width, style);
-    }
-    return escpos::Column::encoded(std::move(*bytes), width, style);
+    return escpos::Column::text(text, width, style);
 }
 
 ComposedJob JobBuilder::finish() const

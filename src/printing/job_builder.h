@@ -24,7 +24,9 @@ public:
     void fullWidthRule();
     void blank();
     void drawer();
-    // An amount cell: the text's UTF-8 bytes from the character-set encoder.
+    // An amount cell: the text in the job's code page, as every other text. The job selects WPC1252, under which
+    // UTF-8 bytes would print a pound sign as "Â£" and a euro sign as "â‚¬", and could be cut inside a character by
+    // the cell's capacity.
     escpos::Column encoded(const QString& text, int width, const escpos::Style& style = {});
 
     ComposedJob finish() const;

@@ -1,5 +1,5 @@
 // The generator's bytes, compared whole against hand-written hex: geometry, style state, overflow rows, the
-// worked jobs of a receipt, a kitchen ticket and the test page, and the text and character-set encoders.
+// worked jobs of a receipt, a kitchen ticket and the test page, and the code-page bytes of texts.
 
 #include "print_bytes.h"
 #include "printing/escpos_generator.h"
@@ -56,8 +56,6 @@ private slots:
     void profiles();
     void textBytes_data();
     void textBytes();
-    void encoder_data();
-    void encoder();
 };
 
 void TestEscPosGenerator::cellPositions_data()
@@ -297,8 +295,8 @@ void TestEscPosGenerator::receiptJob()
     // A receipt with every section off: one item "2 x Tea" at $1.50, on 80 mm, sent to a network printer.
     Generator generator = defaultGenerator(Paper::Mm80);
     QByteArray job = *generator.setGlobalCodeTable(u"UTF-8");
-    job += generator.row({Column::text(u"2 x Tea", 7, bold), Column::text(u"", 1, bold),
-        Column::encoded(*encode(u"$3.0", utf8CharacterSet), 4, bold)});
+    job += generator.row(
+        {Column::text(u"2 x Tea", 7, bold), Column::text(u"", 1, bold), Column::text(u"$3.0", 4, bold)});
     job += generator.emptyLines(1);
     job += generator.rule();
     job += generator.drawer();
@@ -429,9 +427,18 @@ void TestEscPosGenerator::textBytes_data()
         << u"Caf\u00E9 cr\u00E8me \u00BD"_s << hex("43 61 66 E9 20 63 72 E8 6D 65 20 BD");
     QTest::newRow("typographic replacements") << u"Joe\u2019s caf\u00E9\u00B4 \u00BBhot\u00BB\u00A0\u2022"_s
                                               << QByteArray("Joe's caf") + hex("E9") + "' \"hot\" .";
-    QTest::newRow("above U+00FF prints ?")
-        << u"Fish \u2013 chips \u20AC5 \u201Cnew\u201D"_s << QByteArray("Fish ? chips ?5 ?new?");
+    QTest::newRow("Cr\u00E8me br\u00FBl\u00E9e and Jalape\u00F1o: one byte each")
+        << u"Cr\u00E8me br\u00FBl\u00E9e, Jalape\u00F1o"_s
+        << QByteArray("Cr" + hex("E8") + "me br" + hex("FB") + "l" + hex("E9") + "e, Jalape" + hex("F1") + "o");
+    // The code table every job selects is WPC1252, which holds these at 0x80 to 0x9F.
+    QTest::newRow("WPC1252's characters beyond Latin-1 in their own bytes")
+        << u"Fish \u2013 chips \u20AC5 \u201Cnew\u201D \u2014 \u2026 \u0152uf \u2122"_s
+        << QByteArray("Fish " + hex("96") + " chips " + hex("80") + "5 " + hex("93") + "new" + hex("94") + " "
+               + hex("97") + " " + hex("85") + " " + hex("8C") + "uf " + hex("99"));
+    QTest::newRow("a Chinese name: one ? per character") << u"\u5BAB\u4FDD\u9E21\u4E01 Tea"_s << QByteArray("???? Tea");
     QTest::newRow("a character outside the BMP is one ?") << u"Tea \U0001F375!"_s << QByteArray("Tea ?!");
+    // U+0080 to U+009F are controls: written as bytes they would print as WPC1252's euro sign, dashes and quotes.
+    QTest::newRow("C1 control characters become blanks") << u"a\u0085b\u009Bc\u0080d"_s << QByteArray("a b c d");
     QTest::newRow("a lone surrogate is one ?") << QString(QString(QChar(0xD800)) + u"x"_s) << QByteArray("?x");
     QTest::newRow("ESC p in a name cannot open the drawer") << u"Tea\u001Bp0\u0033\u0030"_s << QByteArray("Tea p030");
     QTest::newRow("GS V, LF, TAB, DEL and NUL become blanks")
@@ -448,32 +455,6 @@ void TestEscPosGenerator::textBytes()
     // A text line carries exactly these bytes between its commands and its line feed.
     Generator generator = defaultGenerator(Paper::Mm80);
     COMPARE_BYTES(generator.text(text), hex("1B 24 00 00 1C 2E") + bytes + hex("0A"));
-}
-
-void TestEscPosGenerator::encoder_data()
-{
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<QString>("characterSet");
-    QTest::addColumn<std::optional<QByteArray>>("bytes");
-
-    QTest::newRow("UTF-8 of an amount") << u"(\u20AC 3.0)"_s << u"UTF-8"_s
-                                        << std::optional<QByteArray>(hex("28 E2 82 AC 20 33 2E 30 29"));
-    QTest::newRow("characters above U+00FF are kept")
-        << u"\u4E2D"_s << u"UTF-8"_s << std::optional<QByteArray>(hex("E4 B8 AD"));
-    QTest::newRow("control characters become blanks")
-        << u"$\u001Bp03"_s << u"UTF-8"_s << std::optional<QByteArray>(QByteArray("$ p03"));
-    QTest::newRow("the name is not case-sensitive")
-        << u"1.0"_s << u"utf-8"_s << std::optional<QByteArray>(QByteArray("1.0"));
-    QTest::newRow("an unknown character set fails") << u"1.0"_s << u"Shift_JIS"_s << std::optional<QByteArray>();
-}
-
-void TestEscPosGenerator::encoder()
-{
-    QFETCH(QString, text);
-    QFETCH(QString, characterSet);
-    QFETCH(std::optional<QByteArray>, bytes);
-
-    QCOMPARE(encode(text, characterSet), bytes);
 }
 
 QTEST_GUILESS_MAIN(TestEscPosGenerator)

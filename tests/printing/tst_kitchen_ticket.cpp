@@ -61,6 +61,7 @@ private slots:
     void workedExample_data();
     void workedExample();
     void lineRules();
+    void namesInTheCodePage();
     void nothingToPrint();
     void variablePriceWraps();
     void dates_data();
@@ -124,6 +125,24 @@ void TestKitchenTicket::lineRules()
         + line("", QByteArray(42, '-'));
     COMPARE_BYTES(ticket.job.bytes, expected);
     QCOMPARE(ticket.printedRows, (QList<QString> {u"r1"_s, u"r3"_s}));
+}
+
+void TestKitchenTicket::namesInTheCodePage()
+{
+    // Every job selects WPC1252: accented names print as their letters, a character the code page lacks as "?", and
+    // no control character of a name reaches the printer.
+    OnlineCartItem pepper = cartLine(u"r1"_s, u"Jalape&ntilde;o poppers &ndash; hot"_s, 2);
+    pepper.size_words = u"Gro\u00DF"_s;
+    pepper.order_notes = u"Cr\u00E8me fra\u00EEche, \u0131 on the side\u001D\u0056\u0001"_s;
+    pepper.sub_item = {OnlineCartSubItem {u"\u9EBB\u8FA3 sauce&#x1B;@"_s, {}, u"1"_s, {}, {}, 0}};
+    const KitchenTicket ticket = composeKitchenTicket(
+        {pepper}, cartDetails(u"2024-03-02 10:20:30"_s, u"Terrasse No\u00EBl"_s), escpos::Paper::Mm80, now);
+
+    const QByteArray expected = head(dateRow("TRN Date: 2024-03-02 10:20:30.000"), "# Terrasse No" + hex("EB") + "l")
+        + line("1B 45 01", "2 x Jalape" + hex("F1") + "o poppers " + hex("96") + " hot (Gro" + hex("DF") + ")")
+        + hex("0A") + line("1B 45 00", "Note: Cr" + hex("E8") + "me fra" + hex("EE") + "che, ? on the side V ")
+        + line("", "  1 x ?? sauce @") + hex("0A") + line("", QByteArray(42, '-'));
+    COMPARE_BYTES(ticket.job.bytes, expected);
 }
 
 void TestKitchenTicket::nothingToPrint()

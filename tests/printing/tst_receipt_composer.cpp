@@ -135,9 +135,12 @@ private slots:
     void itemRows();
     void optionalRows_data();
     void optionalRows();
+    void signsInTheCodePage_data();
+    void signsInTheCodePage();
     void futureOrNewOrder_data();
     void futureOrNewOrder();
     void narrowPaper();
+    void longNamesOnNarrowPaper();
     void testPage_data();
     void testPage();
 };
@@ -295,9 +298,18 @@ void TestReceiptComposer::itemRows_data()
         << QByteArray(row714("1 x " + name44.mid(4).toLatin1().left(23), "$9.0") + hex("1B 24 00 00") + table
                + name44.mid(27).toLatin1() + hex("1B 24 45 01") + table + hex("1B 24 73 01") + table + hex("0A")
                + closing);
-    QTest::newRow("decoded name; a character outside the code table prints ?")
-        << QList {item(u"1"_s, u"Fish &amp; Chips &ndash; large"_s, u"&#36;9"_s, u"0"_s)}
-        << QByteArray(row714("1 x Fish & Chips ? large", "$9.0") + closing);
+    QTest::newRow("decoded name in the code page; a character outside it prints ?")
+        << QList {item(u"1"_s, u"Fish &amp; Chips &ndash; large &#x9EA6;"_s, u"&#36;9"_s, u"0"_s)}
+        << QByteArray(row714("1 x Fish & Chips " + hex("96") + " large ?", "$9.0") + closing);
+    QTest::newRow("Cr\u00E8me br\u00FBl\u00E9e and Jalape\u00F1o from their references")
+        << QList {item(u"1"_s, u"Cr&egrave;me br&ucirc;l&eacute;e"_s, u"&#36;9"_s, u"0"_s),
+               item(u"1"_s, u"Jalape&ntilde;o &#x5BAB;&#x4FDD;"_s, u"&#36;2"_s, u"0"_s)}
+        << QByteArray(row714("1 x Cr" + hex("E8") + "me br" + hex("FB") + "l" + hex("E9") + "e", "$9.0")
+               + hex("1B 24 00 00") + table + "1 x Jalape" + hex("F1") + "o ??" + hex("1B 24 45 01") + table
+               + hex("1B 24 73 01") + table + "$2.0" + hex("0A") + closing);
+    QTest::newRow("a name's escape and group-separator references cannot reach the printer")
+        << QList {item(u"1"_s, u"Tea&#27;@&#x1D;V0&#x1b;p0"_s, u"&#36;9"_s, u"0"_s)}
+        << QByteArray(row714("1 x Tea @ V0 p0", "$9.0") + closing);
 
     OrderDetailItem burger = item(u"1"_s, u"Burger"_s, u"&#36;9"_s, u"0"_s);
     burger.order_notes = u"no onions\u001Bp0"_s;
@@ -400,6 +412,41 @@ void TestReceiptComposer::optionalRows()
     COMPARE_BYTES(compose(model, sections), start + section);
 }
 
+void TestReceiptComposer::signsInTheCodePage_data()
+{
+    QTest::addColumn<QString>("totalSent");
+    QTest::addColumn<QString>("subtotalSent");
+    QTest::addColumn<QByteArray>("sign");
+
+    // Every job selects WPC1252, so an amount's sign is written in its bytes: as UTF-8 a pound sign would print "£"
+    // after an "Â" and a euro sign as three wrong characters.
+    QTest::newRow("pound") << u"&pound;3.30"_s << u"&pound;3.00"_s << hex("A3");
+    QTest::newRow("euro") << u"&euro;3.30"_s << u"&#8364; 3.00"_s << hex("80");
+    QTest::newRow("yen") << u"&yen;3.30"_s << u"&#165;3.00"_s << hex("A5");
+    QTest::newRow("rupee, which the code page lacks") << u"&#8377;3.30"_s << u"&#8377;3.00"_s << QByteArray("?");
+}
+
+void TestReceiptComposer::signsInTheCodePage()
+{
+    QFETCH(QString, totalSent);
+    QFETCH(QString, subtotalSent);
+    QFETCH(QByteArray, sign);
+
+    OrderDataModel model = order();
+    model.order_data->total = totalSent;
+    model.total_details->raw_subtotal = subtotalSent;
+    // The record holds the totals decoded.
+    model.total_details->less_voucher = QString::fromLatin1("\xA3") + u"0.20"_s;
+    ReceiptSections sections = none();
+    sections.lessVoucher = sections.points = sections.subTotal = sections.total = true;
+
+    const QByteArray expected = start + hex("1B 24 00 00 1B 45 01") + table + "2 x Tea" + hex("1B 24 45 01") + table
+        + hex("1B 24 73 01") + table + sign + "3.0" + hex("0A") + hex("0A") + rule("1B 45 00")
+        + row84("Less Voucher(%):", "(" + hex("A3") + "0.20)") + row84("Points:", "(" + sign + " 0.10)")
+        + row84("Sub Total:", sign + " 3.00") + row84("Total:", sign + "3.30") + drawer;
+    COMPARE_BYTES(compose(model, sections), expected);
+}
+
 void TestReceiptComposer::futureOrNewOrder_data()
 {
     QTest::addColumn<QString>("created");
@@ -450,6 +497,30 @@ void TestReceiptComposer::narrowPaper()
     QCOMPARE(paperForStoredSize(80), escpos::Paper::Mm80);
     QCOMPARE(paperForStoredSize(58), escpos::Paper::Mm58);
     QCOMPARE(paperForStoredSize(0), escpos::Paper::Mm58);
+}
+
+void TestReceiptComposer::longNamesOnNarrowPaper()
+{
+    // On 58 mm the item's first cell holds 18 characters and an add-on's 20; the rest continues on rows of their own
+    // beside empty cells, the amounts staying on the first row.
+    OrderDetailItem burger;
+    burger.qty = u"1"_s;
+    burger.name = u"Grilled Chicken Burger With Extra Cheese Dip"_s;
+    burger.price_after_discount = u"&#36;9"_s;
+    burger.variable_price = u"0"_s;
+    burger.sub_item
+        = {OrderSubItem {u"Extras"_s, {AddonSubItem {u"Smoked Applewood Bacon"_s, u"2"_s, u"&#36;1.25"_s, {}}}}};
+    OrderDataModel model = order();
+    model.order_details = {OrderDetail {u"Food"_s, {burger}}};
+
+    const QByteArray at216 = hex("1B 24 D8 00") + table;
+    const QByteArray at247 = hex("1B 24 F7 00") + table;
+    const QByteArray expected = start + hex("1B 24 00 00 1B 45 01") + table + "1 x Grilled Chicke" + at216 + at247
+        + "$9.0" + hex("0A") + hex("1B 24 00 00") + table + "n Burger With Extr" + at216 + at247 + hex("0A")
+        + hex("1B 24 00 00") + table + "a Cheese Dip" + at216 + at247 + hex("0A") + hex("1B 24 00 00 1B 45 00") + table
+        + "  2 x Smoked Applewo" + at247 + "2.5" + hex("0A") + hex("1B 24 00 00") + table + "od Bacon" + at247
+        + hex("0A") + hex("0A") + rule("", 32) + drawer;
+    COMPARE_BYTES(compose(model, none(), escpos::Paper::Mm58), expected);
 }
 
 void TestReceiptComposer::testPage_data()

@@ -143,6 +143,7 @@ private slots:
     void jobStaysBoundToItsPrinter();
 
     void receiptFollowsTheStoredSwitchesAndPaper();
+    void receiptReachesThePrinterInItsCodePage();
     void receiptWithoutOrderIdPrintsNothing();
     void testPageIsAlwaysEightyMillimetres();
 
@@ -360,6 +361,44 @@ void TestPrinterProvider::receiptFollowsTheStoredSwitchesAndPaper()
     QVERIFY(!m_kitchen->jobs().first().contains("GST:"));
     QVERIFY(!m_kitchen->jobs().first().contains("Thanks for visiting us."));
     QTRY_COMPARE(m_ui->events, QStringList {printSentBar});
+}
+
+void TestPrinterProvider::receiptReachesThePrinterInItsCodePage()
+{
+    // A pound merchant's receipt with accented, Chinese and control characters in the server's texts, as the printer
+    // receives it. Every job selects WPC1252 (ESC t 16), so that is what each text and amount is written in.
+    OrderDataModel order = placedOrder();
+    order.order_data->total = u"&pound;12.50"_s;
+    order.order_data->customer_name = u"Zh\u0101ng \u5F20\u4F1F\u001B@"_s;
+    order.order_data->merchant_name = u"Caf\u00E9 No\u00EBl\u001Bp0\u0033\u0030"_s;
+    order.total_details->raw_subtotal = u"&pound;3.00"_s;
+    order.order_details.first().item.first().name = u"Cr&egrave;me br&ucirc;l&eacute;e&#x1D;V0"_s;
+    selectPrinter(networkPrinter(u"127.0.0.1"_s, u"Kitchen"_s));
+    QCOMPARE(awaitTask(m_provider->printOrderDetails(order, *m_ui)), std::optional<QString>());
+    QTRY_COMPARE(m_kitchen->jobs().size(), 1);
+    const QByteArray job = m_kitchen->jobs().first();
+    QTRY_COMPARE(m_ui->events, QStringList {printSentBar});
+
+    const char codeTable = char(escpos::codeTableWpc1252);
+    const QByteArray table = QByteArray::fromHex("1c2e1b74") + codeTable;
+    // The starts of the middle and last cells of a row on 80 mm paper, each with the code table selected again.
+    const QByteArray at325 = QByteArray::fromHex("1b244501") + table;
+    const QByteArray at371 = QByteArray::fromHex("1b247301") + table;
+    const QByteArray pound("\xA3");
+    const auto holds = [&job](const QByteArray& part) { return job.contains(part); };
+    QCOMPARE(job.left(3), QByteArray::fromHex("1b74") + codeTable);
+    QVERIFY(holds(u"2 x Cr\u00E8me br\u00FBl\u00E9e V0"_s.toLatin1() + at325 + at371 + pound + "3.0\n"));
+    QVERIFY(holds("Sub Total:" + at371 + pound + " 11.36\n"));
+    QVERIFY(holds("Total:" + at371 + pound + "12.50\n"));
+    QVERIFY(holds(table + "Zh?ng ?? @\n"));
+    QVERIFY(holds(table + "Caf\xE9 No\xEBl p030\n"));
+    // No UTF-8 anywhere, and the only printer commands are the job's own: one drawer pulse, one cut, no reset.
+    QVERIFY(!job.contains("\xC2"));
+    QVERIFY(!job.contains("\xC3"));
+    QCOMPARE(job.count("\x1Bp"), 1);
+    QCOMPARE(job.count("\x1DV"), 1);
+    QVERIFY(job.endsWith(feedAndCut));
+    QVERIFY(!job.contains("\x1B@"));
 }
 
 void TestPrinterProvider::receiptWithoutOrderIdPrintsNothing()
