@@ -504,6 +504,12 @@ void TestCatalogueScreens::variablePricedItemSendsItsQuantity()
     QVERIFY(details);
     QCOMPARE(details->findChild<TextLabel*>(u"variableLabel"_s)->text(), u"$18.00 per 1kg"_s);
     QLineEdit* quantity = details->findChild<QWidget*>(u"quantityField"_s)->findChild<QLineEdit*>();
+    // Blanks alone are typed text that is not a number; emptied, the field asks for a quantity.
+    QTest::keyClicks(quantity, u"  "_s);
+    QCOMPARE(m_window->messageBars().last()->message(), u"Please enter a valid number format quantity"_s);
+    quantity->selectAll();
+    QTest::keyClick(quantity, Qt::Key_Backspace);
+    QCOMPARE(m_window->messageBars().last()->message(), u"Please enter a valid quantity"_s);
     QTest::keyClicks(quantity, u"1e3"_s);
     details->addButton()->click();
     QCOMPARE(m_window->messageBars().last()->message(), u"Please enter a valid number format quantity"_s);

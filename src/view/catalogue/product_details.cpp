@@ -679,13 +679,13 @@ void ProductDetailsView::onQuantityEdited(const QString& text)
 {
     Ui& ui = m_screens.window;
     const VariablePriceItem item {m_screens.catalogue.itemDetails, std::nullopt};
-    const QString trimmed = text.trimmed();
-    if (trimmed.isEmpty()) {
+    // The text as typed: blanks alone are not empty, and not a number either.
+    if (text.isEmpty()) {
         ui.showMsg(enterValidQuantity);
         m_screens.order.updateVariablePriceItemQuantity(0, item);
         return;
     }
-    const std::optional<double> quantity = plainQuantity(trimmed);
+    const std::optional<double> quantity = plainQuantity(text);
     if (!quantity) {
         m_screens.order.updateVariablePriceItemQuantity(0, item);
         ui.showMsg(enterValidNumber);
