@@ -90,6 +90,7 @@ private slots:
     void detailsRefuseMissingChoices_data();
     void detailsRefuseMissingChoices();
     void variablePricedItemSendsItsQuantity();
+    void aQuantityLeftByThePhoneGridIsPricedForTheItemShown();
     void phoneFormsSwitchAt650();
     void aReusedCardLooksAsAFreshOne_data();
     void aReusedCardLooksAsAFreshOne();
@@ -525,6 +526,61 @@ void TestCatalogueScreens::variablePricedItemSendsItsQuantity()
     QCOMPARE(add.formValue(u"variable_price"_s), u"1.5"_s);
     QCOMPARE(add.formValue(u"price"_s), u"27.0|kg|7"_s);
     QCOMPARE(add.formValue(u"category_id"_s), u"6"_s);
+}
+
+// The phone grid leaves the typed quantity and its field as they are, and the opener
+// resets the price of the item being configured: the details of the next variable-priced item show the
+// quantity still in the field, and the add button and the add price it at that item's unit price, not
+// at the one of the item it was typed for.
+void TestCatalogueScreens::aQuantityLeftByThePhoneGridIsPricedForTheItemShown()
+{
+    m_server->merchant().items.append({.id = u"603"_s,
+        .categoryId = u"6"_s,
+        .name = u"Feta"_s,
+        .price = u"12.00"_s,
+        .sizes = {{u"kg"_s, 9, u"12.00"_s, {}, u"1"_s}}});
+    openHome({400, 800});
+    QTRY_VERIFY(home()->isPhoneForm());
+    waitForMenu();
+    HomeProducts* products = home()->products();
+    tileNamed(products, u"categoryTile"_s, u"Deli"_s)->click();
+    QTRY_COMPARE(cardNames(products->grid()), (QStringList {u"Marinated Olives"_s, u"Parma Ham"_s, u"Feta"_s}));
+    auto openPage = [&](int card) -> ProductDetailsMobile* {
+        QTest::mouseClick(products->grid()->products().at(card), Qt::LeftButton, {}, QPoint(20, 20));
+        if (!QTest::qWaitFor([&] { return m_window->routes().last().name == u"ProductDetailsMobile"; }))
+            return nullptr;
+        auto* page = m_window->currentPage()->findChild<ProductDetailsMobile*>();
+        if (!page || !QTest::qWaitFor([&] { return !page->isPlaceholderShown(); }, 15000))
+            return nullptr;
+        QTest::qWait(10);
+        return page;
+    };
+    auto quantityOf
+        = [](QWidget* page) { return page->findChild<QWidget*>(u"quantityField"_s)->findChild<QLineEdit*>(); };
+
+    ProductDetailsMobile* olives = openPage(0);
+    QVERIFY(olives);
+    QTest::keyClicks(quantityOf(olives), u"2"_s);
+    QCOMPARE(olives->addButton()->text(), u"Add to order - $36.00"_s);
+    m_window->currentPage()->findChild<QToolButton*>(u"backButton"_s)->click();
+    QTRY_COMPARE(m_window->routes().last().name, u"Homepage"_s);
+
+    ProductDetailsMobile* feta = openPage(2);
+    QVERIFY(feta);
+    QCOMPARE(quantityOf(feta)->text(), u"2"_s);
+    QCOMPARE(feta->addButton()->text(), u"Add to order - $24.00"_s);
+    // A change of the quantity moves the price from there.
+    QTest::keyClicks(quantityOf(feta), u"5"_s);
+    QCOMPARE(feta->addButton()->text(), u"Add to order - $300.00"_s);
+    QTest::keyClick(quantityOf(feta), Qt::Key_Backspace);
+    QCOMPARE(feta->addButton()->text(), u"Add to order - $24.00"_s);
+    feta->addButton()->click();
+    QTRY_COMPARE(m_server->requestsTo(u"/addToCart"_s).size(), 1);
+    const RecordedRequest add = m_server->requestsTo(u"/addToCart"_s).first();
+    QCOMPARE(add.formValue(u"item_id"_s), u"603"_s);
+    QCOMPARE(add.formValue(u"qty"_s), u"2"_s);
+    QCOMPARE(add.formValue(u"variable_price"_s), u"2"_s);
+    QCOMPARE(add.formValue(u"price"_s), u"24.0|kg|9"_s);
 }
 
 void TestCatalogueScreens::phoneFormsSwitchAt650()

@@ -633,6 +633,15 @@ void ProductDetailsView::buildContent()
 
     m_stack->addWidget(m_content);
     m_stack->setCurrentWidget(m_content);
+    if (variable) {
+        // The phone grid leaves a quantity typed for another item in the field, while
+        // every opener has reset the price to this item's: the engine takes the quantity shown, at
+        // this item's unit price, so that the add button and the add do not carry the other item's.
+        catalogue.variablePriceQuantity = 0;
+        const QString typed = catalogue.variablePriceQuantityController.text();
+        if (!typed.isEmpty())
+            order.updateVariablePriceItemQuantity(plainQuantity(typed).value_or(0), {details, std::nullopt});
+    }
     refreshMarks();
     if (m_preselectedItemId != itemId) {
         m_preselectedItemId = itemId;
