@@ -626,8 +626,9 @@ QCoro::Task<void> OrderProvider::add(Ui& context, Ui& context2, AddArguments arg
                     throw OrderError("the item has no price entry");
                 entry = list.first();
             } else {
+                // A size the server sent as null is the size "" that its tile and the one-tap add pass.
                 auto it = std::find_if(list.cbegin(), list.cend(),
-                    [&](const Price& price) { return price.size && *price.size == arguments.size; });
+                    [&](const Price& price) { return price.size.value_or(QString()) == arguments.size; });
                 if (it == list.cend())
                     throw OrderError("the item has no price entry of the chosen size");
                 entry = *it;

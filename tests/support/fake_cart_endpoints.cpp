@@ -401,7 +401,8 @@ FakeReply addToCart(FakeMerchant& merchant, const RecordedRequest& request, bool
         if (category.id == line.categoryId)
             line.categoryName = category.name;
     line.name = item->name;
-    line.sizeWords = priceParts.value(1);
+    // The terminal writes a size it has none of as the word null.
+    line.sizeWords = priceParts.value(1) == u"null" ? QString() : priceParts.value(1);
     line.sizeId = parseWholeNumber(priceParts.value(2)).value_or(0);
     line.discount = item->discount;
     // A variable-priced line is one line of its quantity: its prices are those of the whole amount.

@@ -106,8 +106,12 @@ void writePrices(JsonWriter& json, const FakeMerchant& merchant, const FakeItem&
             .key(u"discount_price")
             .raw(discounted ? size.discountPrice.toUtf8() : QByteArrayLiteral("0"))
             .member(u"formatted_discount_price", merchant.currency + (discounted ? size.discountPrice : size.price))
-            .member(u"size", size.name)
-            .member(u"size_id", size.sizeId)
+            .key(u"size");
+        if (size.sizeNull)
+            json.raw(QByteArrayLiteral("null"));
+        else
+            json.value(size.name);
+        json.member(u"size_id", size.sizeId)
             .member(u"size_trans", u"")
             .member(u"variableprice", size.variablePrice)
             .endObject();

@@ -139,6 +139,8 @@ struct FakeSize
     // How many units the price is for when the size is sold by a typed quantity ("1" per kg);
     // "0" for a size sold by the piece.
     QString variablePrice = QStringLiteral("0");
+    // The server writes "size": null for this size (menus whose items have one nameless size).
+    bool sizeNull = false;
 };
 
 struct FakeAddonChoice

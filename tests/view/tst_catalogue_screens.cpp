@@ -91,6 +91,8 @@ private slots:
     void detailsRefuseMissingChoices();
     void variablePricedItemSendsItsQuantity();
     void aQuantityLeftByThePhoneGridIsPricedForTheItemShown();
+    void aSizeTheServerSendsAsNullIsAdded_data();
+    void aSizeTheServerSendsAsNullIsAdded();
     void phoneFormsSwitchAt650();
     void aReusedCardLooksAsAFreshOne_data();
     void aReusedCardLooksAsAFreshOne();
@@ -581,6 +583,49 @@ void TestCatalogueScreens::aQuantityLeftByThePhoneGridIsPricedForTheItemShown()
     QCOMPARE(add.formValue(u"qty"_s), u"2"_s);
     QCOMPARE(add.formValue(u"variable_price"_s), u"2"_s);
     QCOMPARE(add.formValue(u"price"_s), u"24.0|kg|9"_s);
+}
+
+// A size the server sends as null: its tile passes the size "", and the add finds the
+// price entry of that size instead of failing with "Something went wrong" for every add of the item.
+void TestCatalogueScreens::aSizeTheServerSendsAsNullIsAdded_data()
+{
+    QTest::addColumn<bool>("oneTap");
+    QTest::newRow("from the details") << false;
+    QTest::newRow("one-tap list") << true;
+}
+
+void TestCatalogueScreens::aSizeTheServerSendsAsNullIsAdded()
+{
+    QFETCH(bool, oneTap);
+    FakeItem water {.id = u"409"_s, .categoryId = u"4"_s, .name = u"Still Water"_s, .price = u"1.80"_s};
+    water.sizes = {FakeSize {.name = {}, .sizeId = 9, .price = u"1.80"_s, .sizeNull = true}};
+    m_server->merchant().items.prepend(water);
+    if (oneTap) {
+        awaitTask(LocalDatabase::saveIsOnMaxHomePage(true));
+        awaitTask(LocalDatabase::saveIsMaxHomeMode(true));
+    }
+    openHome({1280, 800});
+    waitForMenu();
+    QVERIFY(requestsSettled(*m_api));
+    m_server->clearRequests();
+    if (oneTap) {
+        HomeProducts* products = home()->products();
+        tileNamed(products, u"categoryTile"_s, u"Drinks"_s)->click();
+        QTRY_COMPARE(cardNames(products->grid()).value(0), u"Still Water"_s);
+        QTest::mouseClick(products->grid()->products().at(0), Qt::LeftButton, {}, QPoint(20, 10));
+    } else {
+        ProductDetails* details = openDetails(u"Drinks"_s, u"Still Water"_s);
+        QVERIFY(details);
+        QCOMPARE(m_order->selectedItemDealSize, QString());
+        QCOMPARE(details->addButton()->text(), u"Add to order - $1.80"_s);
+        details->addButton()->click();
+    }
+    QTRY_COMPARE(m_server->requestsTo(u"/addToCart"_s).size(), 1);
+    QTRY_VERIFY(!m_order->isAdding);
+    QCOMPARE(m_server->requestsTo(u"/addToCart"_s).first().formValue(u"price"_s), u"1.80|null|9"_s);
+    QCOMPARE(m_order->onlineCartItems->size(), 1);
+    for (MessageBar* bar : m_window->messageBars())
+        QVERIFY2(!bar->message().startsWith(u"Something went wrong"), qPrintable(bar->message()));
 }
 
 void TestCatalogueScreens::phoneFormsSwitchAt650()
