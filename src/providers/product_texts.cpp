@@ -5,6 +5,8 @@
 
 #include <QRegularExpression>
 
+#include <cmath>
+
 using namespace Qt::StringLiterals;
 
 namespace ProductTexts {
@@ -122,7 +124,9 @@ QString variableLabel(const QString& sign, const std::optional<Price>& firstPric
 
 QString addLabel(const QString& sign, double cartItemPrice)
 {
-    return u"Add to order - "_s + sign + QString::number(cartItemPrice, 'f', 2);
+    // Choices added and taken off again can leave a sum a hair below 0, which would read "-0.00".
+    const double amount = std::abs(cartItemPrice) < 0.005 ? 0.0 : cartItemPrice;
+    return u"Add to order - "_s + sign + QString::number(amount, 'f', 2);
 }
 
 std::optional<QString> sizePriceText(const Price& price)

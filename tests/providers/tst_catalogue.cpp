@@ -102,6 +102,8 @@ private slots:
     void cheapestPrice();
     void priceLabelsShowOneSign_data();
     void priceLabelsShowOneSign();
+    void addLabel_data();
+    void addLabel();
 
     void search_data();
     void search();
@@ -653,6 +655,26 @@ void TestCatalogue::priceLabelsShowOneSign()
     QCOMPARE(ProductTexts::dealLabel(sign, u"Large"_s, priceText), sizeLabel);
     price.size = u"kg"_s;
     QCOMPARE(ProductTexts::variableLabel(sign, price), variableLabel);
+}
+
+void TestCatalogue::addLabel_data()
+{
+    QTest::addColumn<double>("price");
+    QTest::addColumn<QString>("label");
+    QTest::newRow("two decimals") << 12.5 << u"Add to order - $12.50"_s;
+    QTest::newRow("rounded") << 0.125 << u"Add to order - $0.13"_s;
+    QTest::newRow("nothing") << 0.0 << u"Add to order - $0.00"_s;
+    // Add-ons of 0.70 and 0.10 chosen and given up again leave a sum a little below 0.
+    QTest::newRow("drift below zero shows no minus") << (0.0 + 0.7 + 0.1 - 0.7 - 0.1) << u"Add to order - $0.00"_s;
+    QTest::newRow("a few thousandths below zero") << -0.004 << u"Add to order - $0.00"_s;
+    QTest::newRow("a cent below zero") << -0.01 << u"Add to order - $-0.01"_s;
+}
+
+void TestCatalogue::addLabel()
+{
+    QFETCH(double, price);
+    QFETCH(QString, label);
+    QCOMPARE(ProductTexts::addLabel(u"$"_s, price), label);
 }
 
 void TestCatalogue::search_data()
