@@ -37,7 +37,9 @@ std::filesystem::path nativePath(const QString& path)
 // a large file costs no copy and none of the fresh memory that reading it would fill; they are
 // all mapped at once, where the system can, rather than one fault at a time. Cutting the file
 // short below the view while it is held would make reading the view fail hard: the box's lock
-// keeps other terminals from it, and the box itself only cuts off bytes it no longer reads.
+// keeps other terminals from it, and the box itself only cuts off bytes it no longer reads, but
+// nothing keeps other programs or a disk fault from it (which is why a store sees no file in
+// place unless told to, BoxStore::setViewFromBytes).
 class MappedBoxFileView final : public BoxFileView
 {
 public:

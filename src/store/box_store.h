@@ -12,6 +12,7 @@
 #include <QHash>
 #include <QString>
 
+#include <limits>
 #include <memory>
 
 class BoxStore
@@ -45,7 +46,11 @@ public:
     qint64 openThreadsFromBytes() const { return m_openThreadsFromBytes; }
     int openThreads() const { return m_openThreads; }
     // An open sees a data file of at least fromBytes in place, where its file system can, rather
-    // than read it into memory of its own. Lowered by tests, so that small files are seen too.
+    // than read it into memory of its own. Never, unless set: a box answers every read from memory
+    // once open, and a value not yet decoded would be read from the file's pages when first asked
+    // for, long after the open; a data file cut short behind the box's back (a backup copied over
+    // the folder) or a disk fault under the map then kills the process at that read, where a read
+    // at open fails the open. Set by tests and the fuzzer, which see files in place too.
     void setViewFromBytes(qint64 fromBytes) { m_viewFromBytes = fromBytes; }
     qint64 viewFromBytes() const { return m_viewFromBytes; }
 
@@ -60,6 +65,5 @@ private:
     // Below a megabyte, starting threads would cost about what they save.
     qint64 m_openThreadsFromBytes = 1 << 20;
     int m_openThreads;
-    // Below a megabyte, the read is cheap and a map its own cost.
-    qint64 m_viewFromBytes = 1 << 20;
+    qint64 m_viewFromBytes = std::numeric_limits<qint64>::max();
 };

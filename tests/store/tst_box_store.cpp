@@ -2058,6 +2058,46 @@ private slots:
         QVERIFY(next > 1000);
     }
 
+    // Reads never touch the disk after open. A large box opened as the terminal opens it (the
+    // store's own thresholds), its values not asked for yet, and then its data file cut short
+    // behind its back, as a copy of a backup over the folder or a failing disk would: the values
+    // are still answered from memory (in a forked child, which a fault would kill).
+    void valuesAreAnsweredFromMemoryAfterOpen()
+    {
+        const auto valueOf
+            = [](int i) { return BoxValue(u"entry %1 "_s.arg(i) + QString(3000, QChar(u'a' + i % 26))); };
+        {
+            BoxStore store(folder());
+            auto box = store.openBox(u"large"_s);
+            for (int i = 0; i < 600; ++i)
+                box->put(i, valueOf(i));
+        }
+        QVERIFY(QFileInfo(path(u"large.box"_s)).size() >= (1 << 20));
+        const pid_t child = ::fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            int code = 0;
+            try {
+                BoxStore store(folder());
+                auto box = store.openBox(u"large"_s);
+                if (::truncate(QFile::encodeName(folder() + u"/large.box"_s).constData(), 0) != 0)
+                    ::_exit(5);
+                for (int i = 0; i < 600; ++i) {
+                    if (box->get(i) != valueOf(i))
+                        code = 10;
+                }
+            } catch (const BoxError& e) {
+                std::cerr << "failed: " << e.what() << std::endl;
+                code = 11;
+            }
+            ::_exit(code);
+        }
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY2(WIFEXITED(status), qPrintable(u"killed by signal %1"_s.arg(WTERMSIG(status))));
+        QCOMPARE(WEXITSTATUS(status), 0);
+    }
+
     // Processes that open and close one box as fast as they can: a lock taken on a lock file
     // that its last holder had already deleted would let two of them in at once.
     void lockHoldsWhileOthersOpenAndClose()
