@@ -3,6 +3,7 @@
 #include "store/box_store.h"
 
 #include <QFile>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -220,6 +221,79 @@ template<typename R> std::optional<R> recordOf(const BoxValue& value)
     return r ? std::optional<R>(*r) : std::nullopt;
 }
 
+// ---- random records: texts of any length in ASCII, Latin, CJK and beyond the BMP (surrogate pairs)
+
+QString randomText(QRandomGenerator& random)
+{
+    const int size = int(random.bounded(40));
+    const bool ascii = random.bounded(3) == 0;
+    QString text;
+    for (int i = 0; i < size; ++i) {
+        if (ascii) {
+            text += QChar(char16_t(0x20 + random.bounded(95)));
+            continue;
+        }
+        switch (random.bounded(6)) {
+        case 0:
+            text += QChar(u'\u00e9');
+            break;
+        case 1:
+            text += QChar(char16_t(0x4e00 + random.bounded(100)));
+            break;
+        case 2:
+            text += QString::fromUcs4(U"\U0001F600", 1);
+            break;
+        default:
+            text += QChar(char16_t(u'a' + random.bounded(26)));
+        }
+    }
+    return text;
+}
+
+std::optional<QString> randomOptionalText(QRandomGenerator& random)
+{
+    return random.bounded(4) == 0 ? std::nullopt : std::optional<QString>(randomText(random));
+}
+
+Price randomPrice(QRandomGenerator& random)
+{
+    Price p;
+    for (auto member : {&Price::price, &Price::formatted_price, &Price::discount, &Price::formatted_discount_price,
+             &Price::size, &Price::size_trans, &Price::variableprice})
+        p.*member = randomOptionalText(random);
+    if (random.bounded(2))
+        p.discount_price = random.generateDouble() * 100;
+    if (random.bounded(2))
+        p.size_id = qint64(random.bounded(100000));
+    return p;
+}
+
+ItemModel randomItem(QRandomGenerator& random)
+{
+    ItemModel i;
+    for (auto member : {&ItemModel::item_id, &ItemModel::cat_id, &ItemModel::item_name, &ItemModel::item_description,
+             &ItemModel::discount, &ItemModel::dish, &ItemModel::photo, &ItemModel::item_name_trans,
+             &ItemModel::item_description_trans, &ItemModel::photo_url, &ItemModel::icon_dish, &ItemModel::barcode})
+        i.*member = randomOptionalText(random);
+    if (random.bounded(4)) {
+        QList<Price> prices;
+        for (int k = int(random.bounded(4)); k > 0; --k)
+            prices.append(randomPrice(random));
+        i.prices = prices;
+    }
+    if (random.bounded(2))
+        i.single_item = qint64(random.bounded(3));
+    return i;
+}
+
+CustomerDetailsModel randomCustomer(QRandomGenerator& random)
+{
+    CustomerDetailsModel c;
+    for (const auto& field : CustomerDetailsModel::fields())
+        c.*(field.member) = randomText(random);
+    return c;
+}
+
 } // namespace
 
 class TestBoxAdapters : public QObject
@@ -249,6 +323,7 @@ private slots:
     void recordListsFindTheirOwnAdapter();
 
     void everyRecordSurvivesAReopen();
+    void randomRecordsSurviveAReopen();
 
 private:
     BoxStore& store() { return *m_store; }
@@ -832,6 +907,50 @@ void TestBoxAdapters::everyRecordSurvivesAReopen()
     QCOMPARE(cooking.at(1).first, BoxValue(u"10"_s));
     QVERIFY(cooking.at(1).second.holds<qint64>());
     QVERIFY(cooking.at(2).second.holds<double>());
+}
+
+// Records of every length of text, through the writes compiled for their field lists (and those
+// of the price lists inside them), read back after a reopen, in place and read into memory: what
+// is read is what was written, but for the customer's secrets, which read empty.
+void TestBoxAdapters::randomRecordsSurviveAReopen()
+{
+    QRandomGenerator random(7);
+    QList<QList<ItemModel>> lists;
+    QList<CustomerDetailsModel> customers;
+    for (int i = 0; i < 300; ++i) {
+        QList<ItemModel> list;
+        for (int k = int(random.bounded(5)); k > 0; --k)
+            list.append(randomItem(random));
+        lists.append(list);
+        customers.append(randomCustomer(random));
+    }
+    const auto customerKey = [](int i) { return BoxKey(u"customer %1"_s.arg(i)); };
+    {
+        auto box = store().openBox(u"Random"_s);
+        for (int i = 0; i < lists.size(); ++i) {
+            box->put(i, boxfield::recordListValue(lists[i]));
+            box->put(customerKey(i), recordValue(customers[i]));
+        }
+    }
+    for (const bool seen : {false, true}) {
+        reopen();
+        store().setViewFromBytes(seen ? 0 : std::numeric_limits<qint64>::max());
+        auto box = store().openBox(u"Random"_s);
+        for (int i = 0; i < lists.size(); ++i) {
+            const BoxValue stored = box->get(i);
+            const auto& list = stored.get<BoxValue::List>();
+            QCOMPARE(list.size(), lists[i].size());
+            for (int k = 0; k < list.size(); ++k)
+                QVERIFY(*list[k].record<ItemModel>() == lists[i][k]);
+            CustomerDetailsModel expected = customers[i];
+            for (const auto& field : CustomerDetailsModel::fields()) {
+                if (field.secret)
+                    expected.*(field.member) = QString();
+            }
+            QVERIFY(*box->get(customerKey(i)).record<CustomerDetailsModel>() == expected);
+        }
+        box->close();
+    }
 }
 
 QTEST_GUILESS_MAIN(TestBoxAdapters)

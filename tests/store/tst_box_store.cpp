@@ -2,6 +2,7 @@
 // kind, recovery of damaged ends, settling, compaction, write failures, the lock across
 // processes and the store's error texts.
 
+#include "crashing_file_system.h"
 #include "failing_file_system.h"
 
 #include "store/box_store.h"
@@ -30,6 +31,7 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -387,6 +389,125 @@ QList<std::pair<BoxKey, BoxValue>> comparable(const QMap<BoxKey, BoxValue>& entr
 
 // The file's bytes after damage, given where each frame starts (and, last, the file's end).
 using Damage = std::function<QByteArray(QByteArray file, const QList<qint64>& starts)>;
+
+// ---- a fixed run of puts, removals, clears and reopens, for the crash at every file call: keys
+// of both kinds, re-put after their removal, enough overwrites for several compactions
+
+struct RunStep
+{
+    enum Kind { Put, Remove, Clear, Reopen } kind;
+    BoxKey key = 0;
+    qint64 value = 0;
+};
+
+QList<RunStep> crashRun()
+{
+    QList<RunStep> steps;
+    for (int i = 0; i < 320; ++i) {
+        const BoxKey key = i % 3 == 0 ? BoxKey(i % 11) : BoxKey(u"k"_s + QString::number(i % 13));
+        if (i % 100 == 99)
+            steps.append(RunStep {RunStep::Reopen});
+        else if (i == 230)
+            steps.append(RunStep {RunStep::Clear});
+        else if (i % 4 == 3)
+            steps.append(RunStep {RunStep::Remove, key});
+        else
+            steps.append(RunStep {RunStep::Put, key, i});
+    }
+    return steps;
+}
+
+void applyStep(QMap<BoxKey, BoxValue>& entries, const RunStep& step)
+{
+    switch (step.kind) {
+    case RunStep::Put:
+        entries.insert(step.key, BoxValue(step.value));
+        break;
+    case RunStep::Remove:
+        entries.remove(step.key);
+        break;
+    case RunStep::Clear:
+        entries.clear();
+        break;
+    case RunStep::Reopen:
+        break;
+    }
+}
+
+// Runs the steps in a forked child whose file system stops it at its crashAt-th call, writing one
+// byte to `out` as each step is acknowledged. A reopen closes the box, leaves what an earlier crash
+// leaves (a frame cut short at the data file's end, an unfinished compaction file beside it) and
+// opens it again, so that the settling and the recovery at open are crashed in too. Never returns.
+[[noreturn]] void runUntilCrash(const QString& folder, qint64 crashAt, int out)
+{
+    auto fileSystem = std::make_shared<CrashingFileSystem>(crashAt);
+    try {
+        BoxStore store(folder, fileSystem);
+        auto box = store.openBox(u"crash"_s);
+        for (const RunStep& step : crashRun()) {
+            switch (step.kind) {
+            case RunStep::Put:
+                box->put(step.key, BoxValue(step.value));
+                break;
+            case RunStep::Remove:
+                box->remove(step.key);
+                break;
+            case RunStep::Clear:
+                box->clear();
+                break;
+            case RunStep::Reopen: {
+                box->close();
+                QFile data(folder + u"/crash.box"_s);
+                QFile compaction(folder + u"/crash.boxc"_s);
+                if (!data.open(QIODevice::Append) || !compaction.open(QIODevice::WriteOnly))
+                    ::_exit(5);
+                data.write(QByteArray::fromHex("2000000001"));
+                compaction.write("an unfinished compaction");
+                data.close();
+                compaction.close();
+                box = store.openBox(u"crash"_s);
+                break;
+            }
+            }
+            const char acknowledged = 's';
+            if (::write(out, &acknowledged, 1) != 1)
+                ::_exit(3);
+        }
+    } catch (const BoxError& e) {
+        std::cerr << "failed: " << e.what() << std::endl;
+        ::_exit(4);
+    }
+    ::_exit(0);
+}
+
+// ---- random operations against a model of the entries
+
+BoxValue randomValue(QRandomGenerator& random)
+{
+    switch (random.bounded(5)) {
+    case 0:
+        return BoxValue(qint64(random.bounded(1000000)));
+    case 1:
+        return BoxValue(QString(int(random.bounded(5000)), QChar(u'a' + int(random.bounded(26)))));
+    case 2:
+        return BoxValue(BoxValue::Map {{BoxValue(u"n"_s), BoxValue(int(random.bounded(100)))},
+            {BoxValue(u"t"_s), BoxValue(QString(int(random.bounded(3000)), u'x'))}});
+    case 3:
+        return BoxValue(BoxValue::List {BoxValue(1.5), BoxValue(), BoxValue(u"\u00fc"_s)});
+    default:
+        return BoxValue();
+    }
+}
+
+BoxKey randomKey(QRandomGenerator& random)
+{
+    const int k = int(random.bounded(30));
+    if (k < 10)
+        return BoxKey(k * 1000);
+    if (k < 20)
+        return BoxKey(u"key"_s + QString::number(k));
+    return BoxKey(u"k\u00e9y"_s + QString::number(k));
+}
 
 } // namespace
 
@@ -2096,6 +2217,203 @@ private slots:
         QCOMPARE(::waitpid(child, &status, 0), child);
         QVERIFY2(WIFEXITED(status), qPrintable(u"killed by signal %1"_s.arg(WTERMSIG(status))));
         QCOMPARE(WEXITSTATUS(status), 0);
+    }
+
+    // The process stopped at each file call of a run of puts, removals, a clear, compactions and
+    // reopens in turn (a write stopped halfway): the next open succeeds, leaves no compaction file
+    // and holds every step acknowledged before the stop, and the step under way either whole or
+    // not at all. Read back with and without a map of the file, on one thread and on several.
+    void crashAtEveryFileSystemCall()
+    {
+        const QList<RunStep> steps = crashRun();
+        {
+            // The run compacts several times: a count of dead frames over 60 drops to 0 at a write.
+            BoxStore store(folder());
+            auto box = store.openBox(u"crash"_s);
+            int compactions = 0;
+            for (const RunStep& step : steps) {
+                const int dead = box->deadFrameCount();
+                if (step.kind == RunStep::Put)
+                    box->put(step.key, BoxValue(step.value));
+                else if (step.kind == RunStep::Remove)
+                    box->remove(step.key);
+                else if (step.kind == RunStep::Clear)
+                    box->clear();
+                if (dead >= 60 && box->deadFrameCount() == 0 && step.kind != RunStep::Clear)
+                    ++compactions;
+            }
+            QVERIFY(compactions >= 2);
+        }
+        for (qint64 crashAt = 1;; ++crashAt) {
+            init();
+            int pipeEnds[2];
+            QCOMPARE(::pipe(pipeEnds), 0);
+            const pid_t child = ::fork();
+            QVERIFY(child >= 0);
+            if (child == 0) {
+                ::close(pipeEnds[0]);
+                runUntilCrash(folder(), crashAt, pipeEnds[1]);
+            }
+            ::close(pipeEnds[1]);
+            qsizetype acknowledged = 0;
+            char buffer[512];
+            for (qint64 got; (got = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
+                acknowledged += got;
+            ::close(pipeEnds[0]);
+            int status = 0;
+            QCOMPARE(::waitpid(child, &status, 0), child);
+            QVERIFY(WIFEXITED(status));
+            if (WEXITSTATUS(status) == 0) {
+                QCOMPARE(acknowledged, steps.size());
+                break; // the run ended before its crashAt-th call
+            }
+            QCOMPARE(WEXITSTATUS(status), CrashingFileSystem::crashExitCode);
+
+            QMap<BoxKey, BoxValue> before;
+            for (qsizetype i = 0; i < acknowledged; ++i)
+                applyStep(before, steps[i]);
+            QMap<BoxKey, BoxValue> after = before;
+            if (acknowledged < steps.size())
+                applyStep(after, steps[acknowledged]);
+
+            BoxStore store(folder());
+            store.setViewFromBytes(crashAt % 2 == 0 ? 0 : std::numeric_limits<qint64>::max());
+            if (crashAt % 3 == 0)
+                store.setOpenThreads(0, 4);
+            std::shared_ptr<Box> box;
+            try {
+                box = store.openBox(u"crash"_s);
+            } catch (const BoxError& e) {
+                QFAIL(qPrintable(u"stopped at call %1: the box does not open: %2"_s.arg(crashAt).arg(e.message())));
+            }
+            const QMap<BoxKey, BoxValue> stored = box->snapshot();
+            QVERIFY2(stored == before || stored == after,
+                qPrintable(u"stopped at call %1, after %2 steps"_s.arg(crashAt).arg(acknowledged)));
+            QVERIFY(!QFile::exists(path(u"crash.boxc"_s)));
+            QCOMPARE(QFileInfo(path(u"crash.box"_s)).size(), box->writeOffset());
+            box->put(u"after"_s, 1);
+            box->close();
+            QCOMPARE(BoxStore(folder()).openBox(u"crash"_s)->get(u"after"_s), BoxValue(1));
+        }
+    }
+
+    // A write refused by the real file system (the process's file size limit, which fails a write
+    // as a full disk does, after the bytes that fit): the put fails, and memory and the file are as
+    // before it; the next put and the next open are sound.
+    void fileSizeLimitFailsTheWriteOnly()
+    {
+        {
+            BoxStore store(folder());
+            auto box = store.openBox(u"limit"_s);
+            for (int i = 0; i < 10; ++i)
+                box->put(i, QString(100, u'a'));
+        }
+        const qint64 before = QFileInfo(path(u"limit.box"_s)).size();
+        const QByteArray bytesBefore = readFile(path(u"limit.box"_s));
+        const pid_t child = ::fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            // Past the limit a write fails with EFBIG instead of the process being stopped.
+            ::signal(SIGXFSZ, SIG_IGN);
+            int code = 0;
+            try {
+                BoxStore store(folder());
+                auto box = store.openBox(u"limit"_s);
+                rlimit limit {};
+                ::getrlimit(RLIMIT_FSIZE, &limit);
+                rlimit lowered = limit;
+                lowered.rlim_cur = rlim_t(before + 50); // half of the frame fits
+                ::setrlimit(RLIMIT_FSIZE, &lowered);
+                try {
+                    box->put(u"big"_s, QString(200, u'b'));
+                    code = 10; // reported as written
+                } catch (const BoxError& e) {
+                    if (e.message() != u"Could not write to box \"limit\": File too large"_s)
+                        code = 11;
+                }
+                if (box->count() != 10 || box->get(u"big"_s) != BoxValue() || box->writeOffset() != before)
+                    code = 12;
+                if (readFile(folder() + u"/limit.box"_s) != bytesBefore)
+                    code = 13;
+                ::setrlimit(RLIMIT_FSIZE, &limit);
+                box->put(u"next"_s, 1);
+            } catch (const BoxError& e) {
+                std::cerr << "failed: " << e.what() << std::endl;
+                code = 14;
+            }
+            ::_exit(code);
+        }
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), 0);
+        LogCapture log;
+        BoxStore store(folder());
+        auto box = store.openBox(u"limit"_s);
+        QVERIFY(log.lines().isEmpty());
+        QCOMPARE(box->count(), 11);
+        QCOMPARE(box->get(u"next"_s), BoxValue(1));
+        QCOMPARE(box->get(u"big"_s), BoxValue());
+    }
+
+    void randomOperationsAgreeWithAModel_data()
+    {
+        QTest::addColumn<quint32>("seed");
+        for (quint32 seed = 1; seed <= 12; ++seed)
+            QTest::addRow("seed %u", seed) << seed;
+    }
+
+    // Puts, removals, clears and reads in random order, with writes that now and then fail part
+    // way (and now and then cannot be undone, after which the box refuses writes), and reopens
+    // with and without a map, on one thread or several: memory agrees with a model of the entries
+    // after every failure and every reopen.
+    void randomOperationsAgreeWithAModel()
+    {
+        QFETCH(quint32, seed);
+        QRandomGenerator random(seed);
+        auto fileSystem = std::make_shared<FailingFileSystem>();
+        QMap<BoxKey, BoxValue> model;
+        for (int round = 0; round < 60; ++round) {
+            BoxStore store(folder(), fileSystem);
+            store.setViewFromBytes(random.bounded(2) ? 0 : std::numeric_limits<qint64>::max());
+            if (random.bounded(2))
+                store.setOpenThreads(0, 4);
+            auto box = store.openBox(u"model"_s);
+            QCOMPARE(box->snapshot(), model);
+            const int operations = int(random.bounded(200));
+            for (int i = 0; i < operations; ++i) {
+                const int what = int(random.bounded(100));
+                if (random.bounded(20) == 0) {
+                    fileSystem->faults.writeBudget = random.bounded(30);
+                    fileSystem->faults.failTruncate = random.bounded(4) == 0;
+                }
+                const BoxKey key = randomKey(random);
+                bool failed = false;
+                try {
+                    if (what < 60) {
+                        const BoxValue value = randomValue(random);
+                        box->put(key, value);
+                        model.insert(key, value);
+                    } else if (what < 95) {
+                        box->remove(key);
+                        model.remove(key);
+                    } else if (what < 97) {
+                        box->clear();
+                        model.clear();
+                    } else {
+                        QCOMPARE(box->get(key), model.value(key));
+                    }
+                } catch (const BoxError&) {
+                    failed = true;
+                }
+                fileSystem->faults = {};
+                // Writes go on after a failure: they must not land after what it left behind.
+                if (failed)
+                    QCOMPARE(box->snapshot(), model);
+            }
+            QCOMPARE(box->snapshot(), model);
+            QVERIFY(!QFile::exists(path(u"model.boxc"_s)));
+        }
     }
 
     // Processes that open and close one box as fast as they can: a lock taken on a lock file
