@@ -102,6 +102,12 @@ QCache<QString, QImage>& decoded()
 
 } // namespace
 
+bool ImageLoader::isPictureFormat(const QByteArray& format)
+{
+    static const QList<QByteArray> pictures = {"png", "jpeg", "jpg", "gif", "webp", "bmp", "ico"};
+    return pictures.contains(format.toLower());
+}
+
 ImageLoader::ImageLoader(QObject* owner)
     : QObject(owner)
 {
@@ -183,6 +189,13 @@ void ImageLoader::onFinished()
     QByteArray data = reply->readAll();
     QBuffer buffer(&data);
     QImageReader reader(&buffer);
+    // Pictures only, told by their content: a vector document (SVG) names other files to draw, and its
+    // reader opens them from the terminal's own disk, a pipe or a device among them, on this thread.
+    if (!isPictureFormat(reader.format())) {
+        qDebug() << "image refused: format" << reader.format();
+        emit finished(QImage());
+        return;
+    }
     const QSize size = reader.size();
     if (!size.isValid() || qint64(size.width()) * size.height() > maxPixels) {
         qDebug() << "image refused: size" << size;

@@ -3,7 +3,7 @@
 // Images from the server's addresses: fetched through one network access manager with a disk cache and
 // kept decoded in memory; only over http and https (the addresses come from server data, and file:,
 // qrc: and data: must not be read); verified TLS with the system's CA certificates and those of
-// SSL_CERT_FILE; decoded only when of modest size.
+// SSL_CERT_FILE; decoded only when of modest size and a raster picture.
 
 #include <QImage>
 #include <QList>
@@ -24,6 +24,10 @@ public:
     // http or https fails at once (after the caller has returned to the event loop).
     static ImageLoader* load(const QString& url, QObject* owner);
     ~ImageLoader() override;
+
+    // Whether a format that QImageReader found in a reply's bytes is one of the raster pictures decoded
+    // here (PNG, JPEG, GIF, WebP, BMP, ICO); any other, SVG among them, is refused.
+    static bool isPictureFormat(const QByteArray& format);
 
     // Trusts these CA certificates for images as well (the tests' own authority).
     static void addCaCertificates(const QList<QSslCertificate>& certificates);

@@ -5,6 +5,7 @@
 #include "view/common_helper.h"
 #include "view/common_image.h"
 #include "view/custom_input.h"
+#include "view/network_image.h"
 #include "view/online_offline_status.h"
 #include "view/others_helper.h"
 #include "view/styles.h"
@@ -20,6 +21,7 @@
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -67,6 +69,11 @@ public:
     }
 
     QString url(const QString& path) const { return u"http://127.0.0.1:%1%2"_s.arg(m_server.serverPort()).arg(path); }
+    // Serves body at path with the content type given.
+    void serve(const QByteArray& path, const QByteArray& contentType, const QByteArray& body)
+    {
+        m_extra.insert(path, {contentType, body});
+    }
     int requests = 0;
 
 private:
@@ -82,6 +89,10 @@ private:
             const QByteArray& body = path == "/photo.png" ? m_png : m_huge;
             reply = "HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nCache-Control: no-store\r\nContent-Length: "
                 + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+        } else if (m_extra.contains(path)) {
+            const auto& [type, body] = m_extra.value(path);
+            reply = "HTTP/1.1 200 OK\r\nContent-Type: " + type + "\r\nCache-Control: no-store\r\nContent-Length: "
+                + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
         } else {
             reply = "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
         }
@@ -92,6 +103,7 @@ private:
     QTcpServer m_server;
     QByteArray m_png;
     QByteArray m_huge;
+    QHash<QByteArray, std::pair<QByteArray, QByteArray>> m_extra;
 };
 
 // Shows widgets in a column in a window of the given width and waits until they are on screen.
@@ -157,6 +169,7 @@ private slots:
     void commonImageShowsPlaceholderThenImage();
     void commonImageKeepsPlaceholderOnFailure_data();
     void commonImageKeepsPlaceholderOnFailure();
+    void serverImageCannotReadTheTerminalsFiles();
     void popWithButtonSoundPlaysThenPops();
 
 private:
@@ -728,6 +741,56 @@ void TestControls::commonImageKeepsPlaceholderOnFailure()
     QVERIFY(!image->isLoaded());
     QCOMPARE(image->pixmap().toImage(), before);
     QCOMPARE(server.requests > 0, fetched);
+}
+
+// A photo address answered with an SVG document that draws a file of the terminal's own disk: the SVG reader
+// opened and showed the file (and a pipe named there stops the whole terminal in the read). Only raster pictures
+// are decoded; a PNG sent under an .svg name still shows, since the bytes decide.
+void TestControls::serverImageCannotReadTheTerminalsFiles()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString local = folder.filePath(u"local.png"_s);
+    QImage red(59, 59, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    QVERIFY(red.save(local));
+    ImageServer server;
+    server.serve("/photo.svg", "image/svg+xml",
+        "<svg xmlns='http://www.w3.org/2000/svg' xmlns:xlink='http://www.w3.org/1999/xlink' width='59' height='59'>"
+        "<image x='0' y='0' width='59' height='59' xlink:href='"
+            + local.toUtf8() + "'/></svg>");
+    auto* image = new CommonImage(server.url(u"/photo.svg"_s));
+    QSignalSpy finished(image, &CommonImage::finished);
+    auto window = hostAlone(image);
+    QVERIFY(window);
+    const QImage before = image->pixmap().toImage();
+    QTRY_COMPARE(finished.count(), 1);
+    QCOMPARE(server.requests, 1);
+    QCOMPARE(finished.at(0).at(0).toBool(), false);
+    QVERIFY(pixel(image, {29, 29}) != qRgb(255, 0, 0));
+    QCOMPARE(image->pixmap().toImage(), before);
+
+    // The bytes decide, not the name.
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    QImage green(40, 40, QImage::Format_RGB32);
+    green.fill(QColor(0x20, 0x90, 0x30));
+    QVERIFY(green.save(&buffer, "PNG"));
+    server.serve("/named.svg", "image/svg+xml", png);
+    auto* named = new CommonImage(server.url(u"/named.svg"_s));
+    QSignalSpy namedFinished(named, &CommonImage::finished);
+    auto namedWindow = hostAlone(named);
+    QVERIFY(namedWindow);
+    QTRY_COMPARE(namedFinished.count(), 1);
+    QCOMPARE(namedFinished.at(0).at(0).toBool(), true);
+    QCOMPARE(pixel(named, {29, 29}), qRgb(0x20, 0x90, 0x30));
+
+    QVERIFY(ImageLoader::isPictureFormat("png"));
+    QVERIFY(ImageLoader::isPictureFormat("jpeg"));
+    QVERIFY(!ImageLoader::isPictureFormat("svg"));
+    QVERIFY(!ImageLoader::isPictureFormat("svgz"));
+    QVERIFY(!ImageLoader::isPictureFormat(""));
 }
 
 void TestControls::popWithButtonSoundPlaysThenPops()
