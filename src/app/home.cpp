@@ -12,7 +12,11 @@
 
 #include <QDebug>
 #include <QResizeEvent>
+#include <QScopeGuard>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -60,6 +64,19 @@ void Home::resizeEvent(QResizeEvent* event)
 
 void Home::choose()
 {
+    // A page that asks for more room than the window has (its minimum size) resizes the window while it is
+    // added and shown, which calls this again from within: the page must not be deleted under its own show.
+    // The choice is made again once this one has ended, for the size the window then has.
+    if (m_choosing) {
+        if (!std::exchange(m_chooseAgain, true))
+            QTimer::singleShot(0, this, [this] {
+                m_chooseAgain = false;
+                choose();
+            });
+        return;
+    }
+    m_choosing = true;
+    const auto done = qScopeGuard([this] { m_choosing = false; });
     const FirstScreenInputs inputs {m_app.isLoading, m_app.isSignedIn, m_app.merchantKey, m_isRetailMode, m_userType};
     const FirstScreen screen = chooseFirstScreen(classifyWindow(window()->size(), currentPlatformProfile()), inputs);
     // The same screen keeps its page, and with it what was typed into it.

@@ -35,4 +35,7 @@ private:
     QString m_userType;
     std::optional<FirstScreen> m_shown;
     QPointer<QWidget> m_page;
+    // While a page is being built and shown: a resize it causes chooses again afterwards, not under it.
+    bool m_choosing = false;
+    bool m_chooseAgain = false;
 };
