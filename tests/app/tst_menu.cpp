@@ -149,6 +149,7 @@ private slots:
     void menuEntriesStartTheirTableLoads();
     void allOrdersEntryOpensThePageAndLoadsToday();
     void phoneFrameTabsAndBadge();
+    void phoneCartBadgeSitsOnTheCartIcon();
 
     void settingsEntriesByType_data();
     void settingsEntriesByType();
@@ -592,6 +593,41 @@ void TestMenu::phoneFrameTabsAndBadge()
     QVERIFY(!root.providers.connectivityProvider().isOnline);
 }
 
+// The badge is placed from the cart tab's width, which the tab has only once the frame is laid out and which
+// changes with the window: a frame opened over a cart with lines showed its count outside the tab, unseen.
+void TestMenu::phoneCartBadgeSitsOnTheCartIcon()
+{
+    SignInFixture f;
+    signIn(f, user(u"Cara"_s, u"cashier"_s));
+    Root root(f, {420, 800});
+    QTRY_VERIFY(root.app.window().findChild<BottomNavBarMobile*>());
+    QVERIFY(requestsSettled(f.api));
+    OrderProvider& orders = root.providers.orderProvider();
+    orders.onlineCartItems->append(OnlineCartItem {});
+    orders.onlineCartItems->append(OnlineCartItem {});
+    orders.notifyListeners();
+    auto onTheCartIcon = [](BottomNavBarMobile* frame) {
+        QToolButton* cart = frame->tab(1);
+        const QRect badge = frame->cartBadge()->geometry();
+        return frame->cartBadge()->isVisible() && cart->rect().contains(badge) && badge.x() == cart->width() / 2 + 6;
+    };
+    QVERIFY(onTheCartIcon(root.app.window().findChild<BottomNavBarMobile*>()));
+
+    // The layout switch opens a new frame and loads nothing, so nothing notifies after it is built.
+    QTest::mouseClick(root.app.window().findChild<BottomNavBarMobile*>()->menuButton(), Qt::LeftButton);
+    QTest::mouseClick(itemNamed(root.drawer<SidebarDrawerMobile>(), u"Max Home"_s), Qt::LeftButton);
+    QPointer<BottomNavBarMobile> frame = qobject_cast<BottomNavBarMobile*>(root.window().currentPage());
+    QVERIFY(frame);
+    QCOMPARE(frame->cartBadge()->text(), u"2"_s);
+    QTRY_VERIFY(onTheCartIcon(frame));
+
+    // A wider window, still phone-wide, widens the tab and the badge follows its icon.
+    const int before = frame->tab(1)->width();
+    root.window().resize(640, 800);
+    QTRY_VERIFY(frame->tab(1)->width() > before);
+    QVERIFY(onTheCartIcon(frame));
+}
+
 void TestMenu::settingsEntriesByType_data()
 {
     QTest::addColumn<QString>("type");
@@ -837,6 +873,11 @@ void TestMenu::profile_data()
     QTest::newRow("desktop, lower-case name") << u"cara"_s << QSize(1360, 800) << QSize(800, 408) << u"C"_s;
     QTest::newRow("tablet") << u"Dan"_s << QSize(850, 800) << QSize(500, 340) << u"D"_s;
     QTest::newRow("phone, empty name") << QString() << QSize(400, 800) << QSize(400, 400) << QString();
+    // The first character as a whole: not half of a surrogate pair, not a letter without its accent.
+    QTest::newRow("name starting outside the basic plane")
+        << u"\U0001D4D0lma"_s << QSize(1360, 800) << QSize(800, 408) << u"\U0001D4D0"_s;
+    QTest::newRow("name starting with a combining accent")
+        << u"e\u0301mile"_s << QSize(1360, 800) << QSize(800, 408) << u"E\u0301"_s;
 }
 
 void TestMenu::profile()
@@ -856,6 +897,10 @@ void TestMenu::profile()
     QCOMPARE(page->card()->size(), card);
     QTest::mouseClick(page->findChild<QWidget*>(u"appbarBack"_s), Qt::LeftButton);
     QCOMPARE(root.top(), u"Home"_s);
+    // The menu's header shows the same initial.
+    root.app.openSidebarDrawer();
+    QVERIFY(root.drawer<SidebarDrawer>());
+    QCOMPARE(root.drawer<SidebarDrawer>()->findChild<QLabel*>(u"drawerAvatar"_s)->text(), initial);
 }
 
 // Pictures for a person to look at, at desktop and phone widths; each page shows its title and a way back.

@@ -10,6 +10,7 @@
 #include "view/styles.h"
 
 #include <QDebug>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QToolButton>
@@ -105,6 +106,8 @@ BottomNavBarMobile::BottomNavBarMobile(MainWindow& context, BottomBarProvider& b
     m_badge->setFont(fontOf(9));
     m_badge->setStyleSheet(u"QLabel { background: %1; color: white; border-radius: 6px; }"_s.arg(
         QColor::fromRgba(helper.cc.primaryColor).name()));
+    // The tab gets its width only when the frame is laid out, and a new one at every resize.
+    m_tabs.at(1)->installEventFilter(this);
     layout->addWidget(tabs);
 
     connect(&m_bottomBar, &BottomBarProvider::changed, this, &BottomNavBarMobile::showTab);
@@ -128,10 +131,22 @@ void BottomNavBarMobile::refreshCartBadge()
     const QString text = cartBadgeText(m_hooks.cartLineCount ? m_hooks.cartLineCount() : 0);
     m_badge->setText(text);
     m_badge->setVisible(!text.isEmpty());
-    // At the top right of the cart icon.
+    placeCartBadge();
+}
+
+void BottomNavBarMobile::placeCartBadge()
+{
+    // At the top right of the cart icon, which stands in the middle of its tab.
     QToolButton* cart = m_tabs.at(1);
     m_badge->move(cart->width() / 2 + 6, 4);
     m_badge->raise();
+}
+
+bool BottomNavBarMobile::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_tabs.value(1) && event->type() == QEvent::Resize)
+        placeCartBadge();
+    return QWidget::eventFilter(watched, event);
 }
 
 void BottomNavBarMobile::showTab()

@@ -58,9 +58,12 @@ public:
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void showTab();
+    // Puts the badge at the top right of the cart icon, from the tab's width now.
+    void placeCartBadge();
     void tapTab(int index);
 
     MainWindow& m_context;

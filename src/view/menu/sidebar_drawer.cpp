@@ -7,6 +7,7 @@
 #include "view/common_helper.h"
 #include "view/main_window.h"
 #include "view/segmented_toggle.h"
+#include "view/settings/profile_page.h"
 #include "view/styles.h"
 #include "view/text_label.h"
 
@@ -139,7 +140,7 @@ void SidebarDrawer::build()
     auto* headerLayout = new QVBoxLayout(header);
     headerLayout->setContentsMargins(16, 24, 16, 16);
     headerLayout->setSpacing(8);
-    auto* circle = new QLabel(user.name.left(1).toUpper());
+    auto* circle = new QLabel(avatarInitial(user.name));
     circle->setObjectName(u"drawerAvatar"_s);
     circle->setFixedSize(72, 72);
     circle->setAlignment(Qt::AlignCenter);

@@ -8,13 +8,18 @@
 
 #include <QLabel>
 #include <QResizeEvent>
+#include <QTextBoundaryFinder>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
 
 QString avatarInitial(const QString& name)
 {
-    return name.left(1).toUpper();
+    // The first character as a reader sees it: a letter outside the basic plane is two UTF-16 units and a
+    // letter with a combining accent two characters, and half of either shows as a broken glyph or a bare letter.
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, name);
+    const qsizetype end = graphemes.toNextBoundary();
+    return name.left(end > 0 ? end : 0).toUpper();
 }
 
 ProfilePage::ProfilePage(Ui& context, ConnectivityProvider& connectivity, QWidget* parent)

@@ -30,5 +30,6 @@ private:
     QWidget* m_topGap;
 };
 
-// The first character of name in upper case; empty for an empty name.
+// The first character of name (a whole grapheme: a letter with its accents, an emoji) in upper case; empty for an
+// empty name. The side menus' header shows the same.
 QString avatarInitial(const QString& name);
