@@ -1,6 +1,7 @@
 #include "platform/connectivity_monitor.h"
 
 #include <QDebug>
+#include <QHostAddress>
 
 using namespace Qt::StringLiterals;
 
@@ -57,6 +58,52 @@ std::optional<ConnectivityResult> connectivityFromReachability(
     return ConnectivityResult::Other;
 }
 
+QList<NetworkLink> systemNetworkLinks()
+{
+    QList<NetworkLink> links;
+    for (const QNetworkInterface& interface : QNetworkInterface::allInterfaces()) {
+        const QNetworkInterface::InterfaceFlags flags = interface.flags();
+        NetworkLink link;
+        link.type = interface.type();
+        link.running = flags.testFlag(QNetworkInterface::IsUp) && flags.testFlag(QNetworkInterface::IsRunning);
+        link.loopback = flags.testFlag(QNetworkInterface::IsLoopBack);
+        for (const QNetworkAddressEntry& entry : interface.addressEntries()) {
+            const QHostAddress& ip = entry.ip();
+            if (!ip.isNull() && !(ip.protocol() == QAbstractSocket::IPv6Protocol && ip.isLinkLocal()))
+                link.hasAddress = true;
+        }
+        links.append(link);
+    }
+    return links;
+}
+
+ConnectivityResult connectivityFromLinks(const QList<NetworkLink>& links)
+{
+    for (const NetworkLink& link : links) {
+        if (!link.running || link.loopback || !link.hasAddress || link.type == QNetworkInterface::Loopback)
+            continue;
+        if (link.type == QNetworkInterface::Ethernet)
+            return ConnectivityResult::Ethernet;
+        if (link.type == QNetworkInterface::Wifi)
+            return ConnectivityResult::Wifi;
+        return ConnectivityResult::Other;
+    }
+    return ConnectivityResult::None;
+}
+
+std::optional<ConnectivityResult> systemConnectivity(
+    std::optional<std::pair<QNetworkInformation::Reachability, QNetworkInformation::TransportMedium>> backend,
+    const std::function<QList<NetworkLink>()>& links)
+{
+    if (backend) {
+        const std::optional<ConnectivityResult> said = connectivityFromReachability(backend->first, backend->second);
+        if (said != ConnectivityResult::None)
+            return said;
+    }
+    // Read only when the backend has nothing better to say.
+    return connectivityFromLinks(links ? links() : QList<NetworkLink>());
+}
+
 bool NetworkInformationMonitor::loadBackend()
 {
     // A backend already loaded is kept.
@@ -64,27 +111,50 @@ bool NetworkInformationMonitor::loadBackend()
 }
 
 NetworkInformationMonitor::NetworkInformationMonitor(QObject* parent)
-    : ConnectivityMonitor(parent)
+    : NetworkInformationMonitor(systemNetworkLinks, linkPollInterval, true, parent)
 {
-    if (!loadBackend()) {
-        qDebug() << "connectivity: no network information backend; the terminal stays offline";
-        return;
+}
+
+NetworkInformationMonitor::NetworkInformationMonitor(
+    LinkSource links, std::chrono::milliseconds poll, bool withBackend, QObject* parent)
+    : ConnectivityMonitor(parent)
+    , m_links(std::move(links))
+{
+    if (withBackend && loadBackend()) {
+        m_information = QNetworkInformation::instance();
+        qDebug() << "connectivity: backend" << m_information->backendName();
+        connect(m_information, &QNetworkInformation::reachabilityChanged, this, &NetworkInformationMonitor::report);
+        connect(m_information, &QNetworkInformation::transportMediumChanged, this, &NetworkInformationMonitor::report);
+    } else {
+        qDebug() << "connectivity: no network information backend; the network links decide";
     }
-    m_information = QNetworkInformation::instance();
-    qDebug() << "connectivity: backend" << m_information->backendName();
-    connect(m_information, &QNetworkInformation::reachabilityChanged, this, &NetworkInformationMonitor::report);
-    connect(m_information, &QNetworkInformation::transportMediumChanged, this, &NetworkInformationMonitor::report);
+    m_reported = current();
+    connect(&m_linkPoll, &QTimer::timeout, this, &NetworkInformationMonitor::pollLinks);
+    m_linkPoll.start(poll);
 }
 
 std::optional<ConnectivityResult> NetworkInformationMonitor::current() const
 {
-    if (!m_information)
-        return std::nullopt;
-    return connectivityFromReachability(m_information->reachability(), m_information->transportMedium());
+    std::optional<std::pair<QNetworkInformation::Reachability, QNetworkInformation::TransportMedium>> backend;
+    if (m_information)
+        backend.emplace(m_information->reachability(), m_information->transportMedium());
+    return systemConnectivity(backend, m_links);
 }
 
 void NetworkInformationMonitor::report()
 {
-    if (const auto result = current())
-        emit connectivityChanged(*result);
+    m_reported = current();
+    if (m_reported)
+        emit connectivityChanged(*m_reported);
+}
+
+void NetworkInformationMonitor::pollLinks()
+{
+    // Only a change is reported: the backend reports its own.
+    const std::optional<ConnectivityResult> now = current();
+    if (now == m_reported)
+        return;
+    m_reported = now;
+    if (now)
+        emit connectivityChanged(*now);
 }

@@ -9,6 +9,9 @@ using namespace Qt::StringLiterals;
 
 Q_DECLARE_METATYPE(ConnectivityResult)
 Q_DECLARE_METATYPE(std::optional<ConnectivityResult>)
+using BackendSays = std::optional<std::pair<QNetworkInformation::Reachability, QNetworkInformation::TransportMedium>>;
+Q_DECLARE_METATYPE(BackendSays)
+Q_DECLARE_METATYPE(QList<NetworkLink>)
 
 namespace {
 
@@ -44,6 +47,10 @@ private slots:
     void ownHandlerSetsTheSameStatus();
     void reachabilityMapping_data();
     void reachabilityMapping();
+    void disconnectedIsCheckedAgainstTheLinks_data();
+    void disconnectedIsCheckedAgainstTheLinks();
+    void linksAreReadOnlyWhenTheBackendSaysDisconnected();
+    void withoutABackendTheLinksAreFollowed();
 };
 
 void TestConnectivity::offlineUntilTheFirstReport()
@@ -218,6 +225,93 @@ void TestConnectivity::reachabilityMapping()
     QFETCH(QNetworkInformation::TransportMedium, medium);
     QFETCH(std::optional<ConnectivityResult>, result);
     QCOMPARE(connectivityFromReachability(reachability, medium), result);
+}
+
+// Qt's GLib backend, the first it loads on Linux, says "disconnected" for a network without a route to the
+// internet: a terminal on such a network, its merchant's server on the same network, was offline for good and its
+// menus never showed "Logout". A link that is running and has an address counts as a connection of its kind.
+void TestConnectivity::disconnectedIsCheckedAgainstTheLinks_data()
+{
+    using R = QNetworkInformation::Reachability;
+    using M = QNetworkInformation::TransportMedium;
+    QTest::addColumn<BackendSays>("backend");
+    QTest::addColumn<QList<NetworkLink>>("links");
+    QTest::addColumn<std::optional<ConnectivityResult>>("result");
+    const NetworkLink loopback {QNetworkInterface::Loopback, true, true, true};
+    const NetworkLink ethernet {QNetworkInterface::Ethernet, true, false, true};
+    const NetworkLink wifi {QNetworkInterface::Wifi, true, false, true};
+    const NetworkLink unplugged {QNetworkInterface::Ethernet, false, false, true};
+    const NetworkLink unconfigured {QNetworkInterface::Ethernet, true, false, false};
+    const NetworkLink tunnel {QNetworkInterface::Virtual, true, false, true};
+    const BackendSays disconnected = std::pair {R::Disconnected, M::Unknown};
+    const std::optional<ConnectivityResult> none = ConnectivityResult::None;
+    QTest::newRow("a local network without a route out is a connection")
+        << disconnected << QList {loopback, ethernet} << std::optional(ConnectivityResult::Ethernet);
+    QTest::newRow("on wifi") << disconnected << QList {wifi} << std::optional(ConnectivityResult::Wifi);
+    QTest::newRow("a tunnel is another kind")
+        << disconnected << QList {tunnel} << std::optional(ConnectivityResult::Other);
+    QTest::newRow("the loopback alone is none") << disconnected << QList {loopback} << none;
+    QTest::newRow("a cable out is none") << disconnected << QList {loopback, unplugged} << none;
+    QTest::newRow("a link without an address is none") << disconnected << QList {unconfigured} << none;
+    QTest::newRow("no link at all is none") << disconnected << QList<NetworkLink>() << none;
+    QTest::newRow("online is taken as it is") << BackendSays(std::pair {R::Online, M::WiFi}) << QList<NetworkLink>()
+                                              << std::optional(ConnectivityResult::Wifi);
+    QTest::newRow("unknown still reports nothing")
+        << BackendSays(std::pair {R::Unknown, M::Unknown}) << QList {ethernet} << std::optional<ConnectivityResult>();
+    QTest::newRow("no backend: the links decide")
+        << BackendSays() << QList {ethernet} << std::optional(ConnectivityResult::Ethernet);
+    QTest::newRow("no backend and no link") << BackendSays() << QList {loopback} << none;
+}
+
+void TestConnectivity::disconnectedIsCheckedAgainstTheLinks()
+{
+    QFETCH(BackendSays, backend);
+    QFETCH(QList<NetworkLink>, links);
+    QFETCH(std::optional<ConnectivityResult>, result);
+    QCOMPARE(systemConnectivity(backend, [&] { return links; }), result);
+}
+
+void TestConnectivity::linksAreReadOnlyWhenTheBackendSaysDisconnected()
+{
+    using R = QNetworkInformation::Reachability;
+    using M = QNetworkInformation::TransportMedium;
+    int reads = 0;
+    const auto links = [&] {
+        ++reads;
+        return QList<NetworkLink>();
+    };
+    QCOMPARE(systemConnectivity(std::pair {R::Online, M::Ethernet}, links), ConnectivityResult::Ethernet);
+    QCOMPARE(systemConnectivity(std::pair {R::Unknown, M::Unknown}, links), std::nullopt);
+    QCOMPARE(reads, 0);
+    QCOMPARE(systemConnectivity(std::pair {R::Disconnected, M::Unknown}, links), ConnectivityResult::None);
+    QCOMPARE(reads, 1);
+}
+
+// The links are looked at again on a timer, since a backend that counts them as disconnected reports no change of
+// theirs; only a change is reported.
+void TestConnectivity::withoutABackendTheLinksAreFollowed()
+{
+    QList<NetworkLink> links;
+    NetworkInformationMonitor monitor([&] { return links; }, std::chrono::milliseconds(10), false);
+    ConnectivityProvider provider(&monitor);
+    provider.subscribeListener();
+    QSignalSpy reports(&monitor, &ConnectivityMonitor::connectivityChanged);
+    QCOMPARE(monitor.current(), ConnectivityResult::None);
+    QTest::qWait(50);
+    QCOMPARE(reports.count(), 0);
+    QVERIFY(!provider.isOnline);
+
+    links = {{QNetworkInterface::Ethernet, true, false, true}};
+    QTRY_COMPARE(reports.count(), 1);
+    QCOMPARE(reports.at(0).at(0).value<ConnectivityResult>(), ConnectivityResult::Ethernet);
+    QTRY_VERIFY(provider.isOnline);
+    QTest::qWait(50);
+    QCOMPARE(reports.count(), 1);
+
+    links = {{QNetworkInterface::Ethernet, false, false, true}};
+    QTRY_COMPARE(reports.count(), 2);
+    QCOMPARE(reports.at(1).at(0).value<ConnectivityResult>(), ConnectivityResult::None);
+    QVERIFY(!provider.isOnline);
 }
 
 QTEST_GUILESS_MAIN(TestConnectivity)
