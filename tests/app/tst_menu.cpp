@@ -22,6 +22,7 @@
 #include "support/screen_finders.h"
 #include "view/auth/login_page.h"
 #include "view/catalogue/homepage.h"
+#include "view/catalogue/my_search_bar.h"
 #include "view/common_helper.h"
 #include "view/main_window.h"
 #include "view/menu/bottom_nav_bar_mobile.h"
@@ -34,7 +35,9 @@
 #include "view/settings/settings_page.h"
 #include "view/text_label.h"
 
+#include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QToolButton>
@@ -150,6 +153,7 @@ private slots:
     void allOrdersEntryOpensThePageAndLoadsToday();
     void phoneFrameTabsAndBadge();
     void phoneCartBadgeSitsOnTheCartIcon();
+    void backClosesTheMenu();
 
     void settingsEntriesByType_data();
     void settingsEntriesByType();
@@ -626,6 +630,39 @@ void TestMenu::phoneCartBadgeSitsOnTheCartIcon()
     root.window().resize(640, 800);
     QTRY_VERIFY(frame->tab(1)->width() > before);
     QVERIFY(onTheCartIcon(frame));
+}
+
+// The keyboard's Escape is the terminal's platform back (the settings page leaves on it), but with a menu open it
+// reached the focused field under the menu and the menu stayed: a back closes the menu, the phone menu after taking
+// the keyboard focus away, and nothing under it.
+void TestMenu::backClosesTheMenu()
+{
+    SignInFixture f;
+    signIn(f, user(u"Cara"_s, u"cashier"_s));
+    Root root(f, {420, 800});
+    QTRY_VERIFY(root.app.window().findChild<BottomNavBarMobile*>());
+    QApplication::setActiveWindow(&root.window());
+    auto* frame = root.app.window().findChild<BottomNavBarMobile*>();
+    QLineEdit* search = frame->findChild<MySearchBar*>()->lineEdit();
+    search->setFocus();
+    QTRY_VERIFY(search->hasFocus());
+    QTest::mouseClick(frame->menuButton(), Qt::LeftButton);
+    QVERIFY(root.drawer<SidebarDrawerMobile>());
+    const QList<Route> routes = root.window().routes();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QTRY_VERIFY(!root.drawer<SidebarDrawer>());
+    QVERIFY(!search->hasFocus());
+    QCOMPARE(root.window().routes(), routes);
+
+    // The desktop menu too, with no field focused.
+    root.window().resize(1280, 800);
+    QTRY_VERIFY(root.window().findChild<Homepage*>());
+    root.app.openSidebarDrawer();
+    QVERIFY(root.drawer<SidebarDrawer>());
+    QWidget* focused = QApplication::focusWidget();
+    QTest::keyClick(focused ? focused : static_cast<QWidget*>(&root.window()), Qt::Key_Escape);
+    QTRY_VERIFY(!root.drawer<SidebarDrawer>());
+    QCOMPARE(root.window().routes(), routes);
 }
 
 void TestMenu::settingsEntriesByType_data()

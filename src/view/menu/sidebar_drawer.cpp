@@ -11,7 +11,9 @@
 #include "view/styles.h"
 #include "view/text_label.h"
 
+#include <QApplication>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -105,6 +107,7 @@ SidebarDrawer::SidebarDrawer(MainWindow& context, ConnectivityProvider& connecti
 SidebarDrawer::~SidebarDrawer()
 {
     m_context.removeEventFilter(this);
+    qApp->removeEventFilter(this);
 }
 
 SidebarDrawerMobile::SidebarDrawerMobile(
@@ -201,6 +204,8 @@ QList<SidebarMenuItem*> SidebarDrawer::items() const
 void SidebarDrawer::showOver()
 {
     m_context.installEventFilter(this);
+    // The keyboard's Escape, this terminal's platform back, reaches the focused field under the menu, not the menu.
+    qApp->installEventFilter(this);
     place();
     show();
     raise();
@@ -217,6 +222,16 @@ bool SidebarDrawer::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == &m_context && event->type() == QEvent::Resize)
         place();
+    // A back while the menu is open closes the menu, the phone menu after taking the keyboard focus away; not while
+    // a popup stands over it (the sign-out's), which only its handle closes.
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && isVisible()
+        && m_context.popupCount() == 0 && watched->isWidgetType()
+        && static_cast<QWidget*>(watched)->window() == m_context.window()) {
+        if (m_phone)
+            clearPrimaryFocus();
+        close();
+        return true;
+    }
     return QWidget::eventFilter(watched, event);
 }
 
