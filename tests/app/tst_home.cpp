@@ -78,7 +78,7 @@ private slots:
     void firstScreen_data();
     void firstScreen();
     void resizeChoosesAgain();
-    void aPageThatWidensTheWindowIsNotDeletedWhileItShows();
+    void maxLayoutOnAPhoneKeepsTheWindowsWidth();
     void savedBaseUrlAtStart();
     void providersMadeOnFirstUse();
     void treeJoinsTheRetailSearchTheCustomersAndThePaymentWindows();
@@ -175,7 +175,7 @@ void TestHome::resizeChoosesAgain()
 // A page that, once shown, makes the window wider than its class (the phone frame with the max layout asks for
 // more than 600) resizes the window from within its own show: Home chose again right there and deleted the page
 // that was still being shown, and the terminal crashed at start on a phone-wide window.
-void TestHome::aPageThatWidensTheWindowIsNotDeletedWhileItShows()
+void TestHome::maxLayoutOnAPhoneKeepsTheWindowsWidth()
 {
     SignInFixture f;
     saveSignedInUser(f, u"cashier"_s, false);
@@ -183,17 +183,18 @@ void TestHome::aPageThatWidensTheWindowIsNotDeletedWhileItShows()
     QVERIFY(awaitVoid(LocalDatabase::saveIsOnMaxHomePage(true)));
     Root root(f, {420, 800});
     QTRY_VERIFY(!root.app.isLoading);
-    // Whatever the window's width settles at, Home shows the screen of that width's class.
+    // The phone frame, in the window's own width: the max layout's columns take their shares of it.
     QTRY_VERIFY(root.home() && root.home()->shownPage());
-    const QString expected = root.app.window().width() < 600 ? u"BottomNavBarMobile"_s : u"Homepage"_s;
-    QTRY_COMPARE(root.shown(), expected);
+    QTRY_COMPARE(root.shown(), u"BottomNavBarMobile"_s);
+    QCOMPARE(root.app.window().width(), 420);
     QVERIFY(root.home()->shownPage()->isVisible());
     // And from the desktop down to a phone's width.
     root.app.window().resize(1280, 800);
     QTRY_COMPARE(root.shown(), u"Homepage"_s);
     root.app.window().resize(420, 800);
     QTRY_VERIFY(root.home()->shownPage()->isVisible());
-    QTRY_COMPARE(root.shown(), root.app.window().width() < 600 ? u"BottomNavBarMobile"_s : u"Homepage"_s);
+    QTRY_COMPARE(root.shown(), u"BottomNavBarMobile"_s);
+    QCOMPARE(root.app.window().width(), 420);
 }
 
 void TestHome::savedBaseUrlAtStart()

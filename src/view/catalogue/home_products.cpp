@@ -84,6 +84,9 @@ void HomeProducts::resizeEvent(QResizeEvent* event)
 // The column and the list take fixed shares of the window, not of the product area.
 void HomeProducts::fitMaxColumns()
 {
+    // Not yet in a window: its own default width would hold the window it goes into to that width at least.
+    if (window() == this)
+        return;
     const double width = screenWidth(this);
     const bool mobile = Responsive::isMobile(this);
     m_categories->setFixedWidth(int(width * (mobile ? 0.3 : 0.1)));
