@@ -77,6 +77,15 @@ FakeCartKey cartKeyFor(const FakeMerchant& merchant, const RecordedRequest& requ
         request.queryValue(u"table_number"_s).value_or(QString()), anyDevice);
 }
 
+// The customer a request names by client_id, or nullptr.
+FakeCustomer* customerById(FakeMerchant& merchant, const QString& clientId)
+{
+    for (FakeCustomer& customer : merchant.customers)
+        if (!clientId.isEmpty() && customer.clientId == clientId)
+            return &customer;
+    return nullptr;
+}
+
 double linePrice(const FakeCartLine& line)
 {
     double addons = 0;
@@ -231,7 +240,16 @@ bool rowsArePositions(const FakeCart& cart)
     return true;
 }
 
-FakeReply cartReply(const FakeMerchant& merchant, const FakeCartKey& key, const FakeCart& cart)
+// The loyalty points of the customer a cart load names by client_id, as the load reports them: what the
+// customer has left to redeem, with its label; none without a known customer.
+void writeAvailablePoints(JsonWriter& json, const FakeCustomer* customer)
+{
+    json.member(u"available_points", customer ? customer->points : 0)
+        .member(u"available_points_label", customer ? QString::number(customer->points) + u" points"_s : QString());
+}
+
+FakeReply cartReply(
+    const FakeMerchant& merchant, const FakeCartKey& key, const FakeCart& cart, const FakeCustomer* customer)
 {
     double subtotal = 0;
     for (const FakeCartLine& line : cart.lines)
@@ -275,12 +293,9 @@ FakeReply cartReply(const FakeMerchant& merchant, const FakeCartKey& key, const 
         .endArray()
         .member(u"points_enabled", u"0")
         .member(u"points_earn", u"0")
-        .member(u"pts_label_earn", u"")
-        .member(u"available_points", 0)
-        .member(u"available_points_label", u"")
-        .member(u"pts_disabled_redeem", u"")
-        .member(u"opt_contact_delivery", u"")
-        .member(u"table_name", tableName);
+        .member(u"pts_label_earn", u"");
+    writeAvailablePoints(json, customer);
+    json.member(u"pts_disabled_redeem", u"").member(u"opt_contact_delivery", u"").member(u"table_name", tableName);
     json.endObject().endObject();
     return FakeReply::json(json.text());
 }
@@ -294,7 +309,8 @@ FakeReply loadCart(FakeMerchant& merchant, const RecordedRequest& request, bool 
     const auto found = merchant.carts.find(key);
     if (found == merchant.carts.end() || found->second.lines.isEmpty())
         return refusal(merchant.emptyCartText);
-    return cartReply(merchant, key, found->second);
+    return cartReply(
+        merchant, key, found->second, customerById(merchant, request.queryValue(u"client_id"_s).value_or(QString())));
 }
 
 // The add-ons of an add form: "sub_item[group][k]" = "id|price|name" with its "addon_qty[group][k]".
@@ -530,14 +546,6 @@ FakeReply removeVoucher(FakeMerchant& merchant, const RecordedRequest& request)
         return refusal(u"No voucher applied"_s);
     cart->voucher.reset();
     return done(u"Voucher removed"_s);
-}
-
-FakeCustomer* customerById(FakeMerchant& merchant, const QString& clientId)
-{
-    for (FakeCustomer& customer : merchant.customers)
-        if (!clientId.isEmpty() && customer.clientId == clientId)
-            return &customer;
-    return nullptr;
 }
 
 FakeReply applyRedeemPoints(FakeMerchant& merchant, const RecordedRequest& request)

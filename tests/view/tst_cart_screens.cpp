@@ -34,6 +34,7 @@
 #include "view/checkout/cart_helper.h"
 #include "view/checkout/payment_dialog.h"
 #include "view/common_helper.h"
+#include "view/custom_input.h"
 #include "view/main_window.h"
 #include "view/message_bar.h"
 #include "view/online_offline_status.h"
@@ -873,20 +874,34 @@ void TestCartScreens::pointsRoundTrip()
     ann.points = 40;
     m_server->merchant().customers = {ann};
     counterCart({deliLine(u"1"_s, u"61"_s, u"Tomato Soup"_s, 2, 6.5)});
-    CartPanel* panel = openDesktop();
+    CartPanel* panel = openLoadedDesktop();
     QVERIFY(panel);
-    CustomerDetailsModel chosen;
-    chosen.client_id = ann.clientId;
-    chosen.first_name = ann.firstName;
-    m_customers->selectedCustomer = chosen;
-    loadCart();
-    QTRY_COMPARE(lines(panel).size(), 1);
+    // No customer: no points to offer.
+    QCOMPARE(visible<QWidget>(panel, u"pointsField"_s).size(), 0);
+    QCOMPARE(visible<QWidget>(panel, u"availablePoints"_s).size(), 0);
+
+    // The cashier finds the customer and picks her; the cart reloads with the points she has.
+    CustomerDropdown* dropdown = visible<CustomerDropdown>(panel).value(0);
+    QVERIFY(dropdown);
+    dropdown->openMenu();
+    QTest::keyClicks(dropdown->menu()->searchBox(), u"ann"_s);
+    QTRY_COMPARE_WITH_TIMEOUT(dropdown->menu()->state(), u"results"_s, 4000);
+    QListWidget* results = dropdown->menu()->results();
+    QTest::mouseClick(results->viewport(), Qt::LeftButton, {}, results->visualItemRect(results->item(0)).center());
+    QCOMPARE(m_customers->selectedCustomer.client_id, u"501"_s);
+    QTRY_COMPARE(visible<QWidget>(panel, u"pointsField"_s).size(), 1);
+    QLabel* available = visible<QLabel>(panel, u"availablePoints"_s).value(0);
+    QVERIFY(available);
+    QCOMPARE(available->text(), u"40 points "_s);
     QCOMPARE(visible<QWidget>(panel, u"pointsRow"_s).size(), 0);
 
-    m_order->pointsController.setText(typed);
+    QLineEdit* field = visible<CustomInput>(panel, u"pointsField"_s).first()->lineEdit();
+    QTest::keyClicks(field, typed);
+    QCOMPARE(m_order->pointsController.text(), typed);
+    QVERIFY(requestsSettled(*m_api));
     m_server->clearRequests();
     m_sounds.clear();
-    onRedeemPointsPressed(*m_order, *m_window);
+    visible<QPushButton>(panel, u"redeemButton"_s).first()->click();
     if (sent.isEmpty()) {
         // Refused before any request.
         QVERIFY(barTexts(*m_window).contains(u"Please enter a valid number to redeem points."_s));
@@ -904,14 +919,19 @@ void TestCartScreens::pointsRoundTrip()
     QCOMPARE(m_server->merchant().customers.first().points, 25);
     QTRY_COMPARE(visible<QWidget>(panel, u"removePointsButton"_s).size(), 1);
     QCOMPARE(visible<QWidget>(panel, u"availablePoints"_s).size(), 0);
+    QCOMPARE(visible<QWidget>(panel, u"pointsField"_s).size(), 0);
     QVERIFY(m_order->pointsController.text().isEmpty());
-    // A line cannot be deleted while points are redeemed.
+    QVERIFY(field->text().isEmpty());
+    // A line cannot be deleted while points are redeemed, nor the customer cleared.
+    QVERIFY(requestsSettled(*m_api));
+    QTRY_COMPARE(m_window->popupCount(), 0);
     m_server->clearRequests();
     visible<QToolButton>(lines(panel).first(), u"deleteLineButton"_s).first()->click();
     QVERIFY(barTexts(*m_window).contains(u"You cannot delete an item because points are already redeemed."_s));
+    visible<QPushButton>(panel, u"clearCustomerButton"_s).first()->click();
+    QVERIFY(barTexts(*m_window).contains(u"You cannot clear the customer as the points are already redeemed."_s));
+    QCOMPARE(m_customers->selectedCustomer.client_id, u"501"_s);
 
-    QVERIFY(requestsSettled(*m_api));
-    QTRY_COMPARE(m_window->popupCount(), 0);
     visible<QPushButton>(panel, u"removePointsButton"_s).first()->click();
     QTRY_COMPARE(visible<QWidget>(panel, u"pointsRow"_s).size(), 0);
     QCOMPARE(m_server->requestsTo(u"/removePoints"_s).size(), 1);
@@ -919,9 +939,11 @@ void TestCartScreens::pointsRoundTrip()
     QCOMPARE(m_server->requestsTo(u"/removeCartItem_cahier_for_waiterorder"_s).size(), 0);
     QCOMPARE(m_server->merchant().customers.first().points, 40);
     QCOMPARE(visible<QWidget>(panel, u"removePointsButton"_s).size(), 0);
+    // Her points are offered again.
+    QTRY_COMPARE(visible<QWidget>(panel, u"pointsField"_s).size(), 1);
+    QCOMPARE(visible<QLabel>(panel, u"availablePoints"_s).value(0)->text(), u"40 points "_s);
 }
 
-QTEST_MAIN(TestCartScreens)
 void TestCartScreens::resetClearAndNoticesOpenTheWindowsDialogs()
 {
     signIn(u"cashier.amy"_s);
@@ -963,4 +985,5 @@ void TestCartScreens::resetClearAndNoticesOpenTheWindowsDialogs()
         u"Your total is negative. Please either buy something more or remove the voucher."_s);
 }
 
+QTEST_MAIN(TestCartScreens)
 #include "tst_cart_screens.moc"
