@@ -111,6 +111,7 @@ private slots:
 
     void paymentPageAddress_data();
     void paymentPageAddress();
+    void voucherAndPointsComeOffTheOrder();
     void addressMatching_data();
     void addressMatching();
     void paidPath_data();
@@ -632,6 +633,41 @@ void TestOrderPayment::paymentPageAddress()
     QCOMPARE(m_ui.events.filter(u"order placed"_s).size(), 0);
     const bool phone = platform != PlatformProfile::WindowsDesktop;
     QCOMPARE(m_ui.events.contains(u"push MyPaymentWebView{}"_s), phone);
+}
+
+// The card is charged what the cart came to, with the voucher and the redeemed points taken off, and the
+// placed order carries both for its receipt.
+void TestOrderPayment::voucherAndPointsComeOffTheOrder()
+{
+    m_server->merchant().vouchers = {{u"SPRING2"_s, 2.0}};
+    m_server->merchant().customers = {{u"c-1"_s, u"Jo"_s, u"March"_s, u"jo@example.test"_s, QString(), 120}};
+    CustomerDetailsModel jo;
+    jo.client_id = u"c-1"_s;
+    jo.first_name = u"Jo"_s;
+    m_customers->selectedCustomer = jo;
+    prepareSale(u"windcave"_s);
+    m_order->voucherController.setText(u"SPRING2"_s);
+    awaitTask(m_order->applyVoucher(m_ui));
+    awaitTask(m_order->redeemPoints(m_ui, u"10"_s));
+    QCOMPARE(m_order->orderTotalModel.total.value_or(-1), 6.0);
+    QCOMPARE(m_order->paymentProvider, u"windcave"_s);
+
+    placeOrder();
+    FakePaymentWindow* window = m_windows->last();
+    QVERIFY(window);
+    QVERIFY(window->isOpen());
+    waitForTableRefresh();
+    QCOMPARE(QUrlQuery(window->launchedUrl()).queryItemValue(u"amount"_s), u"6.00"_s);
+    QVERIFY(m_order->placedOrderData.data);
+    const OrderRawData& row = *m_order->placedOrderData.data;
+    QCOMPARE(row.total_w_tax, u"6.00"_s);
+    QCOMPARE(row.voucher_type, u"fixed amount"_s);
+    QCOMPARE(row.points_discount, u"1.00"_s);
+    QVERIFY(m_order->placedOrderData.total_details);
+    const TotalDetails& totals = *m_order->placedOrderData.total_details;
+    QCOMPARE(totals.raw_subtotal, u"&#36;9.00"_s);
+    QCOMPARE(totals.less_voucher, u"$2.00"_s);
+    QCOMPARE(totals.raw_total, u"&#36;6.00"_s);
 }
 
 void TestOrderPayment::addressMatching_data()

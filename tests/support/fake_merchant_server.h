@@ -288,6 +288,9 @@ struct FakePlacedOrder
     QString customerName;
     QString customerEmail;
     QList<FakeCartLine> lines;
+    // What the cart's voucher and redeemed points took off its lines' total.
+    std::optional<FakeVoucher> voucher;
+    double pointsAmount = 0;
     // When the order was placed, as the server writes times: "2024-05-01 18:30:00".
     QString dateCreated = QStringLiteral("2024-05-01 18:30:00");
     // As the order row writes it: "9.00".

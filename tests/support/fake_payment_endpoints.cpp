@@ -17,6 +17,8 @@
 #include <QPainter>
 #include <QUrl>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -169,7 +171,9 @@ void writeDetailAddons(JsonWriter& json, const FakeCartLine& line, const QString
 
 QByteArray placedOrderDetail(const FakeMerchant& merchant, const FakePlacedOrder& order, const FakeUser& user)
 {
+    const QString subtotal = money(linesTotal(order.lines));
     const QString total = money(decimalOrZero(order.totalWithTax));
+    const QString voucherAmount = money(order.voucher ? order.voucher->amount : 0.0);
     const QString sign = merchant.currency;
     const QHash<QString, QString> header {
         {u"order_id"_s, order.orderId},
@@ -183,7 +187,7 @@ QByteArray placedOrderDetail(const FakeMerchant& merchant, const FakePlacedOrder
         {u"trans_type_raw"_s, u"dinein"_s},
         {u"status"_s, order.paymentStatus == u"paid" ? u"Paid"_s : u"Pending"_s},
         {u"status_raw"_s, order.paymentStatus == u"paid" ? u"paid"_s : u"pending"_s},
-        {u"sub_total"_s, sign + total},
+        {u"sub_total"_s, sign + subtotal},
         {u"total"_s, sign + total},
         {u"dinein_table_number"_s, order.tableNumber},
     };
@@ -197,11 +201,15 @@ QByteArray placedOrderDetail(const FakeMerchant& merchant, const FakePlacedOrder
         {u"cash_received_by"_s, user.posUserId},
         {u"trans_type"_s, u"dinein"_s},
         {u"payment_type"_s, order.paymentProvider},
-        {u"sub_total"_s, total},
+        {u"sub_total"_s, subtotal},
         {u"tax"_s, u"0"_s},
         {u"taxable_total"_s, u"0"_s},
         {u"total_w_tax"_s, order.totalWithTax},
         {u"status"_s, order.paymentStatus == u"paid" ? u"paid"_s : u"pending"_s},
+        {u"voucher_code"_s, order.voucher ? order.voucher->name : QString()},
+        {u"voucher_amount"_s, order.voucher ? voucherAmount : QString()},
+        {u"voucher_type"_s, order.voucher ? u"fixed amount"_s : QString()},
+        {u"points_discount"_s, order.pointsAmount > 0 ? money(order.pointsAmount) : u"0"_s},
         {u"date_created"_s, order.dateCreated},
         {u"date_modified"_s, order.dateCreated},
         {u"request_from"_s, u"pos"_s},
@@ -269,12 +277,12 @@ QByteArray placedOrderDetail(const FakeMerchant& merchant, const FakePlacedOrder
         .member(u"taxable_total", sign + u"0.00"_s)
         .member(u"tax_label", u"Tax")
         .endObject()
-        .member(u"subtotal", sign + total)
+        .member(u"subtotal", sign + subtotal)
         .member(u"delivery_charges", sign + u"0.00"_s)
-        .member(u"pts_redeem_amt", u"")
+        .member(u"pts_redeem_amt", order.pointsAmount > 0 ? sign + money(order.pointsAmount) : QString())
         .member(u"packaging_charge", sign + u"0.00"_s)
         .member(u"total", sign + total)
-        .member(u"less_voucher", sign + u"0.00"_s)
+        .member(u"less_voucher", sign + voucherAmount)
         .endObject()
         .key(u"data")
         .beginObject();
@@ -323,9 +331,13 @@ FakeReply payNow(FakeMerchant& merchant, const RecordedRequest& request)
     order.customerName = customerName.trimmed();
     order.customerEmail = request.queryValue(u"customer_email"_s).value_or(QString());
     order.lines = cart->second.lines;
+    order.voucher = cart->second.voucher;
+    order.pointsAmount = double(cart->second.pointsRedeemed) * merchant.pointValue;
     if (merchant.stampsOrdersNow)
         order.dateCreated = QDateTime::currentDateTime().toString(u"yyyy-MM-dd HH:mm:ss"_s);
-    order.totalWithTax = money(linesTotal(order.lines));
+    // The order comes to what its cart came to: the voucher and the redeemed points off, never below 0.
+    const double voucherOff = order.voucher ? order.voucher->amount : 0.0;
+    order.totalWithTax = money(std::max(0.0, linesTotal(order.lines) - voucherOff - order.pointsAmount));
     // The card payment settles a "windcave" order later; until then its cart stays open.
     if (provider != u"windcave")
         merchant.carts.erase(cart);
