@@ -241,6 +241,12 @@ FakeMerchant demoMerchant()
         {u"3"_s, u"Terrace"_s, u"2024-01-01 10:00:00"_s},
     };
     merchant.paymentOptions = {{u"cod"_s, u"Cash"_s, QString()}, {u"windcave"_s, u"Card"_s, QString()}};
+    // Regulars to find by name, with loyalty points to redeem, and a voucher to try.
+    merchant.customers = {
+        {u"101"_s, u"Ann"_s, u"Lee"_s, u"ann.lee@demo.example"_s, u"+64 21 555 0101"_s, 120},
+        {u"102"_s, u"Tom"_s, u"Ngata"_s, u"tom.ngata@demo.example"_s, QString(), 35},
+    };
+    merchant.vouchers = {{u"DEMO5"_s, 5}};
     return merchant;
 }
 
