@@ -105,6 +105,9 @@ private slots:
     void customerFoundAndRegistered();
     void tablePicker();
     void resetClearAndNoticesOpenTheWindowsDialogs();
+    void searchShowsTheNewestText();
+    void voucherGoesToTheTableOrderTakenOn();
+    void customerSavedOncePerSave();
 
 private:
     void chooseTable(QWidget* panel, const QString& name);
@@ -983,6 +986,118 @@ void TestCartScreens::resetClearAndNoticesOpenTheWindowsDialogs()
     QVERIFY(notice);
     QCOMPARE(notice->findChild<QLabel*>(u"dialogText"_s)->text(),
         u"Your total is negative. Please either buy something more or remove the voucher."_s);
+}
+
+// The customer typed on while an earlier search is still out: the earlier answer, coming last, does not
+// take the place of the newer one's.
+void TestCartScreens::searchShowsTheNewestText()
+{
+    signIn(u"cashier.amy"_s);
+    FakeCustomer ann;
+    ann.clientId = u"501"_s;
+    ann.firstName = u"Ann"_s;
+    ann.lastName = u"Lee"_s;
+    ann.emailAddress = u"ann@example.com"_s;
+    FakeCustomer andy = ann;
+    andy.clientId = u"502"_s;
+    andy.firstName = u"Andy"_s;
+    andy.emailAddress = u"andy@example.com"_s;
+    m_server->merchant().customers = {ann, andy};
+    CartPanel* panel = openDesktop();
+    QVERIFY(panel);
+    CustomerDropdown* dropdown = visible<CustomerDropdown>(panel).value(0);
+    QVERIFY(dropdown);
+    dropdown->openMenu();
+    QTRY_COMPARE(dropdown->menu()->state(), u"empty"_s);
+    m_server->clearRequests();
+    // "an" answers slowly; "ann", typed once it has gone out, answers at once.
+    m_server->addFault(u"/ListCustomersbyname"_s, FakeFault::delayed(1500ms));
+    QTest::keyClicks(dropdown->menu()->searchBox(), u"an"_s);
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->requestsTo(u"/ListCustomersbyname"_s).size(), 1, 3000);
+    QTest::keyClicks(dropdown->menu()->searchBox(), u"n"_s);
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->requestsTo(u"/ListCustomersbyname"_s).size(), 2, 3000);
+    QCOMPARE(m_server->requestsTo(u"/ListCustomersbyname"_s).last().queryValue(u"name"_s), u"ann"_s);
+    QTRY_COMPARE_WITH_TIMEOUT(dropdown->menu()->state(), u"results"_s, 4000);
+    QListWidget* results = dropdown->menu()->results();
+    QCOMPARE(results->count(), 1);
+    QVERIFY(requestsSettled(*m_api, 5000));
+    QTest::qWait(100);
+    QCOMPARE(dropdown->menu()->state(), u"results"_s);
+    QCOMPARE(results->count(), 1);
+    QCOMPARE(results->item(0)->text(), u"Ann Lee (ann@example.com)"_s);
+    QCOMPARE(m_customers->filteredCustomers.size(), 1);
+    QCOMPARE(m_customers->filteredCustomers.first().client_id, u"501"_s);
+}
+
+// A cashier takes a table's order on from the active orders: its voucher goes to that table's cart, which
+// the panel shows, not to the counter's cart of the cashier's terminal.
+void TestCartScreens::voucherGoesToTheTableOrderTakenOn()
+{
+    signIn(u"cashier.amy"_s);
+    m_server->merchant().vouchers = {{u"SAVE5"_s, 5}};
+    FakeCart cart;
+    cart.dateModified = u"2024-05-01 18:30:00"_s;
+    cart.lines = {deliLine(u"0"_s, u"61"_s, u"Tomato Soup"_s, 2, 6.5)};
+    cart.createdBy = u"23"_s;
+    m_server->merchant().carts[FakeCartKey {device, u"7"_s}] = cart;
+    counterCart({deliLine(u"1"_s, u"62"_s, u"Bread"_s, 1, 3.0)});
+    CartPanel* panel = openDesktop();
+    QVERIFY(panel);
+    awaitTask(m_tables->getTables(*m_window));
+    TableDetailsModel patio;
+    patio.id = u"7"_s;
+    patio.name = u"Patio 7"_s;
+    m_tables->setTableForProceedingAlreadyAddedCartFromActiveOrdersPage(patio, *m_window);
+    QTRY_COMPARE(lines(panel).size(), 1);
+    QVERIFY(requestsSettled(*m_api));
+    QCOMPARE(visible<QLabel>(panel, u"totalAmount"_s).value(0)->text(), u"$13.00"_s);
+
+    m_server->clearRequests();
+    m_order->voucherController.setText(u"SAVE5"_s);
+    visible<QPushButton>(panel, u"useVoucherButton"_s).first()->click();
+    QTRY_COMPARE(visible<QWidget>(panel, u"voucherRow"_s).size(), 1);
+    QVERIFY(requestsSettled(*m_api));
+    const QList<RecordedRequest> applied = m_server->requestsTo(u"/applyVoucher"_s);
+    QCOMPARE(applied.size(), 1);
+    QCOMPARE(applied.first().queryValue(u"table_number"_s), u"7"_s);
+    const bool onTheTable = m_server->merchant().carts[FakeCartKey {device, u"7"_s}].voucher.has_value();
+    const bool onTheCounter = m_server->merchant().carts[FakeCartKey {cashierDevice, u""_s}].voucher.has_value();
+    QVERIFY(onTheTable);
+    QVERIFY(!onTheCounter);
+    // The panel still shows the table's lines, now with the voucher off.
+    QCOMPARE(lines(panel).size(), 1);
+    QCOMPARE(visible<QLabel>(panel, u"totalAmount"_s).value(0)->text(), u"$8.00"_s);
+}
+
+// Taps on Save while the server is still answering register the customer once.
+void TestCartScreens::customerSavedOncePerSave()
+{
+    signIn(u"cashier.amy"_s);
+    m_server->addFault(u"/customerRegisters"_s, FakeFault::delayed(500ms));
+    CartPanel* panel = openDesktop();
+    QVERIFY(panel);
+    visible<QToolButton>(panel, u"addCustomerButton"_s).first()->click();
+    auto* form = m_window->findChild<AddCustomer*>();
+    QVERIFY(form);
+    const auto field = [form](const QString& name) { return form->findChild<CustomInput*>(name)->lineEdit(); };
+    QTest::keyClicks(field(u"firstNameField"_s), u"Ben"_s);
+    QTest::keyClicks(field(u"emailField"_s), u" ben+1@example.com "_s);
+    QTest::keyClicks(field(u"contactNumberField"_s), u"+64 21 555&x=1"_s);
+    QPushButton* save = form->findChild<QPushButton*>(u"saveCustomerButton"_s);
+    QTest::mouseClick(save, Qt::LeftButton);
+    QTest::mouseClick(save, Qt::LeftButton);
+    QTest::keyClick(save, Qt::Key_Space);
+    QTRY_COMPARE(m_window->popupCount(), 0);
+    QVERIFY(requestsSettled(*m_api));
+    const QList<RecordedRequest> saves = m_server->requestsTo(u"/customerRegisters"_s);
+    QCOMPARE(saves.size(), 1);
+    QCOMPARE(saves.first().queryValue(u"first_name"_s), u"Ben"_s);
+    QCOMPARE(saves.first().queryValue(u"last_name"_s), u""_s);
+    QCOMPARE(saves.first().queryValue(u"email_address"_s), u"ben+1@example.com"_s);
+    QCOMPARE(saves.first().queryValue(u"contact_phone"_s), u"+64 21 555&x=1"_s);
+    QVERIFY(!saves.first().queryValue(u"x"_s));
+    QCOMPARE(m_server->merchant().customers.size(), 1);
+    QVERIFY(barTexts(*m_window).contains(u"Customer added successfully"_s));
 }
 
 QTEST_MAIN(TestCartScreens)
