@@ -396,6 +396,32 @@ void TableProvider::clearTableSelection()
     notifyListeners();
 }
 
+void TableProvider::noteOrderMoved(const TableDetailsModel& from, const TableDetailsModel& to)
+{
+    const auto listed = [](const QList<TableDetailsModel>& tables, const QString& id) {
+        return std::any_of(
+            tables.cbegin(), tables.cend(), [&id](const TableDetailsModel& table) { return table.id == id; });
+    };
+    if (!to.id.isEmpty()) {
+        inactiveCartTables.removeIf([&to](const TableDetailsModel& table) { return table.id == to.id; });
+        if (!listed(activeCartTables, to.id)) {
+            if (activeCartTables.isEmpty())
+                activeCartTables.append(placeholderTable());
+            activeCartTables.append(to);
+        }
+    }
+    if (!from.id.isEmpty() && from.id != to.id) {
+        activeCartTables.removeIf([&from](const TableDetailsModel& table) { return table.id == from.id; });
+        if (!listed(inactiveCartTables, from.id)) {
+            if (inactiveCartTables.isEmpty())
+                inactiveCartTables.append(placeholderTable());
+            inactiveCartTables.append(from);
+        }
+    }
+    rebuildJointTables();
+    notifyListeners();
+}
+
 void TableProvider::changeActiveTableLoadingStatus(bool value)
 {
     isLoadingActiveTables = value;

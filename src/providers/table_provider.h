@@ -102,6 +102,10 @@ public:
     void setTableForProceedingAlreadyAddedCartFromActiveOrdersPage(const TableDetailsModel& table, Ui& context);
     // Both selections to the placeholder table.
     void clearTableSelection();
+    // After the server has moved the open order of `from` to `to`: the lists show `to` as active and `from` as
+    // free until a fetch brings the server's own, so a reload that fails leaves no list without the order's
+    // table. Notifies.
+    void noteOrderMoved(const TableDetailsModel& from, const TableDetailsModel& to);
 
     // Each stores what it is given and notifies.
     void changeActiveTableLoadingStatus(bool value);

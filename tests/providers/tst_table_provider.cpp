@@ -220,6 +220,7 @@ private slots:
     void updateTableRefused();
     void updateTableFailures_data();
     void updateTableFailures();
+    void noteOrderMovedKeepsTheListsInStep();
 
     void selections();
     void proceedingTakesAnActiveTableOnToTheCart();
@@ -948,6 +949,33 @@ void TestTableProvider::updateTableFailures()
     QCOMPARE(awaitWithin(tables().updateTable(m_ui)), std::optional<bool>(false));
     QCOMPARE(m_ui.events, (QStringList {u"sound failure"_s, updateFailure}));
     QVERIFY(Snapshot::of(tables()) == before);
+}
+
+void TestTableProvider::noteOrderMovedKeepsTheListsInStep()
+{
+    fetchAll();
+    QSignalSpy notified(&tables(), &TableProvider::changed);
+    tables().noteOrderMoved(serverTable("2", "Table 2"), serverTable("1", "Table 1"));
+    QCOMPARE(notified.size(), 1);
+    QCOMPARE(server().requests().size(), 0);
+    QCOMPARE(names(tables().activeCartTables), (QStringList {u"Select a table"_s, u"Table 1"_s}));
+    QCOMPARE(names(tables().inactiveCartTables), (QStringList {u"Select a table"_s, u"Terrace & Bar"_s, u"Table 2"_s}));
+    QCOMPARE(names(tables().jointTables), (QStringList {u"Table 1"_s, u"Terrace & Bar"_s, u"Table 2"_s}));
+    QCOMPARE(statusEntries(tables().tableStatusMap),
+        (QStringList {u"1:true:Table 1"_s, u"2:false:Table 2"_s, u"3:false:Terrace & Bar"_s}));
+    // The page's table is found among the active ones.
+    tables().setTableForActiveOrdersPage(serverTable("1", "Table 1"));
+    QCOMPARE(tables().selectedActiveTable, serverTable("1", "Table 1"));
+
+    // Lists that were empty get their placeholder first.
+    tables().logout();
+    tables().noteOrderMoved(serverTable("2", "Table 2"), serverTable("1", "Table 1"));
+    QCOMPARE(names(tables().activeCartTables), (QStringList {u"Select a table"_s, u"Table 1"_s}));
+    QCOMPARE(names(tables().inactiveCartTables), (QStringList {u"Select a table"_s, u"Table 2"_s}));
+
+    // The next fetch brings the server's own lists.
+    QVERIFY(finishedWithin(tables().getTables(m_ui)));
+    QCOMPARE(names(tables().activeCartTables), (QStringList {u"Select a table"_s, u"Table 2"_s}));
 }
 
 void TestTableProvider::selections()

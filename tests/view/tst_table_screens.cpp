@@ -1,11 +1,14 @@
 // The table screens as real widgets offscreen, with the real providers against the fake merchant server over
 // TLS on loopback and a real box store: the select-table dialog a waiter's add opens, the table grid, moving an
-// open order to another table, the add-table page, the active-orders pages and their ways back, and a cashier
-// who takes a waiter's open table on to a paid order and a receipt at a fake printer. The pages and dialogs
+// open order to another table (also when the tables do not reload after it), the add-table page, the active-orders
+// pages and their ways back, a waiter who takes the table on again and again and sends each new line to a fake
+// kitchen printer once, another waiter's terminal that sees no cart of that table, and a cashier who takes a
+// waiter's open table on to a paid order and a receipt at a fake printer. The pages and dialogs
 // write their pictures into the build folder at 1280 and 400 pixels wide.
 
 #include "data/local_database.h"
 #include "net/api_client.h"
+#include "platform/device_info.h"
 #include "providers/bottom_bar_provider.h"
 #include "providers/order_provider.h"
 #include "providers/started_task.h"
@@ -97,6 +100,10 @@ private slots:
     void addTableBackPaths();
     void cashierSettlesAWaitersTable();
     void phoneProceedOpensTheCartTab();
+    void waiterSubmitsEachLineToTheKitchenOnce();
+    void anotherWaitersTerminalSeesNoCart();
+    void waiterMovesTheOrder();
+    void movedOrderWhenTheTablesDoNotReload();
     void pictures_data();
     void pictures();
 
@@ -111,6 +118,13 @@ private:
     // A left click on widget, as a tap; false when there is no such widget.
     static bool tap(QWidget* widget);
     void shoot(const QString& name);
+    // From the home: "Active orders", the table's tile, then "Proceed": the home's cart panel with the table's
+    // cart, once it holds lines lines.
+    CartPanel* takeTableOn(const QString& name, qsizetype lines);
+    // The waiter's one-tap add of a drink to the cart's table.
+    void addDrink(const QString& itemId, const QString& name, const QString& price);
+    // "Proceed" on the panel, until the cart is empty and every request has its answer.
+    void submit(CartPanel* panel);
 };
 
 void TestTableScreens::initTestCase()
@@ -633,6 +647,257 @@ void TestTableScreens::phoneProceedOpensTheCartTab()
         (Route {u"BottomNavBarMobile"_s, {{u"fetchOnOpen"_s, false}, {u"isFromProced"_s, true}, {u"pageIndex"_s, 1}}}));
     QTRY_COMPARE(m_order->onlineCartItems->size(), 2);
     QCOMPARE(m_tables->selectedInactiveTable.id, u"7"_s);
+}
+
+CartPanel* TestTableScreens::takeTableOn(const QString& name, qsizetype count)
+{
+    if (!qobject_cast<Homepage*>(m_window->currentPage()))
+        m_window->push({u"Homepage"_s, {{u"fetchOnOpen"_s, false}}});
+    // What the side menu's entry does before it pushes the page.
+    awaitTask(m_tables->getTables(*m_window, {.onlyGetActive = true}));
+    m_tables->changeHasSelectedTableLoadingStatus(false);
+    m_window->push({u"ActiveOrdersPage"_s, {}});
+    auto* page = qobject_cast<ActiveOrdersPage*>(m_window->currentPage());
+    if (!page || !QTest::qWaitFor([page] { return page->grid() && !page->grid()->tiles().isEmpty(); }))
+        return nullptr;
+    QAbstractButton* tile = tileNamed(page, u"tableTile"_s, name);
+    if (!tile)
+        return nullptr;
+    QTest::mouseClick(tile, Qt::LeftButton);
+    if (!QTest::qWaitFor([&] { return visible<QPushButton>(page, u"activeProceedButton"_s).size() == 1; }))
+        return nullptr;
+    QTest::mouseClick(visible<QPushButton>(page, u"activeProceedButton"_s).value(0), Qt::LeftButton);
+    Homepage* home = nullptr;
+    if (!QTest::qWaitFor(
+            [&] { return (home = qobject_cast<Homepage*>(m_window->currentPage())) && home->cartPanel(); }))
+        return nullptr;
+    auto* panel = qobject_cast<CartPanel*>(home->cartPanel());
+    if (!panel || !QTest::qWaitFor([&] { return visible<CartItemWidget>(panel).size() == count; })
+        || !requestsSettled(*m_api))
+        return nullptr;
+    return panel;
+}
+
+void TestTableScreens::addDrink(const QString& itemId, const QString& name, const QString& price)
+{
+    ItemModel drink;
+    drink.item_id = itemId;
+    drink.item_name = name;
+    Price entry;
+    entry.price = price;
+    entry.size = QString();
+    entry.size_id = 0;
+    drink.prices = QList<Price> {entry};
+    awaitTask(m_order->addToCart(u"4"_s, *m_window, QString(), *m_window, itemId, QString(), u"1"_s, QString(),
+        m_tables->selectedInactiveTable.id, {.itemModelSelectedItem = drink, .shouldGoBackTwice = false}));
+    QVERIFY(requestsSettled(*m_api));
+}
+
+void TestTableScreens::submit(CartPanel* panel)
+{
+    QPushButton* proceed = visible<QPushButton>(panel, u"proceedButton"_s).value(0);
+    QVERIFY(proceed);
+    proceed->click();
+    QTRY_VERIFY(m_order->onlineCartItems->isEmpty());
+    QTRY_COMPARE(visible<CartItemWidget>(panel).size(), 0);
+    // The printed-item reports go out once the ticket is on paper.
+    QTest::qWait(300);
+    QVERIFY(requestsSettled(*m_api));
+}
+
+void TestTableScreens::waiterSubmitsEachLineToTheKitchenOnce()
+{
+    // Bob on the terminal that started the order of Patio 7, whose two lines the kitchen has not seen yet.
+    setComputerNameSourceForTesting([] { return u"till-9"_s; });
+    signIn(u"waiter.bob"_s);
+    PrinterDataModel kitchen;
+    kitchen.deviceName = u"Kitchen"_s;
+    kitchen.address = u"127.0.0.1"_s;
+    kitchen.typePrinter = MyPrinterType::network;
+    awaitTask(LocalDatabase::savePrinterForASpecificUser(u"23"_s, kitchen));
+    m_window->resize(1280, 800);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    m_window->push({u"Homepage"_s, {{u"fetchOnOpen"_s, false}}});
+    awaitTask(m_tables->getTables(*m_window));
+    const auto names = [](const QList<TableDetailsModel>& tables) {
+        QStringList shown;
+        for (const TableDetailsModel& t : tables)
+            shown << t.name;
+        return shown;
+    };
+    const auto reportedRows = [this] {
+        QStringList rows;
+        for (const RecordedRequest& report : m_server->requestsTo(u"/UpdatePrintedItem"_s)) {
+            rows << report.queryValue(u"row"_s).value_or(QString());
+            if (report.queryValue(u"table_number"_s) != std::optional<QString>(u"7"_s))
+                rows << u"wrong table"_s;
+        }
+        // The reports run side by side: their order is the order their answers came.
+        rows.sort();
+        return rows;
+    };
+    const auto served = [this] { return m_server->merchant().carts.at(FakeCartKey {waiterTill, u"7"_s}).lines; };
+
+    // The first submit: both lines, each reported printed once.
+    CartPanel* panel = takeTableOn(u"Patio 7"_s, 2);
+    QVERIFY(panel);
+    QCOMPARE(m_tables->selectedInactiveTable.id, u"7"_s);
+    m_server->clearRequests();
+    submit(panel);
+    QCOMPARE(m_kitchen->jobs().size(), 1);
+    QByteArray ticket = m_kitchen->jobs().last();
+    QVERIFY2(
+        ticket.contains("Flat White") && ticket.contains("Mocha") && !ticket.contains("EDITED"), ticket.constData());
+    QCOMPARE(reportedRows(), (QStringList {u"0"_s, u"1"_s}));
+    QCOMPARE(served().at(0).isPrinted, 1);
+    QCOMPARE(served().at(1).isPrinted, 1);
+    // The waiter's terminal: no table on the cart, Patio 7 among the active tables and no longer free.
+    QCOMPARE(m_tables->selectedInactiveTableName, TableProvider::noTableName);
+    QCOMPARE(
+        names(m_tables->inactiveCartTables), (QStringList {TableProvider::noTableName, u"Bar 8"_s, u"Window 9"_s}));
+    QCOMPARE(names(m_tables->activeCartTables), (QStringList {TableProvider::noTableName, u"Patio 7"_s}));
+
+    // One more drink on the table: the next ticket has only that one, marked as an edit of the order.
+    panel = takeTableOn(u"Patio 7"_s, 2);
+    QVERIFY(panel);
+    addDrink(u"401"_s, u"Lemonade"_s, u"3.50"_s);
+    QTRY_COMPARE(visible<CartItemWidget>(panel).size(), 3);
+    QCOMPARE(served().size(), 3);
+    m_server->clearRequests();
+    submit(panel);
+    QCOMPARE(m_kitchen->jobs().size(), 2);
+    ticket = m_kitchen->jobs().last();
+    QVERIFY2(
+        ticket.contains("Lemonade") && !ticket.contains("Flat White") && !ticket.contains("Mocha"), ticket.constData());
+    QVERIFY(ticket.contains("EDITED"));
+    QCOMPARE(reportedRows(), QStringList {u"2"_s});
+
+    // Nothing new: the ticket has no lines and nothing is reported.
+    panel = takeTableOn(u"Patio 7"_s, 3);
+    QVERIFY(panel);
+    m_server->clearRequests();
+    submit(panel);
+    QCOMPARE(m_kitchen->jobs().size(), 3);
+    ticket = m_kitchen->jobs().last();
+    QVERIFY(!ticket.contains("Lemonade") && !ticket.contains("Flat White"));
+    QCOMPARE(reportedRows(), QStringList {});
+
+    // The kitchen printer is off: the new drink is not reported printed, and goes on the next ticket.
+    const quint16 port = m_kitchen->port();
+    m_kitchen.reset();
+    panel = takeTableOn(u"Patio 7"_s, 3);
+    QVERIFY(panel);
+    addDrink(u"402"_s, u"Espresso"_s, u"2.20"_s);
+    QTRY_COMPARE(visible<CartItemWidget>(panel).size(), 4);
+    m_server->clearRequests();
+    submit(panel);
+    QCOMPARE(reportedRows(), QStringList {});
+    QCOMPARE(served().at(3).isPrinted, 0);
+    m_kitchen = std::make_unique<FakeEscPosPrinter>();
+    QVERIFY(m_kitchen->listen(QHostAddress(u"127.0.0.1"_s), port));
+    panel = takeTableOn(u"Patio 7"_s, 4);
+    QVERIFY(panel);
+    m_server->clearRequests();
+    submit(panel);
+    QTRY_COMPARE(m_kitchen->jobs().size(), 1);
+    ticket = m_kitchen->jobs().last();
+    QVERIFY2(ticket.contains("Espresso") && !ticket.contains("Lemonade"), ticket.constData());
+    QCOMPARE(reportedRows(), QStringList {u"3"_s});
+}
+
+void TestTableScreens::anotherWaitersTerminalSeesNoCart()
+{
+    // Bob signed in on another terminal than the one that started Patio 7's order.
+    signIn(u"waiter.bob"_s);
+    ActiveOrdersPage* page = openActiveOrders();
+    QVERIFY(page);
+    QAbstractButton* tile = tileNamed(page, u"tableTile"_s, u"Patio 7"_s);
+    QVERIFY(tile);
+    QTest::mouseClick(tile, Qt::LeftButton);
+    QTRY_VERIFY(barTexts(*m_window).contains(
+        u"It seems like this cart was created by different user or from a different device."_s));
+    QVERIFY(requestsSettled(*m_api));
+    QCOMPARE(headingOf(page), u"Patio 7"_s);
+    QCOMPARE(lines(page).size(), 0);
+    QVERIFY(visible<QPushButton>(page, u"activeProceedButton"_s).isEmpty());
+    QVERIFY(visible<QPushButton>(page, u"changeTableButton"_s).isEmpty());
+    QVERIFY(visible<QWidget>(page, u"totalRow"_s).isEmpty());
+}
+
+void TestTableScreens::waiterMovesTheOrder()
+{
+    setComputerNameSourceForTesting([] { return u"till-9"_s; });
+    signIn(u"waiter.bob"_s);
+    ActiveOrdersPage* page = openActiveOrders();
+    QVERIFY(page);
+    openTable(page, u"Patio 7"_s);
+    QCOMPARE(lines(page).size(), 2);
+    QTest::mouseClick(visible<QPushButton>(page, u"changeTableButton"_s).value(0), Qt::LeftButton);
+    QWidget* dialog = nullptr;
+    QTRY_VERIFY((dialog = shownDialog(*m_window, u"tableChangePopup"_s)));
+    QAbstractButton* free = nullptr;
+    QTRY_VERIFY((free = tileNamed(dialog, u"tableTile"_s, u"Window 9"_s)));
+    QTest::mouseClick(free, Qt::LeftButton);
+    QTRY_VERIFY(!shownDialog(*m_window, u"tableChangePopup"_s));
+    QVERIFY(requestsSettled(*m_api));
+    QTRY_COMPARE(headingOf(page), u"Window 9"_s);
+    QTRY_COMPARE(lines(page).size(), 2);
+    QCOMPARE(m_tables->selectedActiveTable.id, u"9"_s);
+    const auto names = [](const QList<TableDetailsModel>& tables) {
+        QStringList shown;
+        for (const TableDetailsModel& t : tables)
+            shown << t.name;
+        return shown;
+    };
+    QCOMPARE(names(m_tables->activeCartTables), (QStringList {TableProvider::noTableName, u"Window 9"_s}));
+    QCOMPARE(names(m_tables->inactiveCartTables), (QStringList {TableProvider::noTableName, u"Patio 7"_s, u"Bar 8"_s}));
+    QVERIFY(!m_server->merchant().carts.contains(FakeCartKey {waiterTill, u"7"_s})
+        || m_server->merchant().carts.at(FakeCartKey {waiterTill, u"7"_s}).lines.isEmpty());
+    QCOMPARE(m_server->merchant().carts.at(FakeCartKey {waiterTill, u"9"_s}).lines.size(), 2);
+
+    // Back to the grid: the order is on Window 9 in red, Patio 7 free in green.
+    QTest::mouseClick(page->findChild<QToolButton*>(u"appbarBack"_s), Qt::LeftButton);
+    QTRY_VERIFY(page->grid() && page->grid()->tiles().size() == 3);
+    QStringList tiles;
+    for (TableTile* t : page->grid()->tiles())
+        tiles << t->table.name + (t->active ? u":red"_s : u":green"_s);
+    QCOMPARE(tiles, (QStringList {u"Window 9:red"_s, u"Patio 7:green"_s, u"Bar 8:green"_s}));
+}
+
+void TestTableScreens::movedOrderWhenTheTablesDoNotReload()
+{
+    // The server moves the order, but the reload of the active tables that follows gets no answer: the page
+    // still shows the table the order is now on, with its cart, and not a cart without a table.
+    signIn(u"cashier.amy"_s);
+    ActiveOrdersPage* page = openActiveOrders();
+    QVERIFY(page);
+    openTable(page, u"Patio 7"_s);
+    QTest::mouseClick(visible<QPushButton>(page, u"changeTableButton"_s).value(0), Qt::LeftButton);
+    QWidget* dialog = nullptr;
+    QTRY_VERIFY((dialog = shownDialog(*m_window, u"tableChangePopup"_s)));
+    QAbstractButton* free = nullptr;
+    QTRY_VERIFY((free = tileNamed(dialog, u"tableTile"_s, u"Bar 8"_s)));
+    m_server->addFault(u"/ActiveTables"_s, FakeFault::dropped());
+    m_server->clearRequests();
+    QTest::mouseClick(free, Qt::LeftButton);
+    QTRY_VERIFY(!shownDialog(*m_window, u"tableChangePopup"_s));
+    QVERIFY(requestsSettled(*m_api));
+    QVERIFY(barTexts(*m_window).contains(u"Table updated successfully"_s));
+    QCOMPARE(m_server->merchant().carts.at(cartKeyOf(m_server->merchant(), waiterTill, u"8"_s)).lines.size(), 2);
+    QTRY_COMPARE(headingOf(page), u"Bar 8"_s);
+    QCOMPARE(m_tables->selectedActiveTable.id, u"8"_s);
+    const QList<RecordedRequest> loads = m_server->requestsTo(u"/loadCart_cashier"_s);
+    QCOMPARE(loads.size(), 1);
+    QCOMPARE(loads.last().queryValue(u"table_number"_s), std::optional<QString>(u"8"_s));
+    QTRY_COMPARE(lines(page).size(), 2);
+
+    // Proceed takes that table's cart on to the cart panel.
+    QTest::mouseClick(visible<QPushButton>(page, u"activeProceedButton"_s).value(0), Qt::LeftButton);
+    QVERIFY(requestsSettled(*m_api));
+    QCOMPARE(m_tables->selectedInactiveTable.id, u"8"_s);
+    QCOMPARE(m_tables->selectedInactiveTableName, u"Bar 8"_s);
+    QTRY_COMPARE(m_order->onlineCartItems->size(), 2);
 }
 
 void TestTableScreens::pictures_data()

@@ -70,6 +70,10 @@ QCoro::Task<void> moveOrder(QPointer<MainWindow> context, QPointer<TableProvider
     tables->setTableForChangingTheTable(freeTable);
     const bool moved = co_await tables->updateTable(*context);
     if (context && tables) {
+        // The lists hold the move at once: a reload that fails must not leave the page on a table that no list
+        // has, whose cart would then be loaded without a table number.
+        if (moved)
+            tables->noteOrderMoved(oldTable, freeTable);
         co_await tables->getTables(*context);
         // A refused or failed move leaves the order where it was: the page stays on the old table.
         if (context && tables)
