@@ -27,6 +27,7 @@
 #include "view/catalogue/homepage.h"
 #include "view/catalogue/shimmer.h"
 #include "view/checkout/payment_dialog.h"
+#include "view/custom_input.h"
 #include "view/main_window.h"
 #include "view/tables/active_orders_page.h"
 #include "view/tables/add_table_page.h"
@@ -37,6 +38,7 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -94,6 +96,7 @@ private slots:
     void movingAnOrder();
     void cashierAddsAndDeletesTables();
     void waiterCannotAddOrDelete();
+    void addTableFollowsTheWindowWidth();
     void activeOrdersBackPaths_data();
     void activeOrdersBackPaths();
     void addTableBackPaths_data();
@@ -488,6 +491,35 @@ void TestTableScreens::waiterCannotAddOrDelete()
     QCOMPARE(notice->text(), u"A waiter cannot add or delete tables."_s);
 }
 
+void TestTableScreens::addTableFollowsTheWindowWidth()
+{
+    // One page for every width: a window made narrower than a phone's gets the phone's field and sizes, and back.
+    signIn(u"cashier.amy"_s);
+    AddTablePage* page = openAddTable(1280);
+    QVERIFY(page);
+    const auto field = [page] { return visible<CustomInput>(page, u"tableNameField"_s).value(0); };
+    const auto sideMargin
+        = [page] { return page->findChild<QWidget*>(u"addTableColumn"_s)->layout()->contentsMargins().left(); };
+    QVERIFY(field() && !qobject_cast<CustomInputMobile*>(field()));
+    QCOMPARE(sideMargin(), 35);
+    QTest::keyClicks(field()->findChild<QLineEdit*>(), u"Deck 4"_s);
+
+    m_window->resize(400, 800);
+    QTRY_VERIFY(qobject_cast<CustomInputMobile*>(field()));
+    QCOMPARE(sideMargin(), 25);
+    QCOMPARE(visible<QPushButton>(page, u"addTableButton"_s).size(), 1);
+    // The name typed is kept, and "Add table" sends it.
+    QCOMPARE(field()->findChild<QLineEdit*>()->text(), u"Deck 4"_s);
+
+    m_window->resize(1280, 800);
+    QTRY_VERIFY(field() && !qobject_cast<CustomInputMobile*>(field()));
+    QCOMPARE(sideMargin(), 35);
+    m_server->clearRequests();
+    QTest::mouseClick(visible<QPushButton>(page, u"addTableButton"_s).value(0), Qt::LeftButton);
+    QVERIFY(requestsSettled(*m_api));
+    QCOMPARE(m_server->requestsTo(u"/saveTable"_s).value(0).queryValue(u"name"_s), std::optional<QString>(u"Deck 4"_s));
+}
+
 void TestTableScreens::activeOrdersBackPaths_data()
 {
     QTest::addColumn<QString>("way");
@@ -616,8 +648,13 @@ void TestTableScreens::cashierSettlesAWaitersTable()
     QCOMPARE(pays.first().queryValue(u"device_id"_s), std::optional<QString>(cashierTill));
     QCOMPARE(m_server->merchant().placedOrders.size(), 1);
     QCOMPARE(m_server->merchant().placedOrders.first().lines.size(), 2);
-    // The order is settled: the table is free again on the server.
+    // The order is settled: the table is free again on the server, and on the cashier's terminal.
     QVERIFY(!m_server->merchant().carts.contains(FakeCartKey {waiterTill, u"7"_s}));
+    QTRY_VERIFY(std::any_of(m_tables->inactiveCartTables.cbegin(), m_tables->inactiveCartTables.cend(),
+        [](const TableDetailsModel& t) { return t.id == u"7"_s; }));
+    QVERIFY(std::none_of(m_tables->activeCartTables.cbegin(), m_tables->activeCartTables.cend(),
+        [](const TableDetailsModel& t) { return t.id == u"7"_s; }));
+    QCOMPARE(m_tables->selectedInactiveTableName, TableProvider::noTableName);
 
     QTest::mouseClick(placed->findChild<QPushButton*>(u"dialogPrint"_s), Qt::LeftButton);
     QTRY_COMPARE(m_kitchen->jobs().size(), 1);

@@ -64,7 +64,7 @@ AddTablePage::AddTablePage(const TableScreens& screens, QWidget* parent)
     const CommonHelper helper;
     setBackgroundColor(this, QColor::fromRgba(cc.borderColor));
     const bool phone = m_context.isMobile();
-    const bool cashier = isCashier();
+    m_phoneForm = phone;
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -90,6 +90,7 @@ AddTablePage::AddTablePage(const TableScreens& screens, QWidget* parent)
     m_column->setObjectName(u"addTableColumn"_s);
     setBackgroundColor(m_column, Qt::white);
     auto* column = new QVBoxLayout(m_column);
+    m_columnLayout = column;
     const int side = phone ? 25 : 35;
     column->setContentsMargins(side, 0, side, 0);
     column->setSpacing(0);
@@ -102,29 +103,8 @@ AddTablePage::AddTablePage(const TableScreens& screens, QWidget* parent)
     column->addWidget(list);
     column->addSpacing(5);
 
-    if (cashier) {
-        TextController& name = screens.tables.tableController;
-        const auto any = [](const QString&) { return std::optional<QString> {}; };
-        CustomInput* field = phone ? new CustomInputMobile(name, u"Table name"_s, any)
-                                   : new CustomInput(name, u"Table name"_s, TextInputAction::next, any);
-        field->setObjectName(u"tableNameField"_s);
-        column->addWidget(field);
-    } else {
-        auto* notice
-            = helper.labelCommon(u"A waiter cannot add or delete tables."_s, {.fontsize = 22, .marginBottom = 5});
-        notice->setObjectName(u"waiterNotice"_s);
-        column->addWidget(notice);
-    }
-    column->addSpacing(10);
-    if (cashier) {
-        ButtonPrimaryOptions options;
-        options.paddingVertical = phone ? 16 : 25;
-        options.paddingHorizontal = phone ? 20 : 0;
-        QPushButton* add = helper.buttonPrimary(
-            u"Add table"_s, [this] { onAddTablePressed(); }, options);
-        add->setObjectName(u"addTableButton"_s);
-        column->addWidget(add);
-    }
+    m_controls = controls(phone);
+    column->addWidget(m_controls);
     column->addSpacing(40);
 
     bodyLayout->addWidget(m_column, 0, Qt::AlignHCenter | Qt::AlignTop);
@@ -137,6 +117,40 @@ AddTablePage::AddTablePage(const TableScreens& screens, QWidget* parent)
         [this] { QMetaObject::invokeMethod(this, &AddTablePage::refreshList, Qt::QueuedConnection); });
     refreshList();
     fitColumn();
+}
+
+QWidget* AddTablePage::controls(bool phone)
+{
+    const CommonHelper helper;
+    auto* controls = new QWidget;
+    controls->setObjectName(u"addTableControls"_s);
+    auto* layout = new QVBoxLayout(controls);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    if (isCashier()) {
+        // The field shows the provider's text, which outlives any one form of it.
+        TextController& name = m_screens.tables.tableController;
+        const auto any = [](const QString&) { return std::optional<QString> {}; };
+        CustomInput* field = phone ? new CustomInputMobile(name, u"Table name"_s, any)
+                                   : new CustomInput(name, u"Table name"_s, TextInputAction::next, any);
+        field->setObjectName(u"tableNameField"_s);
+        layout->addWidget(field);
+        layout->addSpacing(10);
+        ButtonPrimaryOptions options;
+        options.paddingVertical = phone ? 16 : 25;
+        options.paddingHorizontal = phone ? 20 : 0;
+        QPushButton* add = helper.buttonPrimary(
+            u"Add table"_s, [this] { onAddTablePressed(); }, options);
+        add->setObjectName(u"addTableButton"_s);
+        layout->addWidget(add);
+    } else {
+        auto* notice
+            = helper.labelCommon(u"A waiter cannot add or delete tables."_s, {.fontsize = 22, .marginBottom = 5});
+        notice->setObjectName(u"waiterNotice"_s);
+        layout->addWidget(notice);
+        layout->addSpacing(10);
+    }
+    return controls;
 }
 
 void AddTablePage::refreshList()
@@ -234,4 +248,15 @@ void AddTablePage::fitColumn()
     const bool phone = Responsive::isMobile(width);
     m_column->setFixedWidth(int(phone ? width : width / 1.5));
     m_topGap->setFixedHeight(phone ? 20 : 50);
+    const int side = phone ? 25 : 35;
+    m_columnLayout->setContentsMargins(side, 0, side, 0);
+    // A window that crosses the phone width gets the other form of the field and the button.
+    if (phone != m_phoneForm && m_controls) {
+        m_phoneForm = phone;
+        QWidget* fresh = controls(phone);
+        m_columnLayout->replaceWidget(m_controls, fresh);
+        m_controls->hide();
+        m_controls->deleteLater();
+        m_controls = fresh;
+    }
 }

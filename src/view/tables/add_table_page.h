@@ -30,9 +30,14 @@ protected:
 private:
     void refreshList();
     void fitColumn();
+    // The name field (or the waiter's notice) and "Add table", in the phone's or the wider form.
+    QWidget* controls(bool phone);
 
     TableScreens m_screens;
     QWidget* m_column = nullptr;
+    QVBoxLayout* m_columnLayout = nullptr;
+    QWidget* m_controls = nullptr;
+    bool m_phoneForm = false;
     QWidget* m_topGap = nullptr;
     QVBoxLayout* m_list = nullptr;
 };
