@@ -396,7 +396,7 @@ void TableProvider::clearTableSelection()
     notifyListeners();
 }
 
-void TableProvider::noteOrderMoved(const TableDetailsModel& from, const TableDetailsModel& to)
+void TableProvider::noteOrderMoved(TableDetailsModel from, TableDetailsModel to)
 {
     const auto listed = [](const QList<TableDetailsModel>& tables, const QString& id) {
         return std::any_of(

@@ -104,8 +104,8 @@ public:
     void clearTableSelection();
     // After the server has moved the open order of `from` to `to`: the lists show `to` as active and `from` as
     // free until a fetch brings the server's own, so a reload that fails leaves no list without the order's
-    // table. Notifies.
-    void noteOrderMoved(const TableDetailsModel& from, const TableDetailsModel& to);
+    // table. Takes copies: either may be an entry of the lists it changes. Notifies.
+    void noteOrderMoved(TableDetailsModel from, TableDetailsModel to);
 
     // Each stores what it is given and notifies.
     void changeActiveTableLoadingStatus(bool value);
