@@ -254,7 +254,8 @@ void AddTablePage::fitColumn()
     if (phone != m_phoneForm && m_controls) {
         m_phoneForm = phone;
         QWidget* fresh = controls(phone);
-        m_columnLayout->replaceWidget(m_controls, fresh);
+        // The layout hands back the old widget's item, which is ours to delete.
+        delete m_columnLayout->replaceWidget(m_controls, fresh);
         m_controls->hide();
         m_controls->deleteLater();
         m_controls = fresh;
