@@ -161,6 +161,13 @@ double priceAmountOrZero(QStringView text)
     return decimalOrZero(text.mid(start));
 }
 
+double moneyRounded(double value)
+{
+    if (!std::isfinite(value))
+        return value;
+    return QString::number(value, 'f', 2).toDouble();
+}
+
 std::optional<qint64> parseWholeNumber(QStringView text)
 {
     text = text.trimmed();

@@ -34,6 +34,11 @@ double decimalOrZero(const std::optional<QString>& text);
 // symbols with an optional space ("NZ$ 13.50", "$13.50"). A bare amount reads as it is.
 double priceAmountOrZero(QStringView text);
 
+// An amount of money as the screens show it: the value of the two-decimal text that QString::number(value, 'f',
+// 2) writes (18.7425 gives 18.74), so that sums and comparisons agree with the amounts on screen. Not-a-number and
+// the infinities stay as they are.
+double moneyRounded(double value);
+
 // A whole number spelled by the text: surrounding blanks ignored, an optional sign and
 // decimal digits only, within the range of a 64-bit signed integer.
 std::optional<qint64> parseWholeNumber(QStringView text);

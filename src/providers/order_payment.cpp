@@ -160,8 +160,10 @@ QCoro::Task<void> OrderProvider::selectDefaultPaymentOption(int index, PaymentOp
 
 void OrderProvider::updatePaidAndChange(const QString& amountReceived)
 {
-    const double amount = decimalOrZero(amountReceived);
-    const double total = orderTotalModel.total.value_or(0);
+    // In cents, as the dialog shows the total and the amounts: a total of several decimals (a weighed line's
+    // 18.7425) is due as the 18.74 on screen, so paying that leaves nothing to pay and no stray cent of change.
+    const double amount = moneyRounded(decimalOrZero(amountReceived));
+    const double total = moneyRounded(orderTotalModel.total.value_or(0));
     if (amount - total >= 0) {
         changeAmount = amount - total;
         payLeftAmount = 0;

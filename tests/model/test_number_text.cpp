@@ -24,6 +24,8 @@ private slots:
     void decimalOrZeroCountsStrayTextsAsZero();
     void priceAmountPassesOverTheSign_data();
     void priceAmountPassesOverTheSign();
+    void moneyRoundedAsShown_data();
+    void moneyRoundedAsShown();
     void parseWholeNumberText_data();
     void parseWholeNumberText();
     void decodeEntities_data();
@@ -161,6 +163,29 @@ void TestNumberText::priceAmountPassesOverTheSign()
     QFETCH(QString, text);
     QFETCH(double, value);
     QCOMPARE(priceAmountOrZero(text), value);
+}
+
+void TestNumberText::moneyRoundedAsShown_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<double>("rounded");
+    QTest::newRow("two decimals stay") << 25.5 << 25.5;
+    QTest::newRow("a weighed line's four decimals") << 18.7425 << 18.74;
+    QTest::newRow("up at the third decimal") << 18.746 << 18.75;
+    QTest::newRow("a sum's binary residue") << 0.1 + 0.2 << 0.3;
+    QTest::newRow("negative") << -5.004 << -5.0;
+    QTest::newRow("large") << 1e20 << 1e20;
+}
+
+void TestNumberText::moneyRoundedAsShown()
+{
+    QFETCH(double, value);
+    QFETCH(double, rounded);
+    // Exactly the value of the text the screens write.
+    QCOMPARE(moneyRounded(value), rounded);
+    QCOMPARE(QString::number(moneyRounded(value), 'f', 2), QString::number(value, 'f', 2));
+    QVERIFY(std::isnan(moneyRounded(std::numeric_limits<double>::quiet_NaN())));
+    QCOMPARE(moneyRounded(std::numeric_limits<double>::infinity()), std::numeric_limits<double>::infinity());
 }
 
 void TestNumberText::parseWholeNumberText_data()

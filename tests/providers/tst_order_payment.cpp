@@ -371,6 +371,10 @@ void TestOrderPayment::paidAndChange_data()
     QTest::newRow("not a number counts as 0") << std::optional(9.0) << u"ten"_s << 0.0 << 9.0;
     QTest::newRow("empty counts as 0") << std::optional(9.0) << QString() << 0.0 << 9.0;
     QTest::newRow("no total counts as 0") << std::optional<double>() << u"5"_s << 5.0 << 0.0;
+    // A total of more decimals is due in cents, as the dialog shows it ($18.74).
+    QTest::newRow("a weighed total paid as shown") << std::optional(18.7425) << u"18.74"_s << 0.0 << 0.0;
+    QTest::newRow("a weighed total, change in cents") << std::optional(18.7425) << u"20"_s << 1.26 << 0.0;
+    QTest::newRow("a weighed total, a cent short") << std::optional(18.7425) << u"18.73"_s << 0.0 << 0.01;
 }
 
 void TestOrderPayment::paidAndChange()

@@ -72,6 +72,8 @@ private slots:
     void amountRules();
     void amountsFollowTheReceivedText();
     void reopenedDialogStartsWithoutTheOldChange();
+    void totalOfSeveralDecimalsIsDueAsShown_data();
+    void totalOfSeveralDecimalsIsDueAsShown();
     void storedDefaultIsPreselected();
     void oneFetchPerOpeningWhenNoneOffered();
     void twoConfirmsPlaceOneOrder_data();
@@ -453,6 +455,61 @@ void TestCheckoutDialogs::reopenedDialogStartsWithoutTheOldChange()
     // The choice stays with the order engine.
     QCOMPARE(m_order->paymentProvider, u"cod"_s);
     QCOMPARE(dialog->findChildren<QWidget*>(u"paymentTile"_s).size(), 2);
+}
+
+void TestCheckoutDialogs::totalOfSeveralDecimalsIsDueAsShown_data()
+{
+    QTest::addColumn<QString>("received");
+    QTest::addColumn<QString>("payLeft");
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("outcome");
+
+    const QString tooLittle = u"Entered amount is less than the payable amount"_s;
+    // Due is 18.7425 (0.75 kg at 12.99 and two coffees at 4.50), shown as $18.74.
+    QTest::newRow("the total due tapped") << u"<tap>"_s << u"$0.00"_s << u"$0.00"_s << placed;
+    QTest::newRow("the amount shown, typed") << u"18.74"_s << u"$0.00"_s << u"$0.00"_s << placed;
+    QTest::newRow("a cent more") << u"18.75"_s << u"$0.00"_s << u"$0.01"_s << placed;
+    QTest::newRow("a note") << u"20"_s << u"$0.00"_s << u"$1.26"_s << placed;
+    QTest::newRow("a cent short") << u"18.73"_s << u"$0.01"_s << u"$0.00"_s << tooLittle;
+}
+
+void TestCheckoutDialogs::totalOfSeveralDecimalsIsDueAsShown()
+{
+    QFETCH(QString, received);
+    QFETCH(QString, payLeft);
+    QFETCH(QString, change);
+    QFETCH(QString, outcome);
+
+    FakeCartLine feta = deliLine(u"1"_s, u"43"_s, u"Feta"_s, 1, 9.7425);
+    feta.variablePrice = u"0.75"_s;
+    seedServerCart(m_server->merchant(), FakeCartKey {ownDevice(), {}}, m_user.pos_user_id,
+        {coffeeLine(u"0"_s, u"41"_s, u"Flat white"_s, 2, 4.5), feta});
+    awaitTask(m_order->loadCart(*m_window));
+    QCOMPARE(m_order->orderTotalModel.total.value_or(0), 18.7425);
+    m_order->payLeftAmount = m_order->orderTotalModel.total.value_or(0);
+    PaymentDialog* dialog = openPayment();
+    QVERIFY(dialog);
+    waitForOptions();
+    QCOMPARE(shown(dialog, u"totalDue"_s), u"$18.74"_s);
+    QCOMPARE(shown(dialog, u"payLeft"_s), u"$18.74"_s);
+    tapTile(dialog, u"cod"_s);
+    if (received == u"<tap>")
+        QTest::mouseClick(dialog->findChild<QWidget*>(u"totalDue"_s), Qt::LeftButton);
+    else
+        type(dialog, received);
+    QCOMPARE(shown(dialog, u"payLeft"_s), payLeft);
+    QCOMPARE(shown(dialog, u"change"_s), change);
+
+    m_server->clearRequests();
+    QTest::mouseClick(dialog->findChild<QPushButton*>(u"paymentConfirm"_s), Qt::LeftButton);
+    if (outcome == placed) {
+        QTRY_VERIFY(shownDialog(*m_window, u"orderSuccessPopup"_s));
+        QCOMPARE(m_server->requestsTo(u"/payNow"_s).size(), 1);
+    } else {
+        QCOMPARE(lastBar(), outcome);
+        QVERIFY(requestsSettled(*m_api));
+        QVERIFY(m_server->requestsTo(u"/payNow"_s).isEmpty());
+    }
 }
 
 void TestCheckoutDialogs::storedDefaultIsPreselected()

@@ -137,7 +137,12 @@ std::optional<double> receivedAmount(const QString& text)
 std::optional<QString> paymentRefusal(
     const QString& receivedText, double due, bool hasOptions, const QString& paymentProvider)
 {
-    const std::optional<double> amount = receivedAmount(receivedText);
+    // Both in cents, as the dialog shows them: the total due tapped into the field is enough, also when the
+    // server's total has more decimals than the two on screen.
+    std::optional<double> amount = receivedAmount(receivedText);
+    if (amount)
+        amount = moneyRounded(*amount);
+    due = moneyRounded(due);
     const bool chosen = !paymentProvider.isEmpty();
     if (amount && *amount >= due && (!hasOptions || chosen))
         return std::nullopt;

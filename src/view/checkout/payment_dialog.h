@@ -29,7 +29,8 @@ class TableProvider;
 std::optional<double> receivedAmount(const QString& text);
 
 // What "Confirm" says to the received text, the amount due, whether the server offers options and the chosen
-// option's code: nothing when the order is to be placed, else the refusal's text.
+// option's code: nothing when the order is to be placed, else the refusal's text. The amounts are compared in
+// cents, as the dialog shows them.
 std::optional<QString> paymentRefusal(
     const QString& receivedText, double due, bool hasOptions, const QString& paymentProvider);
 
