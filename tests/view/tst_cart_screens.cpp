@@ -108,6 +108,7 @@ private slots:
     void searchShowsTheNewestText();
     void voucherGoesToTheTableOrderTakenOn();
     void customerSavedOncePerSave();
+    void clearedCartShowsNoPointsOfTheSale();
 
 private:
     void chooseTable(QWidget* panel, const QString& name);
@@ -945,6 +946,46 @@ void TestCartScreens::pointsRoundTrip()
     // Her points are offered again.
     QTRY_COMPARE(visible<QWidget>(panel, u"pointsField"_s).size(), 1);
     QCOMPARE(visible<QLabel>(panel, u"availablePoints"_s).value(0)->text(), u"40 points "_s);
+}
+
+// Points redeemed on the sale, then "Clear Cart": the panel shows the empty cart without the sale's points
+// row or "Remove points", as an empty cart loaded from the server does.
+void TestCartScreens::clearedCartShowsNoPointsOfTheSale()
+{
+    signIn(u"cashier.amy"_s);
+    FakeCustomer ann;
+    ann.clientId = u"501"_s;
+    ann.firstName = u"Ann"_s;
+    ann.emailAddress = u"ann@example.com"_s;
+    ann.points = 40;
+    m_server->merchant().customers = {ann};
+    counterCart({deliLine(u"1"_s, u"61"_s, u"Tomato Soup"_s, 2, 6.5)});
+    installCartHelper();
+    CartPanel* panel = openDesktop();
+    QVERIFY(panel);
+    CustomerDetailsModel chosen;
+    chosen.client_id = ann.clientId;
+    chosen.first_name = ann.firstName;
+    m_customers->selectedCustomer = chosen;
+    loadCart();
+    QTRY_COMPARE(lines(panel).size(), 1);
+    m_order->pointsController.setText(u"15"_s);
+    onRedeemPointsPressed(*m_order, *m_window);
+    QTRY_COMPARE(visible<QWidget>(panel, u"pointsRow"_s).size(), 1);
+    QTRY_COMPARE(visible<QWidget>(panel, u"removePointsButton"_s).size(), 1);
+    QVERIFY(requestsSettled(*m_api));
+    QTRY_COMPARE(m_window->popupCount(), 0);
+
+    visible<QPushButton>(panel, u"clearCartButton"_s).first()->click();
+    QWidget* clear = shownDialog(*m_window, u"clearCartConfirmationPopup"_s);
+    QVERIFY(clear);
+    clear->findChild<QPushButton*>(u"dialogYes"_s)->click();
+    QTRY_COMPARE(lines(panel).size(), 0);
+    QVERIFY(requestsSettled(*m_api));
+    QCOMPARE(visible<QLabel>(panel, u"totalAmount"_s).value(0)->text(), u"$0.00"_s);
+    QCOMPARE(visible<QWidget>(panel, u"pointsRow"_s).size(), 0);
+    QCOMPARE(visible<QWidget>(panel, u"removePointsButton"_s).size(), 0);
+    QCOMPARE(visible<QWidget>(panel, u"pointsField"_s).size(), 0);
 }
 
 void TestCartScreens::resetClearAndNoticesOpenTheWindowsDialogs()

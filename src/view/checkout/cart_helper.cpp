@@ -288,6 +288,9 @@ PopupHandle CartHelper::clearCartConfirmationPopup(Ui& pageContext)
     QPushButton* yes = greenButtonOf(u"Yes"_s, [context, orders, tables, page, handle] {
         AudioFeedback::playButtonSound();
         if (orders) {
+            // The sale's header goes with its lines, as on an empty cart's load: points redeemed on it would
+            // still show their row and "Remove points" over the empty cart.
+            orders->onlineCartDetails = OnlineCartDetails {};
             orders->clearCartLocally();
             orders->loadCartDetails = LoadCartDetailsModel {};
         }
