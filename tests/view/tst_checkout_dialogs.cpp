@@ -72,6 +72,7 @@ private slots:
     void amountRules();
     void amountsFollowTheReceivedText();
     void reopenedDialogStartsWithoutTheOldChange();
+    void amountsFollowATotalThatChanges();
     void totalOfSeveralDecimalsIsDueAsShown_data();
     void totalOfSeveralDecimalsIsDueAsShown();
     void storedDefaultIsPreselected();
@@ -510,6 +511,34 @@ void TestCheckoutDialogs::totalOfSeveralDecimalsIsDueAsShown()
         QVERIFY(requestsSettled(*m_api));
         QVERIFY(m_server->requestsTo(u"/payNow"_s).isEmpty());
     }
+}
+
+// The cart's reload lands while the dialog is open (Proceed was tapped before the reload of a count change had
+// come): "Pay left" and "Change" follow the new total, as "Total due" does.
+void TestCheckoutDialogs::amountsFollowATotalThatChanges()
+{
+    seedSale();
+    PaymentDialog* dialog = openPayment();
+    QVERIFY(dialog);
+    waitForOptions();
+    QCOMPARE(shown(dialog, u"payLeft"_s), u"$25.50"_s);
+
+    FakeCart& cart = m_server->merchant().carts[FakeCartKey {ownDevice(), {}}];
+    cart.lines[1].qty = 2;
+    awaitTask(m_order->loadCart(*m_window));
+    QCOMPARE(shown(dialog, u"totalDue"_s), u"$42.00"_s);
+    QCOMPARE(shown(dialog, u"payLeft"_s), u"$42.00"_s);
+    QCOMPARE(shown(dialog, u"change"_s), u"$0.00"_s);
+
+    tapTile(dialog, u"cod"_s);
+    type(dialog, u"50"_s);
+    QCOMPARE(shown(dialog, u"change"_s), u"$8.00"_s);
+    cart.lines[1].qty = 3;
+    awaitTask(m_order->loadCart(*m_window));
+    QCOMPARE(shown(dialog, u"totalDue"_s), u"$58.50"_s);
+    QCOMPARE(shown(dialog, u"payLeft"_s), u"$8.50"_s);
+    QCOMPARE(shown(dialog, u"change"_s), u"$0.00"_s);
+    QCOMPARE(dialog->findChild<QLineEdit*>(u"receivedField"_s)->text(), u"50"_s);
 }
 
 void TestCheckoutDialogs::storedDefaultIsPreselected()

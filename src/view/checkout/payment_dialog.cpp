@@ -292,6 +292,8 @@ PaymentDialog::PaymentDialog(MainWindow& context, OrderProvider& orders, TablePr
     buttons->addWidget(m_confirm, 1);
     layout->addLayout(buttons);
 
+    // Its opener has set "Pay left" to this total.
+    m_figuresTotal = orders.orderTotalModel.total.value_or(0);
     connect(&orders, &OrderProvider::changed, this, &PaymentDialog::refresh);
     refresh();
 }
@@ -314,6 +316,16 @@ void PaymentDialog::refresh()
     OrderProvider* orders = m_orders.data();
     if (!orders)
         return;
+    // A reload of the cart that lands while the dialog is open (Proceed tapped before a line change's reload had
+    // come) changes the total due: what is left to pay and the change follow it, worked out again from the amount
+    // received. The notification of that brings this refresh round again. A dialog that has closed leaves the
+    // figures alone: the sale's reset after placing empties the total.
+    const double total = orders->orderTotalModel.total.value_or(0);
+    if (total != m_figuresTotal && !m_handle.isNull() && m_context.isPopupOpen(m_handle)) {
+        m_figuresTotal = total;
+        orders->updatePaidAndChange(m_amountController.text());
+        return;
+    }
     const bool loading = orders->isPaymentOptionsLoading;
     m_spinner->setVisible(loading);
     m_tilesArea->setVisible(!loading);

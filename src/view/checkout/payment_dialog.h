@@ -72,6 +72,8 @@ private:
     TextController m_amountController;
     bool m_fetchStarted = false;
     bool m_placing = false;
+    // The total that "Pay left" and "Change" were worked out for.
+    double m_figuresTotal = 0;
 
     QWidget* m_tilesArea = nullptr;
     QWidget* m_tiles = nullptr;
