@@ -109,6 +109,8 @@ private slots:
     void voucherGoesToTheTableOrderTakenOn();
     void customerSavedOncePerSave();
     void clearedCartShowsNoPointsOfTheSale();
+    void waiterWithoutPrinter_data();
+    void waiterWithoutPrinter();
 
 private:
     void chooseTable(QWidget* panel, const QString& name);
@@ -986,6 +988,53 @@ void TestCartScreens::clearedCartShowsNoPointsOfTheSale()
     QCOMPARE(visible<QWidget>(panel, u"pointsRow"_s).size(), 0);
     QCOMPARE(visible<QWidget>(panel, u"removePointsButton"_s).size(), 0);
     QCOMPARE(visible<QWidget>(panel, u"pointsField"_s).size(), 0);
+}
+
+void TestCartScreens::waiterWithoutPrinter_data()
+{
+    QTest::addColumn<bool>("phone");
+    QTest::newRow("desktop: a red bar") << false;
+    QTest::newRow("phone: a notice") << true;
+}
+
+// A waiter without a saved printer submits a table's order: told so, and the terminal's cart is still emptied.
+void TestCartScreens::waiterWithoutPrinter()
+{
+    QFETCH(bool, phone);
+    signIn(u"waiter.bob"_s);
+    installCartHelper();
+    FakeCart cart;
+    cart.dateModified = u"2024-05-01 18:30:00"_s;
+    cart.lines = {deliLine(u"0"_s, u"61"_s, u"Tomato Soup"_s, 2, 6.5)};
+    cart.nextRow = 1;
+    cart.createdBy = u"23"_s;
+    m_window->resize(phone ? QSize(400, 800) : QSize(1280, 800));
+    if (phone)
+        m_window->push({u"CartMobile"_s, {}});
+    else
+        m_window->push({u"Homepage"_s, {{u"fetchOnOpen"_s, false}}});
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QWidget* panel = phone ? m_window->currentPage() : qobject_cast<Homepage*>(m_window->currentPage())->cartPanel();
+    QVERIFY(panel);
+    awaitTask(m_tables->getTables(*m_window));
+    m_server->merchant().carts[FakeCartKey {device, u"7"_s}] = cart;
+    QTRY_VERIFY(visible<QComboBox>(panel, u"tableSelector"_s).size() == 1);
+    chooseTable(panel, u"Patio 7"_s);
+    QTRY_COMPARE(lines(panel).size(), 1);
+    m_sounds.clear();
+    visible<QPushButton>(panel, u"proceedButton"_s).value(0)->click();
+    QTRY_VERIFY(m_order->onlineCartItems->isEmpty());
+    QTRY_COMPARE(lines(panel).size(), 0);
+    const QString none = u"No saved printers found. Please add a printer."_s;
+    QVERIFY(barTexts(*m_window).contains(u"Order submitted for processing"_s));
+    QWidget* notice = shownDialog(*m_window, u"customTextPopup"_s);
+    QCOMPARE(notice != nullptr, phone);
+    if (phone)
+        QCOMPARE(notice->findChild<QLabel*>(u"dialogText"_s)->text(), none);
+    QCOMPARE(barTexts(*m_window).contains(none), !phone);
+    QCOMPARE(m_kitchen->jobs().size(), 0);
+    QVERIFY(requestsSettled(*m_api));
 }
 
 void TestCartScreens::resetClearAndNoticesOpenTheWindowsDialogs()
