@@ -109,6 +109,7 @@ private slots:
     void voucherGoesToTheTableOrderTakenOn();
     void customerSavedOncePerSave();
     void clearedCartShowsNoPointsOfTheSale();
+    void weighedLineUpdated();
     void waiterWithoutPrinter_data();
     void waiterWithoutPrinter();
 
@@ -988,6 +989,50 @@ void TestCartScreens::clearedCartShowsNoPointsOfTheSale()
     QCOMPARE(visible<QWidget>(panel, u"pointsRow"_s).size(), 0);
     QCOMPARE(visible<QWidget>(panel, u"removePointsButton"_s).size(), 0);
     QCOMPARE(visible<QWidget>(panel, u"pointsField"_s).size(), 0);
+}
+
+// A line sold by weight given a new quantity through its field and "Update": the spinner holds its place while the
+// change is out, then the reloaded line shows the new price and quantity, its add-ons counted once.
+void TestCartScreens::weighedLineUpdated()
+{
+    signIn(u"cashier.amy"_s);
+    FakeCartLine olives = deliLine(u"0"_s, u"601"_s, u"Marinated Olives"_s, 1, 12.0);
+    olives.variablePrice = u"1.5"_s;
+    olives.addons = {{u"4"_s, u"41"_s, u"Crackers"_s, u"Extras"_s, u"1.25"_s, 2}};
+    counterCart({olives, deliLine(u"1"_s, u"61"_s, u"Tomato Soup"_s, 1, 6.5)}).nextRow = 2;
+    CartPanel* panel = openLoadedDesktop();
+    QVERIFY(panel);
+    CartItemWidget* row = lines(panel).last();
+    QCOMPARE(row->cartItem.item_name, u"Marinated Olives"_s);
+    QCOMPARE(row->findChild<TextLabel*>(u"linePrice"_s)->text(), u"$14.50"_s);
+    QCOMPARE(row->findChild<QLabel*>(u"addonText"_s)->text(), u"2 x $1.25 Crackers"_s);
+    QCOMPARE(row->findChild<QLabel*>(u"addonAmount"_s)->text(), u"$2.50"_s);
+    QLineEdit* field = row->findChild<QLineEdit*>();
+    QVERIFY(field);
+    field->selectAll();
+    QTest::keyClicks(field, u"0.75"_s);
+    QCOMPARE(row->localQuantityController.text(), u"0.75"_s);
+    m_server->clearRequests();
+    visible<QPushButton>(row, u"updateButton"_s).first()->click();
+    QTRY_COMPARE(visible<QWidget>(panel, u"quantitySpinner"_s).size(), 1);
+    QCOMPARE(visible<QPushButton>(panel, u"updateButton"_s).size(), 0);
+    QTRY_COMPARE(visible<QWidget>(panel, u"quantitySpinner"_s).size(), 0);
+    QVERIFY(requestsSettled(*m_api));
+    QVERIFY(barTexts(*m_window).contains(u"Successfully updated the cart."_s));
+
+    // The price of 0.75 of the 1.5 the line held, the add-ons sent back as they were.
+    const QList<RecordedRequest> updates = m_server->requestsTo(u"/addToCart"_s);
+    QCOMPARE(updates.size(), 1);
+    const DecodedPairs& form = updates.first().form;
+    QVERIFY(form.contains(std::pair(u"qty"_s, u"0.75"_s)));
+    QVERIFY(form.contains(std::pair(u"variable_price"_s, u"0.75"_s)));
+    QVERIFY(form.contains(std::pair(u"price"_s, u"6.0||0"_s)));
+    QVERIFY(form.contains(std::pair(u"row"_s, u"0"_s)));
+    QVERIFY(form.contains(std::pair(u"sub_item[4][2]"_s, u"41|1.25|Crackers"_s)));
+    row = lines(panel).last();
+    QCOMPARE(row->findChild<TextLabel*>(u"linePrice"_s)->text(), u"$8.50"_s);
+    QCOMPARE(row->localQuantityController.text(), u"0.75"_s);
+    QCOMPARE(visible<QLabel>(panel, u"totalAmount"_s).value(0)->text(), u"$15.00"_s);
 }
 
 void TestCartScreens::waiterWithoutPrinter_data()
