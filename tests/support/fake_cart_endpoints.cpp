@@ -251,9 +251,7 @@ void writeAvailablePoints(JsonWriter& json, const FakeCustomer* customer)
 FakeReply cartReply(
     const FakeMerchant& merchant, const FakeCartKey& key, const FakeCart& cart, const FakeCustomer* customer)
 {
-    double subtotal = 0;
-    for (const FakeCartLine& line : cart.lines)
-        subtotal += linePrice(line);
+    const double subtotal = fakeCartSubtotal(cart);
     const FakeTable* table = tableById(merchant, key.tableNumber);
     const QString tableName = table ? table->name : QString();
 
@@ -614,6 +612,24 @@ void registerCartChangeEndpoints(FakeMerchantServer& server)
         [&server](const RecordedRequest& request) { return removeCartItem(server.merchant(), request, false); });
     server.addEndpoint("POST", u"/removeCartItem_cahier_for_waiterorder"_s,
         [&server](const RecordedRequest& request) { return removeCartItem(server.merchant(), request, true); });
+}
+
+double fakeCartSubtotal(const FakeCart& cart)
+{
+    double subtotal = 0;
+    for (const FakeCartLine& line : cart.lines)
+        subtotal += linePrice(line);
+    return subtotal;
+}
+
+double fakeCartPointsOff(const FakeMerchant& merchant, const FakeCart& cart)
+{
+    return pointsOff(merchant, cart);
+}
+
+double fakeCartTotal(const FakeMerchant& merchant, const FakeCart& cart)
+{
+    return cartTotal(merchant, cart, fakeCartSubtotal(cart));
 }
 
 void registerCartEndpoints(FakeMerchantServer& server)

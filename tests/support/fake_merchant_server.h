@@ -288,13 +288,16 @@ struct FakePlacedOrder
     QString customerName;
     QString customerEmail;
     QList<FakeCartLine> lines;
-    // What the cart's voucher and redeemed points took off its lines' total.
-    std::optional<FakeVoucher> voucher;
-    double pointsAmount = 0;
     // When the order was placed, as the server writes times: "2024-05-01 18:30:00".
     QString dateCreated = QStringLiteral("2024-05-01 18:30:00");
-    // As the order row writes it: "9.00".
+    // As the order row writes it: "9.00", what the cart came to once its voucher and redeemed points were taken off.
     QString totalWithTax;
+    // What the lines came to before those, as the row writes it; "" for an order made without one, whose sub-total
+    // is then its total.
+    QString subTotal;
+    // The voucher on the cart when the order was placed, and what its redeemed points took off ("" for none).
+    std::optional<FakeVoucher> voucher;
+    QString pointsDiscount;
     // "pending" until a card payment settles it: "paid", "timeout", "declined", "cancelled".
     QString paymentStatus = QStringLiteral("pending");
 };
@@ -446,6 +449,12 @@ void registerCartChangeEndpoints(FakeMerchantServer& server);
 void registerCustomerEndpoints(FakeMerchantServer& server);
 // Today's orders of the signed-in staff member and one placed order in full, from the orders placed here.
 void registerOrderListEndpoints(FakeMerchantServer& server);
+
+// What a cart's lines come to, what its redeemed points take off, and what it comes to once its voucher and
+// points are taken off (never below 0), as the cart's totals and the order placed from it say.
+double fakeCartSubtotal(const FakeCart& cart);
+double fakeCartPointsOff(const FakeMerchant& merchant, const FakeCart& cart);
+double fakeCartTotal(const FakeMerchant& merchant, const FakeCart& cart);
 
 // A placed order as "/payNow" and "/getOrderDetails" give it (order_data, order_details, total_details,
 // the stored row with its lines in json_details, timezone), its status as the card payment left it.

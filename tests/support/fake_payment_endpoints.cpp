@@ -83,18 +83,6 @@ QString money(double value)
     return QString::number(value, 'f', 2);
 }
 
-double linesTotal(const QList<FakeCartLine>& lines)
-{
-    double total = 0;
-    for (const FakeCartLine& line : lines) {
-        double addons = 0;
-        for (const FakeCartAddon& addon : line.addons)
-            addons += double(addon.qty) * decimalOrZero(addon.price);
-        total += line.discountedPrice * double(line.qty) + addons;
-    }
-    return total;
-}
-
 FakeReply loadPaymentListOption(const FakeMerchant& merchant, const RecordedRequest& request)
 {
     const FakeUser* user = requestingUser(merchant, request);
@@ -171,9 +159,9 @@ void writeDetailAddons(JsonWriter& json, const FakeCartLine& line, const QString
 
 QByteArray placedOrderDetail(const FakeMerchant& merchant, const FakePlacedOrder& order, const FakeUser& user)
 {
-    const QString subtotal = money(linesTotal(order.lines));
     const QString total = money(decimalOrZero(order.totalWithTax));
-    const QString voucherAmount = money(order.voucher ? order.voucher->amount : 0.0);
+    const QString subTotal = order.subTotal.isEmpty() ? total : money(decimalOrZero(order.subTotal));
+    const QString voucherOff = order.voucher ? money(order.voucher->amount) : u"0.00"_s;
     const QString sign = merchant.currency;
     const QHash<QString, QString> header {
         {u"order_id"_s, order.orderId},
@@ -187,7 +175,7 @@ QByteArray placedOrderDetail(const FakeMerchant& merchant, const FakePlacedOrder
         {u"trans_type_raw"_s, u"dinein"_s},
         {u"status"_s, order.paymentStatus == u"paid" ? u"Paid"_s : u"Pending"_s},
         {u"status_raw"_s, order.paymentStatus == u"paid" ? u"paid"_s : u"pending"_s},
-        {u"sub_total"_s, sign + subtotal},
+        {u"sub_total"_s, sign + subTotal},
         {u"total"_s, sign + total},
         {u"dinein_table_number"_s, order.tableNumber},
     };
@@ -201,15 +189,11 @@ QByteArray placedOrderDetail(const FakeMerchant& merchant, const FakePlacedOrder
         {u"cash_received_by"_s, user.posUserId},
         {u"trans_type"_s, u"dinein"_s},
         {u"payment_type"_s, order.paymentProvider},
-        {u"sub_total"_s, subtotal},
+        {u"sub_total"_s, subTotal},
         {u"tax"_s, u"0"_s},
         {u"taxable_total"_s, u"0"_s},
         {u"total_w_tax"_s, order.totalWithTax},
         {u"status"_s, order.paymentStatus == u"paid" ? u"paid"_s : u"pending"_s},
-        {u"voucher_code"_s, order.voucher ? order.voucher->name : QString()},
-        {u"voucher_amount"_s, order.voucher ? voucherAmount : QString()},
-        {u"voucher_type"_s, order.voucher ? u"fixed amount"_s : QString()},
-        {u"points_discount"_s, order.pointsAmount > 0 ? money(order.pointsAmount) : u"0"_s},
         {u"date_created"_s, order.dateCreated},
         {u"date_modified"_s, order.dateCreated},
         {u"request_from"_s, u"pos"_s},
@@ -218,6 +202,10 @@ QByteArray placedOrderDetail(const FakeMerchant& merchant, const FakePlacedOrder
         {u"pos_user_id"_s, user.posUserId},
         {u"customer_email"_s, order.customerEmail},
         {u"merchant_name"_s, u"Harbour Cafe"_s},
+        {u"voucher_code"_s, order.voucher ? order.voucher->name : QString()},
+        {u"voucher_amount"_s, order.voucher ? voucherOff : QString()},
+        {u"voucher_type"_s, order.voucher ? u"fixed amount"_s : QString()},
+        {u"points_discount"_s, order.pointsDiscount},
     };
 
     JsonWriter lines;
@@ -277,12 +265,12 @@ QByteArray placedOrderDetail(const FakeMerchant& merchant, const FakePlacedOrder
         .member(u"taxable_total", sign + u"0.00"_s)
         .member(u"tax_label", u"Tax")
         .endObject()
-        .member(u"subtotal", sign + subtotal)
+        .member(u"subtotal", sign + subTotal)
         .member(u"delivery_charges", sign + u"0.00"_s)
-        .member(u"pts_redeem_amt", order.pointsAmount > 0 ? sign + money(order.pointsAmount) : QString())
+        .member(u"pts_redeem_amt", order.pointsDiscount)
         .member(u"packaging_charge", sign + u"0.00"_s)
         .member(u"total", sign + total)
-        .member(u"less_voucher", sign + voucherAmount)
+        .member(u"less_voucher", sign + voucherOff)
         .endObject()
         .key(u"data")
         .beginObject();
@@ -331,13 +319,14 @@ FakeReply payNow(FakeMerchant& merchant, const RecordedRequest& request)
     order.customerName = customerName.trimmed();
     order.customerEmail = request.queryValue(u"customer_email"_s).value_or(QString());
     order.lines = cart->second.lines;
-    order.voucher = cart->second.voucher;
-    order.pointsAmount = double(cart->second.pointsRedeemed) * merchant.pointValue;
     if (merchant.stampsOrdersNow)
         order.dateCreated = QDateTime::currentDateTime().toString(u"yyyy-MM-dd HH:mm:ss"_s);
-    // The order comes to what its cart came to: the voucher and the redeemed points off, never below 0.
-    const double voucherOff = order.voucher ? order.voucher->amount : 0.0;
-    order.totalWithTax = money(std::max(0.0, linesTotal(order.lines) - voucherOff - order.pointsAmount));
+    // The order is for what the cart comes to: its voucher and redeemed points are taken off the lines' sum.
+    order.subTotal = money(fakeCartSubtotal(cart->second));
+    order.totalWithTax = money(fakeCartTotal(merchant, cart->second));
+    order.voucher = cart->second.voucher;
+    if (cart->second.pointsRedeemed > 0)
+        order.pointsDiscount = money(fakeCartPointsOff(merchant, cart->second));
     // The card payment settles a "windcave" order later; until then its cart stays open.
     if (provider != u"windcave")
         merchant.carts.erase(cart);

@@ -79,6 +79,7 @@ private slots:
     void oneFetchPerOpeningWhenNoneOffered();
     void twoConfirmsPlaceOneOrder_data();
     void twoConfirmsPlaceOneOrder();
+    void voucherSaleIsPlacedForItsTotal();
     void printWithoutSavedPrinter();
     void printOnEverySavedPrinterInOrder();
     void paymentErrorClosesOnlyByItsControls();
@@ -611,6 +612,39 @@ void TestCheckoutDialogs::twoConfirmsPlaceOneOrder()
     QTest::qWait(100);
     QCOMPARE(m_server->requestsTo(u"/payNow"_s).size(), 1);
     QCOMPARE(m_server->merchant().placedOrders.size(), 1);
+}
+
+// A voucher on the sale: the order is placed for the total the dialog showed, and its receipt says so.
+void TestCheckoutDialogs::voucherSaleIsPlacedForItsTotal()
+{
+    savePrinter(u"Front counter"_s, u"127.0.0.1"_s);
+    seedServerCart(m_server->merchant(), FakeCartKey {ownDevice(), {}}, m_user.pos_user_id,
+        {coffeeLine(u"0"_s, u"41"_s, u"Flat white"_s, 2, 4.5), coffeeLine(u"1"_s, u"42"_s, u"Banana bread"_s, 1, 16.5)})
+        .voucher
+        = FakeVoucher {u"SAVE5"_s, 5};
+    awaitTask(m_order->loadCart(*m_window));
+    QCOMPARE(m_order->orderTotalModel.total.value_or(0), 20.5);
+    m_order->payLeftAmount = 20.5;
+    PaymentDialog* dialog = openPayment();
+    QVERIFY(dialog);
+    waitForOptions();
+    QCOMPARE(shown(dialog, u"totalDue"_s), u"$20.50"_s);
+    tapTile(dialog, u"cod"_s);
+    QTest::mouseClick(dialog->findChild<QWidget*>(u"totalDue"_s), Qt::LeftButton);
+    QTest::mouseClick(dialog->findChild<QPushButton*>(u"paymentConfirm"_s), Qt::LeftButton);
+    QTRY_VERIFY(shownDialog(*m_window, u"orderSuccessPopup"_s));
+    QCOMPARE(m_server->merchant().placedOrders.size(), 1);
+    QCOMPARE(m_server->merchant().placedOrders[0].totalWithTax, u"20.50"_s);
+    QVERIFY(m_order->placedOrderData.data);
+    QCOMPARE(m_order->placedOrderData.data->total_w_tax, u"20.50"_s);
+
+    QTest::mouseClick(
+        shownDialog(*m_window, u"orderSuccessPopup"_s)->findChild<QPushButton*>(u"dialogPrint"_s), Qt::LeftButton);
+    QTRY_COMPARE(m_front->jobs().size(), 1);
+    const QByteArray receipt = m_front->jobs().first();
+    QVERIFY2(receipt.contains("20.50"), receipt.constData());
+    QVERIFY2(receipt.contains("25.50"), receipt.constData());
+    QVERIFY2(receipt.contains("Less Voucher(fixed):") && receipt.contains("($5.00)"), receipt.constData());
 }
 
 void TestCheckoutDialogs::printWithoutSavedPrinter()
