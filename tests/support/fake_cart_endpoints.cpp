@@ -146,10 +146,33 @@ double pointsOff(const FakeMerchant& merchant, const FakeCart& cart)
     return double(cart.pointsRedeemed) * merchant.pointValue;
 }
 
-// What the cart comes to once its voucher and redeemed points are taken off; never below 0.
-double cartTotal(const FakeMerchant& merchant, const FakeCart& cart, double subtotal)
+// What the lines come to once the cart's voucher and redeemed points are taken off; never below 0.
+double discountedSubtotal(const FakeMerchant& merchant, const FakeCart& cart, double subtotal)
 {
     return std::max(0.0, subtotal - voucherOff(cart) - pointsOff(merchant, cart));
+}
+
+// The merchant's packaging and delivery charges, which a cart with lines carries.
+double packagingOf(const FakeMerchant& merchant, const FakeCart& cart)
+{
+    return cart.lines.isEmpty() ? 0.0 : merchant.packagingCharge;
+}
+
+double deliveryOf(const FakeMerchant& merchant, const FakeCart& cart)
+{
+    return cart.lines.isEmpty() ? 0.0 : merchant.deliveryCharge;
+}
+
+double taxOf(const FakeMerchant& merchant, const FakeCart& cart, double subtotal)
+{
+    return discountedSubtotal(merchant, cart, subtotal) * merchant.taxRate;
+}
+
+// What the cart comes to: the lines less the voucher and points, the charges and the tax.
+double cartTotal(const FakeMerchant& merchant, const FakeCart& cart, double subtotal)
+{
+    return discountedSubtotal(merchant, cart, subtotal) + packagingOf(merchant, cart) + deliveryOf(merchant, cart)
+        + taxOf(merchant, cart, subtotal);
 }
 
 void writeHeader(JsonWriter& json, const FakeMerchant& merchant, const FakeCartKey& key, const FakeCart& cart,
@@ -194,19 +217,20 @@ void writeTotals(JsonWriter& json, const FakeMerchant& merchant, const FakeCart&
     json.beginObject()
         .key(u"subtotal")
         .raw(number(subtotal))
-        .key(u"taxable_total") // the tax on the cart: this merchant charges none
-        .raw("0")
+        .key(u"taxable_total") // the tax on the cart
+        .raw(number(taxOf(merchant, cart, subtotal)))
         .key(u"delivery_charges")
-        .raw("0")
+        .raw(number(deliveryOf(merchant, cart)))
         .key(u"total")
         .raw(number(cartTotal(merchant, cart, subtotal)))
-        .member(u"tax", u"0")
-        .member(u"tax_label", u"Tax")
-        .member(u"tax_amt", u"0")
+        .member(u"tax", merchant.taxRate == 0 ? u"0"_s : decimalText(merchant.taxRate * 100))
+        .member(u"tax_label", merchant.taxLabel)
+        .member(u"tax_amt", merchant.taxRate == 0 ? u"0"_s : decimalText(taxOf(merchant, cart, subtotal)))
         .member(u"curr", merchant.currency)
         .member(u"mid", merchant.merchantId);
-    for (const char16_t* name : {u"discounted_amount", u"merchant_discount_amount", u"merchant_packaging_charge"})
+    for (const char16_t* name : {u"discounted_amount", u"merchant_discount_amount"})
         json.key(QStringView(name)).raw("0");
+    json.key(u"merchant_packaging_charge").raw(number(packagingOf(merchant, cart)));
     const QByteArray voucher = number(voucherOff(cart));
     const QByteArray points = number(pointsOff(merchant, cart));
     json.key(u"less_voucher")
@@ -625,6 +649,11 @@ double fakeCartSubtotal(const FakeCart& cart)
 double fakeCartPointsOff(const FakeMerchant& merchant, const FakeCart& cart)
 {
     return pointsOff(merchant, cart);
+}
+
+double fakeCartTax(const FakeMerchant& merchant, const FakeCart& cart)
+{
+    return taxOf(merchant, cart, fakeCartSubtotal(cart));
 }
 
 double fakeCartTotal(const FakeMerchant& merchant, const FakeCart& cart)

@@ -298,6 +298,11 @@ struct FakePlacedOrder
     // The voucher on the cart when the order was placed, and what its redeemed points took off ("" for none).
     std::optional<FakeVoucher> voucher;
     QString pointsDiscount;
+    // The merchant's charges and tax on it.
+    double packagingCharge = 0;
+    double deliveryCharge = 0;
+    double tax = 0;
+    QString taxLabel = QStringLiteral("Tax");
     // "pending" until a card payment settles it: "paid", "timeout", "declined", "cancelled".
     QString paymentStatus = QStringLiteral("pending");
 };
@@ -318,6 +323,12 @@ struct FakeMerchant
     QList<FakeVoucher> vouchers;
     // What one redeemed point takes off a cart.
     double pointValue = 0.1;
+    // What the merchant adds to a cart that has lines: a packaging charge, a delivery charge and a tax, the tax at
+    // this rate of what the lines come to once the voucher and points are taken off, under this label.
+    double packagingCharge = 0;
+    double deliveryCharge = 0;
+    double taxRate = 0;
+    QString taxLabel = QStringLiteral("Tax");
     // The shop as "/getMerchantInfo" describes it.
     QString merchantName = QStringLiteral("Quendry Test Kitchen");
     QString merchantPhone = QStringLiteral("+64 9 555 0100");
@@ -454,6 +465,9 @@ void registerOrderListEndpoints(FakeMerchantServer& server);
 // points are taken off (never below 0), as the cart's totals and the order placed from it say.
 double fakeCartSubtotal(const FakeCart& cart);
 double fakeCartPointsOff(const FakeMerchant& merchant, const FakeCart& cart);
+// The tax on the cart (the merchant's rate of what the lines come to less the voucher and points).
+double fakeCartTax(const FakeMerchant& merchant, const FakeCart& cart);
+// The merchant's charges and tax included.
 double fakeCartTotal(const FakeMerchant& merchant, const FakeCart& cart);
 
 // A placed order as "/payNow" and "/getOrderDetails" give it (order_data, order_details, total_details,

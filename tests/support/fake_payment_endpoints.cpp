@@ -190,8 +190,8 @@ QByteArray placedOrderDetail(const FakeMerchant& merchant, const FakePlacedOrder
         {u"trans_type"_s, u"dinein"_s},
         {u"payment_type"_s, order.paymentProvider},
         {u"sub_total"_s, subTotal},
-        {u"tax"_s, u"0"_s},
-        {u"taxable_total"_s, u"0"_s},
+        {u"tax"_s, order.tax == 0 ? u"0"_s : money(order.tax)},
+        {u"taxable_total"_s, order.tax == 0 ? u"0"_s : money(order.tax)},
         {u"total_w_tax"_s, order.totalWithTax},
         {u"status"_s, order.paymentStatus == u"paid" ? u"paid"_s : u"pending"_s},
         {u"date_created"_s, order.dateCreated},
@@ -262,13 +262,13 @@ QByteArray placedOrderDetail(const FakeMerchant& merchant, const FakePlacedOrder
         .member(u"apply_food_tax", u"0")
         .key(u"tax")
         .beginObject()
-        .member(u"taxable_total", sign + u"0.00"_s)
-        .member(u"tax_label", u"Tax")
+        .member(u"taxable_total", sign + money(order.tax))
+        .member(u"tax_label", order.taxLabel)
         .endObject()
         .member(u"subtotal", sign + subTotal)
-        .member(u"delivery_charges", sign + u"0.00"_s)
+        .member(u"delivery_charges", sign + money(order.deliveryCharge))
         .member(u"pts_redeem_amt", order.pointsDiscount)
-        .member(u"packaging_charge", sign + u"0.00"_s)
+        .member(u"packaging_charge", sign + money(order.packagingCharge))
         .member(u"total", sign + total)
         .member(u"less_voucher", sign + voucherOff)
         .endObject()
@@ -327,6 +327,10 @@ FakeReply payNow(FakeMerchant& merchant, const RecordedRequest& request)
     order.voucher = cart->second.voucher;
     if (cart->second.pointsRedeemed > 0)
         order.pointsDiscount = money(fakeCartPointsOff(merchant, cart->second));
+    order.packagingCharge = merchant.packagingCharge;
+    order.deliveryCharge = merchant.deliveryCharge;
+    order.tax = fakeCartTax(merchant, cart->second);
+    order.taxLabel = merchant.taxLabel;
     // The card payment settles a "windcave" order later; until then its cart stays open.
     if (provider != u"windcave")
         merchant.carts.erase(cart);

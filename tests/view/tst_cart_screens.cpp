@@ -110,6 +110,8 @@ private slots:
     void customerSavedOncePerSave();
     void clearedCartShowsNoPointsOfTheSale();
     void weighedLineUpdated();
+    void totalsRowsOfTheMerchantsCharges_data();
+    void totalsRowsOfTheMerchantsCharges();
     void waiterWithoutPrinter_data();
     void waiterWithoutPrinter();
 
@@ -1033,6 +1035,77 @@ void TestCartScreens::weighedLineUpdated()
     QCOMPARE(row->findChild<TextLabel*>(u"linePrice"_s)->text(), u"$8.50"_s);
     QCOMPARE(row->localQuantityController.text(), u"0.75"_s);
     QCOMPARE(visible<QLabel>(panel, u"totalAmount"_s).value(0)->text(), u"$15.00"_s);
+}
+
+void TestCartScreens::totalsRowsOfTheMerchantsCharges_data()
+{
+    QTest::addColumn<bool>("phone");
+    QTest::newRow("desktop") << false;
+    QTest::newRow("phone") << true;
+}
+
+// The merchant charges packaging, delivery and a tax: their rows show under "Subtotal" with the server's label, in
+// their order, and go when the charges do; the voucher's row stands above "Subtotal".
+void TestCartScreens::totalsRowsOfTheMerchantsCharges()
+{
+    QFETCH(bool, phone);
+    signIn(u"cashier.amy"_s);
+    FakeMerchant& merchant = m_server->merchant();
+    merchant.packagingCharge = 1.0;
+    merchant.deliveryCharge = 2.5;
+    merchant.taxRate = 0.15;
+    merchant.taxLabel = u"GST"_s;
+    merchant.vouchers = {{u"SAVE5"_s, 5}};
+    counterCart({deliLine(u"1"_s, u"61"_s, u"Tomato Soup"_s, 2, 6.5)}).voucher = FakeVoucher {u"SAVE5"_s, 5};
+    m_window->resize(phone ? QSize(400, 800) : QSize(1280, 800));
+    if (phone)
+        m_window->push({u"CartMobile"_s, {}});
+    else
+        m_window->push({u"Homepage"_s, {{u"fetchOnOpen"_s, false}}});
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QWidget* panel = phone ? m_window->currentPage() : qobject_cast<Homepage*>(m_window->currentPage())->cartPanel();
+    QVERIFY(panel);
+    loadCart();
+    QTRY_COMPARE(lines(panel).size(), 1);
+
+    const auto row = [panel](const QString& name) -> QStringList {
+        QWidget* shown = visible<QWidget>(panel, name).value(0);
+        if (!shown)
+            return {};
+        QStringList texts;
+        for (QLabel* label : shown->findChildren<QLabel*>())
+            texts << label->text();
+        return texts;
+    };
+    const auto top = [panel](const QString& name) {
+        const QWidget* w = visible<QWidget>(panel, name).value(0);
+        return w ? w->mapTo(panel, QPoint()).y() : -1;
+    };
+    // 13.00 less the 5.00 voucher is 8.00; 15 per cent of it is 1.20; with the charges, 12.70.
+    QCOMPARE(row(u"voucherRow"_s), (QStringList {u"Less Voucher (fixed amount)"_s, u"$5.00"_s}));
+    QCOMPARE(row(u"subtotalRow"_s), (QStringList {u"Subtotal"_s, u"$13.00"_s}));
+    QCOMPARE(row(u"packagingRow"_s), (QStringList {u"Packaging charge"_s, u"$1.00"_s}));
+    QCOMPARE(row(u"deliveryRow"_s), (QStringList {u"Delivery charge"_s, u"$2.50"_s}));
+    QCOMPARE(row(u"taxRow"_s), (QStringList {u"GST:"_s, u"$1.20"_s}));
+    QCOMPARE(visible<QLabel>(panel, u"totalAmount"_s).value(0)->text(), u"$12.70"_s);
+    QCOMPARE(row(u"pointsRow"_s), QStringList());
+    QVERIFY(top(u"voucherRow"_s) < top(u"subtotalRow"_s));
+    QVERIFY(top(u"subtotalRow"_s) < top(u"packagingRow"_s));
+    QVERIFY(top(u"packagingRow"_s) < top(u"deliveryRow"_s));
+    QVERIFY(top(u"deliveryRow"_s) < top(u"taxRow"_s));
+    QVERIFY(top(u"taxRow"_s) < top(u"totalAmount"_s));
+
+    // No charges: their rows go; "Subtotal" and "Total" stay.
+    merchant.packagingCharge = 0;
+    merchant.deliveryCharge = 0;
+    merchant.taxRate = 0;
+    loadCart();
+    QTRY_COMPARE(visible<QLabel>(panel, u"totalAmount"_s).value(0)->text(), u"$8.00"_s);
+    for (const QString& gone : {u"packagingRow"_s, u"deliveryRow"_s, u"taxRow"_s})
+        QVERIFY2(row(gone).isEmpty(), qPrintable(gone));
+    QCOMPARE(row(u"subtotalRow"_s), (QStringList {u"Subtotal"_s, u"$13.00"_s}));
+    QVERIFY(requestsSettled(*m_api));
 }
 
 void TestCartScreens::waiterWithoutPrinter_data()
