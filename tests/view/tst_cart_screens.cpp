@@ -120,6 +120,8 @@ private:
     void loadCart();
     void addFromTheMenu(const QString& category, const QString& item);
     CartPanel* openDesktop();
+    // The phone's cart page, at 400 pixels; null when it did not come up.
+    QWidget* openPhoneCart();
     // The counter's cart on the server, holding lines; returned for more.
     FakeCart& counterCart(QList<FakeCartLine> lines);
     // The desktop panel with the counter's cart loaded and all its lines shown; null when it did not come up.
@@ -182,6 +184,16 @@ CartPanel* TestCartScreens::openDesktop()
     if (!home || !QTest::qWaitFor([&] { return home->cartPanel() != nullptr; }))
         return nullptr;
     return qobject_cast<CartPanel*>(home->cartPanel());
+}
+
+QWidget* TestCartScreens::openPhoneCart()
+{
+    m_window->resize(400, 800);
+    m_window->push({u"CartMobile"_s, {}});
+    m_window->show();
+    if (!QTest::qWaitForWindowExposed(m_window.get()))
+        return nullptr;
+    return m_window->currentPage();
 }
 
 FakeCart& TestCartScreens::counterCart(QList<FakeCartLine> lines)
@@ -678,11 +690,7 @@ void TestCartScreens::phonePanel()
     tea.discountedPrice = 2.5;
     tea.notes = u"No ice"_s;
     counterCart({cheese, tea});
-    m_window->resize(400, 800);
-    m_window->push({u"CartMobile"_s, {}});
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-    auto* panel = qobject_cast<CartMobile*>(m_window->currentPage());
+    auto* panel = qobject_cast<CartMobile*>(openPhoneCart());
     QVERIFY(panel);
     QVERIFY(panel->isPhoneForm());
     loadCart();
@@ -1057,14 +1065,7 @@ void TestCartScreens::totalsRowsOfTheMerchantsCharges()
     merchant.taxLabel = u"GST"_s;
     merchant.vouchers = {{u"SAVE5"_s, 5}};
     counterCart({deliLine(u"1"_s, u"61"_s, u"Tomato Soup"_s, 2, 6.5)}).voucher = FakeVoucher {u"SAVE5"_s, 5};
-    m_window->resize(phone ? QSize(400, 800) : QSize(1280, 800));
-    if (phone)
-        m_window->push({u"CartMobile"_s, {}});
-    else
-        m_window->push({u"Homepage"_s, {{u"fetchOnOpen"_s, false}}});
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-    QWidget* panel = phone ? m_window->currentPage() : qobject_cast<Homepage*>(m_window->currentPage())->cartPanel();
+    QWidget* panel = phone ? openPhoneCart() : openDesktop();
     QVERIFY(panel);
     loadCart();
     QTRY_COMPARE(lines(panel).size(), 1);
@@ -1126,14 +1127,7 @@ void TestCartScreens::waiterWithoutPrinter()
     cart.lines = {deliLine(u"0"_s, u"61"_s, u"Tomato Soup"_s, 2, 6.5)};
     cart.nextRow = 1;
     cart.createdBy = u"23"_s;
-    m_window->resize(phone ? QSize(400, 800) : QSize(1280, 800));
-    if (phone)
-        m_window->push({u"CartMobile"_s, {}});
-    else
-        m_window->push({u"Homepage"_s, {{u"fetchOnOpen"_s, false}}});
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-    QWidget* panel = phone ? m_window->currentPage() : qobject_cast<Homepage*>(m_window->currentPage())->cartPanel();
+    QWidget* panel = phone ? openPhoneCart() : openDesktop();
     QVERIFY(panel);
     awaitTask(m_tables->getTables(*m_window));
     m_server->merchant().carts[FakeCartKey {device, u"7"_s}] = cart;
