@@ -218,7 +218,8 @@ QCoro::Task<void> TableProvider::getInactiveTables(Ui& context, bool isPrinting)
         const UserDetailsModel user = co_await LocalDatabase::getUserDetails();
         clearActiveCart();
         changeInactiveTableLoadingStatus(true);
-        const ReplyEnvelope reply = co_await requestfields::postForEnvelope(m_api, u"/AvailableTables"_s, listQuery(user));
+        const ReplyEnvelope reply
+            = co_await requestfields::postForEnvelope(m_api, u"/AvailableTables"_s, listQuery(user));
         if (signOuts != m_signOuts)
             co_return;
         const bool cartEmpty = !cartHasLines();
@@ -290,7 +291,8 @@ QCoro::Task<void> TableProvider::deleteTable(Ui& context, QString id)
     changeActiveTableLoadingStatus(true);
     try {
         const UserDetailsModel user = co_await LocalDatabase::getUserDetails();
-        const ReplyEnvelope reply = co_await requestfields::postForEnvelope(m_api, u"/deleteTable"_s, changeQuery(user, u"id"_s, id));
+        const ReplyEnvelope reply
+            = co_await requestfields::postForEnvelope(m_api, u"/deleteTable"_s, changeQuery(user, u"id"_s, id));
         const qint64 code = reply.code();
         const QString msg = reply.msgOrEmpty();
         if (code == 1) {
@@ -398,26 +400,21 @@ void TableProvider::clearTableSelection()
 
 void TableProvider::noteOrderMoved(TableDetailsModel from, TableDetailsModel to)
 {
-    const auto listed = [](const QList<TableDetailsModel>& tables, const QString& id) {
-        return std::any_of(
-            tables.cbegin(), tables.cend(), [&id](const TableDetailsModel& table) { return table.id == id; });
+    // Takes the table out of one list and into the other, behind the placeholder a list starts with.
+    const auto move = [](const TableDetailsModel& table, QList<TableDetailsModel>& out, QList<TableDetailsModel>& in) {
+        if (table.id.isEmpty())
+            return;
+        const auto same = [&table](const TableDetailsModel& listed) { return listed.id == table.id; };
+        out.removeIf(same);
+        if (std::any_of(in.cbegin(), in.cend(), same))
+            return;
+        if (in.isEmpty())
+            in.append(placeholderTable());
+        in.append(table);
     };
-    if (!to.id.isEmpty()) {
-        inactiveCartTables.removeIf([&to](const TableDetailsModel& table) { return table.id == to.id; });
-        if (!listed(activeCartTables, to.id)) {
-            if (activeCartTables.isEmpty())
-                activeCartTables.append(placeholderTable());
-            activeCartTables.append(to);
-        }
-    }
-    if (!from.id.isEmpty() && from.id != to.id) {
-        activeCartTables.removeIf([&from](const TableDetailsModel& table) { return table.id == from.id; });
-        if (!listed(inactiveCartTables, from.id)) {
-            if (inactiveCartTables.isEmpty())
-                inactiveCartTables.append(placeholderTable());
-            inactiveCartTables.append(from);
-        }
-    }
+    move(to, inactiveCartTables, activeCartTables);
+    if (from.id != to.id)
+        move(from, activeCartTables, inactiveCartTables);
     rebuildJointTables();
     notifyListeners();
 }

@@ -91,8 +91,7 @@ AddTablePage::AddTablePage(const TableScreens& screens, QWidget* parent)
     setBackgroundColor(m_column, Qt::white);
     auto* column = new QVBoxLayout(m_column);
     m_columnLayout = column;
-    const int side = phone ? 25 : 35;
-    column->setContentsMargins(side, 0, side, 0);
+    // Its side margins follow the window's width (fitColumn).
     column->setSpacing(0);
 
     auto* list = new QWidget;
